@@ -1,0 +1,1 @@
+// The PKCS#12 reader lives here.

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs every test: installs what is missing, builds the module with pip, runs the C++ units (ctest)
+# and the Python tests (pytest). Exits non-zero on any failure.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+py=${PYTHON:-python3}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+bash scripts/setup.sh
+
+"$py" -m pip install -q --no-build-isolation . 2>&1 | grep -v "Running pip as the 'root' user" || true
+"$py" -c "import _vorel_qon" || { echo "the module does not import after pip install" >&2; exit 1; }
+
+cmake -S . -B build/tests -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=OFF \
+      -DCMAKE_BUILD_TYPE=Debug ${VOREL_SANITIZE:+-DVOREL_SANITIZE=ON} >/dev/null
+cmake --build build/tests -j "$jobs"
+ctest --test-dir build/tests --output-on-failure -j "$jobs"
+
+"$py" -m pytest -q binding/tests "$@"
