@@ -1,0 +1,239 @@
+"""The fake gateway: a WebSocket server on 127.0.0.1 that speaks the gateway's wire protocol.
+
+Every incoming text is a header object followed by a body object. Handlers are registered per function
+code ("_oprn"); a handler gets the `Call` and returns the reply body, or None to stay silent (a stall).
+Tests can also push notifications, send garbage, stop answering pings and drop connections.
+"""
+from __future__ import annotations
+
+import asyncio
+import json
+import ssl
+import threading
+import time
+from dataclasses import dataclass, field
+from typing import Any, Callable, Optional
+
+from websockets.asyncio.server import ServerConnection, serve
+from websockets.frames import Opcode
+
+PATH = "/TASP/XCPXWS"
+
+_decoder = json.JSONDecoder()
+
+
+def split_frame(text: str) -> tuple[Any, Any]:
+    """Splits a method-call text into its header and body values."""
+    header, end = _decoder.raw_decode(text)
+    while end < len(text) and text[end].isspace():
+        end += 1
+    body, end = _decoder.raw_decode(text, end)
+    if text[end:].strip():
+        raise ValueError("text after the body")
+    return header, body
+
+
+def compact(value: Any) -> str:
+    return json.dumps(value, separators=(",", ":"), ensure_ascii=False)
+
+
+def ok_status() -> dict:
+    t = time.gmtime()
+    return {
+        "date": time.strftime("%Y%m%d", t),
+        "time": time.strftime("%H%M%S", t),
+        "code": 0,
+        "count": 0,
+    }
+
+
+@dataclass
+class Call:
+    header: dict
+    body: Any
+    raw: str
+    connection: Any = field(repr=False, default=None)
+
+    @property
+    def oprn(self) -> str:
+        return self.header.get("_oprn", "")
+
+    @property
+    def intf(self) -> Optional[str]:
+        return self.header.get("_intf")
+
+    @property
+    def request_id(self) -> str:
+        return self.header.get("_requestID", "")
+
+
+Handler = Callable[[Call], Any]
+
+
+class FakeGateway:
+    def __init__(self, pki=None, host: str = "127.0.0.1") -> None:
+        self.pki = pki
+        self.host = host
+        self.calls: list[Call] = []
+        self.handlers: dict[str, Handler] = {}
+        self.connections: set[ServerConnection] = set()
+        self.connects = 0
+        self.mute_pongs = False
+        self._cond = threading.Condition()
+        self._loop: Optional[asyncio.AbstractEventLoop] = None
+        self._server = None
+        self._thread: Optional[threading.Thread] = None
+        self.port = 0
+
+    # -- life ---------------------------------------------------------------------------------------
+    @property
+    def url(self) -> str:
+        if self.pki:
+            return f"wss://localhost:{self.port}{PATH}"
+        return f"ws://{self.host}:{self.port}{PATH}"
+
+    def start(self) -> "FakeGateway":
+        ready = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(ready,), daemon=True, name="fake-gateway")
+        self._thread.start()
+        if not ready.wait(10):
+            raise RuntimeError("fake gateway did not start")
+        return self
+
+    def stop(self) -> None:
+        if not self._loop:
+            return
+        fut = asyncio.run_coroutine_threadsafe(self._shutdown(), self._loop)
+        fut.result(10)
+        self._loop.call_soon_threadsafe(self._loop.stop)
+        self._thread.join(10)
+        self._loop = None
+
+    def __enter__(self) -> "FakeGateway":
+        return self.start()
+
+    def __exit__(self, *exc) -> None:
+        self.stop()
+
+    def _run(self, ready: threading.Event) -> None:
+        self._loop = asyncio.new_event_loop()
+        asyncio.set_event_loop(self._loop)
+        ssl_ctx = None
+        if self.pki:
+            ssl_ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ssl_ctx.load_cert_chain(self.pki.server_cert_path, self.pki.server_key_path)
+
+        async def start_server():
+            return await serve(self._serve, self.host, 0, ssl=ssl_ctx, ping_interval=None, max_size=2**24)
+
+        self._server = self._loop.run_until_complete(start_server())
+        self.port = self._server.sockets[0].getsockname()[1]
+        ready.set()
+        self._loop.run_forever()
+
+    async def _shutdown(self) -> None:
+        self._server.close()
+        for c in list(self.connections):
+            c.transport.abort()
+        await self._server.wait_closed()
+
+    # -- serving -------------------------------------------------------------------------------------
+    async def _serve(self, conn: ServerConnection) -> None:
+        self._install_pong_filter(conn)
+        with self._cond:
+            self.connections.add(conn)
+            self.connects += 1
+            self._cond.notify_all()
+        try:
+            async for text in conn:
+                if isinstance(text, bytes):
+                    continue
+                await self._on_text(conn, text)
+        except Exception:
+            pass
+        finally:
+            with self._cond:
+                self.connections.discard(conn)
+                self._cond.notify_all()
+
+    def _install_pong_filter(self, conn: ServerConnection) -> None:
+        protocol = conn.protocol
+        send_frame = protocol.send_frame
+
+        def filtered(frame):
+            if frame.opcode is Opcode.PONG and self.mute_pongs:
+                return
+            send_frame(frame)
+
+        protocol.send_frame = filtered
+
+    async def _on_text(self, conn: ServerConnection, text: str) -> None:
+        try:
+            header, body = split_frame(text)
+        except ValueError:
+            header, body = {}, None
+        call = Call(header if isinstance(header, dict) else {}, body, text, conn)
+        with self._cond:
+            self.calls.append(call)
+            self._cond.notify_all()
+        handler = self.handlers.get(call.oprn, self.default_handler)
+        reply = handler(call)
+        if asyncio.iscoroutine(reply):
+            reply = await reply
+        if reply is not None:
+            await conn.send(self.reply_text(call, reply))
+
+    @staticmethod
+    def default_handler(call: Call) -> Any:
+        return {"TAStatus": ok_status()}
+
+    @staticmethod
+    def reply_text(call: Call, body: Any, **header: Any) -> str:
+        h = {"_oprn": call.oprn, "_requestID": call.request_id, "Z": 0, "_code": 0}
+        h.update(header)
+        return compact(h) + (body if isinstance(body, str) else compact(body))
+
+    # -- scripting from tests (any thread) ------------------------------------------------------------
+    def on(self, oprn: str, handler: Handler) -> None:
+        self.handlers[oprn] = handler
+
+    def wait_for_call(self, oprn: Optional[str] = None, timeout: float = 10, count: int = 1) -> Call:
+        """Waits until `count` calls (of `oprn`, when given) have arrived; returns the last of them."""
+        def matching():
+            return [c for c in self.calls if oprn is None or c.oprn == oprn]
+
+        with self._cond:
+            if not self._cond.wait_for(lambda: len(matching()) >= count, timeout):
+                raise TimeoutError(f"no call {oprn!r} within {timeout}s; got {[c.oprn for c in self.calls]}")
+            return matching()[count - 1]
+
+    def wait_for_connections(self, n: int, timeout: float = 10) -> None:
+        with self._cond:
+            if not self._cond.wait_for(lambda: len(self.connections) == n, timeout):
+                raise TimeoutError(f"expected {n} connections, have {len(self.connections)}")
+
+    def _submit(self, coro) -> Any:
+        return asyncio.run_coroutine_threadsafe(coro, self._loop).result(10)
+
+    def send_text(self, text: str, conn: Optional[ServerConnection] = None) -> None:
+        async def go():
+            for c in [conn] if conn else list(self.connections):
+                await c.send(text)
+
+        self._submit(go())
+
+    def reply(self, call: Call, body: Any, **header: Any) -> None:
+        """Answers a call later (for calls whose handler stalled)."""
+        self.send_text(self.reply_text(call, body, **header), call.connection)
+
+    def push(self, topic_code: str, body: Any, prefix: str = "TASP") -> None:
+        header = {"_c": "1", "_t": f"{prefix}.{topic_code}", "U": "1"}
+        self.send_text(compact(header) + compact(body))
+
+    def drop(self) -> None:
+        """Cuts every connection without a closing handshake."""
+        async def go():
+            for c in list(self.connections):
+                c.transport.abort()
+
+        self._submit(go())
