@@ -1,0 +1,17 @@
+// Checks of the user-defined text of an order: at most 10 bytes, ASCII letters and digits only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorel {
+
+// The longest prefix of whole UTF-8 characters that fits in 10 bytes.
+std::string cut_to_10_bytes(std::string_view text);
+
+// nullopt when every character is an ASCII letter or digit (the empty text included); otherwise the
+// offending characters in their order, duplicates kept.
+std::optional<std::string> check_alphanumeric(std::string_view text);
+
+}  // namespace vorel
