@@ -120,7 +120,9 @@ TEST(CheckDateWindow, BothLimitsInclusiveOnTheLocalClock) {
   for (const auto& c : cases) {
     auto r = check_date_window(c.text, c.days, "Conditional orders");
     EXPECT_EQ(r.ok(), c.ok) << c.text << " within " << c.days;
-    if (r.ok()) EXPECT_EQ(r.value(), normalize_slash_date(c.text).value());
+    if (r.ok()) {
+      EXPECT_EQ(r.value(), normalize_slash_date(c.text).value());
+    }
   }
   auto late = check_date_window(slash_date(at(91)), 90, "Conditional orders");
   ASSERT_FALSE(late.ok());

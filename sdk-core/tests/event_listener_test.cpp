@@ -97,7 +97,9 @@ TEST(EventListener, ApiKeyPushConcernsTheSessionOnlyForItsOwnOrNoIdentity) {
     auto forwarded = listener.handle(SdkEvent::api_key_changed(c.pushed, ApiKeyChange::Revoked));
     EXPECT_EQ(forwarded.has_value(), c.forced_out);
     EXPECT_EQ(flags.logged_in->load(), !c.forced_out);
-    if (forwarded) EXPECT_EQ(event_code(*forwarded), "304");
+    if (forwarded) {
+      EXPECT_EQ(event_code(*forwarded), "304");
+    }
   }
 }
 
