@@ -2,34 +2,12 @@
 
 #include <string_view>
 
+#include "util/text.hpp"
+
 namespace vorel {
 namespace {
 
-// Debug form of a text: quoted, with the quotation mark, the backslash and control characters escaped.
-std::string quoted(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-          out += "\\u{";
-          if (static_cast<unsigned char>(c) >= 0x10) out += kHex[static_cast<unsigned char>(c) >> 4];
-          out += kHex[c & 0xf];
-          out += '}';
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + '"';
-}
+std::string quoted(std::string_view s) { return quoted_text(s); }
 
 template <class... Ts>
 struct overloaded : Ts... {

@@ -40,4 +40,31 @@ std::optional<std::string> check_alphanumeric(std::string_view text) {
   return bad;
 }
 
+std::string quoted_text(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default: {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7f) {
+          out += "\\u{";
+          if (b >= 0x10) out += kHex[b >> 4];
+          out += kHex[b & 0xf];
+          out += '}';
+        } else {
+          out += c;
+        }
+      }
+    }
+  }
+  return out + '"';
+}
+
 }  // namespace vorel

@@ -4,21 +4,14 @@
 #include <thread>
 
 #include "util/log.hpp"
+#include "util/text.hpp"
 
 namespace vorel {
 namespace {
 
 constexpr std::string_view kTarget = "sdk_core::vorel::vorel_sdk";
 
-std::string quoted_option(const std::optional<std::string>& v) {
-  if (!v) return "None";
-  std::string out = "Some(\"";
-  for (char c : *v) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\")";
-}
+std::string quoted_option(const std::optional<std::string>& v) { return v ? "Some(" + quoted_text(*v) + ")" : "None"; }
 
 }  // namespace
 
