@@ -105,7 +105,8 @@ TEST(LogTime, FractionHasTheFewestExactDigitsAndTheZoneOffset) {
       {nanoseconds{1}, ".000000001"},
   };
   for (const auto& c : cases) {
-    const auto tp = system_clock::time_point(duration_cast<system_clock::duration>(local_930.time_since_epoch() + c.fraction));
+    const auto since_epoch = duration_cast<system_clock::duration>(local_930.time_since_epoch() + c.fraction);
+    const auto tp = system_clock::time_point(since_epoch);
     const std::string seconds_field = c.fraction >= seconds{1} ? "02" : "01";
     EXPECT_EQ(format_time(tp), dashed(day) + " 09:30:" + seconds_field + c.text + " +08:00");
   }

@@ -43,9 +43,12 @@ TEST(MaskSecrets, RecordTextForms) {
   const Case cases[] = {
       {R"(AuthenticatePhase1 { domn: 0, personal_id: "A1", password: "p\"w", version: "v" })",
        R"(AuthenticatePhase1 { domn: 0, personal_id: "A1", password: "***", version: "v" })"},
-      {R"(AuthenticateApiKey { is_json: 1, api_key: "k", auno: 0 })", R"(AuthenticateApiKey { is_json: 1, api_key: "***", auno: 0 })"},
-      {R"(DMAAuthenticate { personal_id: "A1", auno: 0, auin: "pw" })", R"(DMAAuthenticate { personal_id: "A1", auno: 0, auin: "***" })"},
-      {R"(AuthenticatePhase2 { plaintext: "A1", signature: "sig" })", R"(AuthenticatePhase2 { plaintext: "A1", signature: "***" })"},
+      {R"(AuthenticateApiKey { is_json: 1, api_key: "k", auno: 0 })",
+       R"(AuthenticateApiKey { is_json: 1, api_key: "***", auno: 0 })"},
+      {R"(DMAAuthenticate { personal_id: "A1", auno: 0, auin: "pw" })",
+       R"(DMAAuthenticate { personal_id: "A1", auno: 0, auin: "***" })"},
+      {R"(AuthenticatePhase2 { plaintext: "A1", signature: "sig" })",
+       R"(AuthenticatePhase2 { plaintext: "A1", signature: "***" })"},
       {R"(X { token: Some("t"), other: None, pass: None })", R"(X { token: Some("***"), other: None, pass: None })"},
       // Field names inside a text value, or as part of a longer name, are left alone.
       {R"(X { symbol: "password: \"a\"", my_password: "b" })", R"(X { symbol: "password: \"a\"", my_password: "b" })"},

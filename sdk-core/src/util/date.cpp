@@ -129,7 +129,8 @@ Result<std::string> check_date_window(std::string_view text, std::uint64_t days_
   const auto last = first + days{span};
   const auto date = sys_days(*d);
   if (date < first || date > last)
-    return Error(ContractError{ContractError::Kind::DateOutOfRangeError, std::string(name), std::to_string(days_allowed)});
+    return Error(
+        ContractError{ContractError::Kind::DateOutOfRangeError, std::string(name), std::to_string(days_allowed)});
   return slash_date(*d);
 }
 
