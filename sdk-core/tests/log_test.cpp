@@ -235,6 +235,10 @@ TEST(LogDirectory, CreatedOwnerOnlyAndExistingOneAccepted) {
 
 // The process-wide facility; the only test that installs it.
 TEST(LogSetup, NothingIsWrittenBeforeSetupAndTheFirstSetupStays) {
+  // The logger is installed once per process; a repeated run has nothing left to check.
+  static bool installed = false;
+  if (installed) GTEST_SKIP();
+  installed = true;
   const fs::path old_cwd = fs::current_path();
   const fs::path work = make_temp_dir();
   fs::current_path(work);
