@@ -2,17 +2,12 @@
 
 #include <string_view>
 
+#include "util/text.hpp"
+
 namespace vorel {
 namespace {
 
-std::string quoted(std::string_view s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + '"';
-}
+std::string quoted(std::string_view s) { return quoted_text(s); }
 
 template <class... Ts>
 struct overloaded : Ts... {

@@ -12,6 +12,12 @@ enum class Level { Trace, Debug, Info, Warn, Error };
 inline constexpr std::string_view kClient = "client";
 inline constexpr std::string_view kNotify = "notify";
 
+// Installs the process-wide dispatcher: files under "./log" (created 0700, files 0600) and standard
+// output, dropping records below `base`. Returns false when "./log" cannot be made or a dispatcher is
+// installed already, which then stays in force. Records written before the first call are dropped.
+bool setup_logger(Level base = Level::Debug);
+
+// Never throws; a record that cannot be written is lost.
 void write(Level level, std::string_view target, std::string_view message);
 
 inline void trace(std::string_view target, std::string_view m) { write(Level::Trace, target, m); }

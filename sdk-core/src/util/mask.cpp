@@ -1,0 +1,128 @@
+#include "util/mask.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace vorel {
+namespace {
+
+constexpr std::array<std::string_view, 9> kSecretKeys = {"auin",     "auth",      "_sign",   "token", "payload",
+                                                         "password", "cert_pass", "api_key", "pass"};
+constexpr std::array<std::string_view, 8> kSecretFields = {"password", "cert_pass", "pass",  "api_key",
+                                                           "auin",     "signature", "token", "payload"};
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& set, std::string_view s) {
+  return std::find(set.begin(), set.end(), s) != set.end();
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// End (one past the closing quote) of the string starting at `i`, a quote; the text's end when unclosed.
+std::size_t string_end(std::string_view s, std::size_t i) {
+  for (std::size_t k = i + 1; k < s.size(); ++k) {
+    if (s[k] == '\\') {
+      ++k;
+    } else if (s[k] == '"') {
+      return k + 1;
+    }
+  }
+  return s.size();
+}
+
+// End of the JSON value starting at `i`: a string, a balanced object or array, or a bare scalar.
+std::size_t value_end(std::string_view s, std::size_t i) {
+  if (s[i] == '"') return string_end(s, i);
+  if (s[i] == '{' || s[i] == '[') {
+    int depth = 0;
+    for (std::size_t k = i; k < s.size();) {
+      char c = s[k];
+      if (c == '"') {
+        k = string_end(s, k);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if (c == '}' || c == ']') {
+        if (--depth == 0) return k + 1;
+      }
+      ++k;
+    }
+    return s.size();
+  }
+  std::size_t k = i;
+  while (k < s.size() && s[k] != ',' && s[k] != '}' && s[k] != ']' && !is_space(s[k])) ++k;
+  return k;
+}
+
+bool is_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+
+}  // namespace
+
+std::string mask_secrets(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '"') {
+      out += s[i++];
+      continue;
+    }
+    std::size_t end = string_end(s, i);
+    std::string_view token = s.substr(i, end - i);
+    out.append(token);
+    i = end;
+    if (token.size() < 2 || !contains(kSecretKeys, token.substr(1, token.size() - 2))) continue;
+    std::size_t colon = i;
+    while (colon < s.size() && is_space(s[colon])) ++colon;
+    if (colon >= s.size() || s[colon] != ':') continue;  // a value that happens to read like a key
+    std::size_t v = colon + 1;
+    while (v < s.size() && is_space(s[v])) ++v;
+    out.append(s.substr(i, v - i));
+    i = v;
+    if (v >= s.size()) break;
+    std::size_t vend = value_end(s, v);
+    if (s.substr(v, vend - v) == "null") continue;
+    out += '"';
+    out.append(kMasked);
+    out += '"';
+    i = vend;
+  }
+  return out;
+}
+
+std::string mask_record_text(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '"') {
+      std::size_t end = string_end(s, i);
+      out.append(s.substr(i, end - i));
+      i = end;
+      continue;
+    }
+    if (!is_ident(s[i]) || (i > 0 && is_ident(s[i - 1]))) {
+      out += s[i++];
+      continue;
+    }
+    std::size_t end = i;
+    while (end < s.size() && is_ident(s[end])) ++end;
+    std::string_view name = s.substr(i, end - i);
+    out.append(name);
+    i = end;
+    if (!contains(kSecretFields, name) || s.substr(i, 2) != ": ") continue;
+    out.append(": ");
+    i += 2;
+    bool some = s.substr(i, 6) == "Some(\"";
+    std::size_t quote = some ? i + 5 : i;
+    if (quote >= s.size() || s[quote] != '"') continue;
+    std::size_t vend = string_end(s, quote);
+    out.append(some ? "Some(\"" : "\"");
+    out.append(kMasked);
+    out += '"';
+    i = vend;
+  }
+  return out;
+}
+
+}  // namespace vorel

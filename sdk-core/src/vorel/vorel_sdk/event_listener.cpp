@@ -1,0 +1,83 @@
+#include "vorel/vorel_sdk/event_listener.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "util/log.hpp"
+#include "util/text.hpp"
+
+namespace vorel {
+namespace {
+
+constexpr std::string_view kTarget = "sdk_core::vorel::vorel_sdk";
+
+std::string quoted_option(const std::optional<std::string>& v) { return v ? "Some(" + quoted_text(*v) + ")" : "None"; }
+
+}  // namespace
+
+std::optional<SdkEvent> EventListener::handle(SdkEvent event) {
+  using K = SdkEvent::Kind;
+  switch (event.kind) {
+    case K::LoggedIn: last_step_ = Step::None; return event;
+    case K::LoginFailed: last_step_ = Step::LoginFailed; return std::nullopt;
+    case K::LogoutAttempt: last_step_ = Step::LogoutAttempted; return std::nullopt;
+    case K::Disconnect:
+      flags_.logged_in->store(false);
+      switch (last_step_) {
+        case Step::None: return SdkEvent::of(K::Disconnect);
+        case Step::LogoutAttempted: return SdkEvent::of(K::ManualDisconnect);
+        case Step::LoginFailed: return SdkEvent::of(K::LoginFailed);
+      }
+      return std::nullopt;
+    case K::ManualDisconnect:
+    case K::Error: return std::nullopt;
+    case K::ApiKeyChanged: {
+      const auto session = flags_.api_key_id->get();
+      const bool ours = !event.api_key_id || (session && *session == *event.api_key_id);
+      const std::string change = api_key_change_name(event.change);
+      if (!ours) {
+        log::info(log::kClient, "[apikey] Different API Key changed (" + change +
+                                    "), revoked_aupt=" + quoted_option(event.api_key_id) +
+                                    ", session_aupt=" + quoted_option(session) + ", ignoring");
+        return std::nullopt;
+      }
+      log::info(log::kClient, "[apikey] API Key revoked (" + change + "), forcing logout");
+      flags_.logged_in->store(false);
+      return event;
+    }
+    case K::Connected:
+    case K::PongMissed:
+    case K::Message:
+    case K::UserDefTooLong:
+    case K::UserDefInvalid: return event;
+  }
+  return std::nullopt;
+}
+
+void run_event_listener(EventReceiver events, std::shared_ptr<CallbackSink> sink, SessionFlags flags) {
+  auto stop = flags.stop;
+  EventListener listener(std::move(flags));
+  // Waits block on the channel itself; no pause between events is needed to keep their order.
+  while (!stop->load()) {
+    auto event = events.recv();
+    if (!event) {
+      log::info(kTarget, "error: RecvError");
+      return;
+    }
+    if (auto forward = listener.handle(std::move(*event))) {
+      if (sink) sink->send_event(std::move(*forward));  // a gone callback thread loses the event
+    }
+  }
+  log::info(kTarget, "====stop event listener====");
+}
+
+Status start_event_listener(EventReceiver events, std::shared_ptr<CallbackSink> sink, SessionFlags flags) {
+  try {
+    std::thread(run_event_listener, std::move(events), std::move(sink), std::move(flags)).detach();
+    return {};
+  } catch (const std::system_error&) {
+    return Error::message("failed to spawn thread");
+  }
+}
+
+}  // namespace vorel

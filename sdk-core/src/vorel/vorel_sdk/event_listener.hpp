@@ -1,0 +1,71 @@
+// The one consumer of a session's event channel. It remembers the last session step so that a lost
+// connection is reported as what it most likely was, clears the logged-in flag when the connection is
+// lost or the API key is revoked, and forwards the events the user is to see to the callback thread.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "util/error.hpp"
+#include "vorel/vorel_sdk/sdk_event.hpp"
+
+namespace vorel {
+
+// Where forwarded events go: the callback channel of the CoreSDK, as OnEvent messages.
+class CallbackSink {
+ public:
+  virtual ~CallbackSink() = default;
+  // False once the callback thread is gone; the event is dropped then.
+  virtual bool send_event(SdkEvent event) = 0;
+};
+
+// The API-key identity of the current session, shared by the session core and the listener.
+class SessionApiKeyId {
+ public:
+  std::optional<std::string> get() const {
+    std::lock_guard lock(mutex_);
+    return value_;
+  }
+  void set(std::optional<std::string> value) {
+    std::lock_guard lock(mutex_);
+    value_ = std::move(value);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::string> value_;
+};
+
+// What the listener shares with the session core; it never touches the core itself.
+struct SessionFlags {
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> logged_in = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SessionApiKeyId> api_key_id = std::make_shared<SessionApiKeyId>();
+};
+
+class EventListener {
+ public:
+  enum class Step { None, LogoutAttempted, LoginFailed };
+
+  explicit EventListener(SessionFlags flags) : flags_(std::move(flags)) {}
+
+  // Applies one event to the session memory and flags; returns the event to forward, if any.
+  std::optional<SdkEvent> handle(SdkEvent event);
+
+  Step last_step() const { return last_step_; }
+
+ private:
+  SessionFlags flags_;
+  Step last_step_ = Step::None;
+};
+
+// The thread body: until `stop` is found set (before each wait) or every sender is gone.
+void run_event_listener(EventReceiver events, std::shared_ptr<CallbackSink> sink, SessionFlags flags);
+
+// Starts the thread body on a detached thread; fails only when the thread cannot be started.
+Status start_event_listener(EventReceiver events, std::shared_ptr<CallbackSink> sink, SessionFlags flags);
+
+}  // namespace vorel

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "util/channel.hpp"
+
+using namespace vorel;
+
+TEST(Channel, QueuedValuesOutliveTheSendersThenReceiveFails) {
+  auto [tx, rx] = make_channel<int>();
+  auto copy = tx;
+  EXPECT_TRUE(tx.send(1));
+  EXPECT_TRUE(copy.send(2));
+  { auto gone = std::move(tx); }
+  { auto gone = std::move(copy); }
+  EXPECT_EQ(rx.recv(), 1);
+  EXPECT_EQ(rx.recv(), 2);
+  EXPECT_EQ(rx.recv(), std::nullopt);
+}
+
+TEST(Channel, SendFailsAfterTheReceiverIsDropped) {
+  auto [tx, rx] = make_channel<std::string>();
+  EXPECT_TRUE(tx.send("kept until the receiver goes"));
+  { auto gone = std::move(rx); }
+  EXPECT_FALSE(tx.send("lost"));
+}
+
+TEST(Channel, ABlockedReceiveWakesWhenTheLastSenderGoes) {
+  auto [tx, rx] = make_channel<int>();
+  std::vector<int> got;
+  std::thread consumer([&rx = rx, &got] {
+    while (auto v = rx.recv()) got.push_back(*v);
+  });
+  for (int i = 0; i < 1000; ++i) ASSERT_TRUE(tx.send(i));
+  { auto gone = std::move(tx); }
+  consumer.join();
+  ASSERT_EQ(got.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(got[i], i);
+}
+
+TEST(Channel, TryRecvNeverWaits) {
+  auto [tx, rx] = make_channel<int>();
+  EXPECT_EQ(rx.try_recv(), std::nullopt);
+  tx.send(7);
+  EXPECT_EQ(rx.try_recv(), 7);
+}
