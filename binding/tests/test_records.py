@@ -291,3 +291,17 @@ def test_oxtp_reaches_python_only_as_a_value():
     member = t.oxtp(6)
     assert repr(member) == "Oxtp.EstimateMargin"
     assert type(member).NewOrder == 0 and repr(type(member).NewOrder) == "Oxtp.NewOrder"
+
+
+def test_method_table_entry():
+    s = t.sample()
+    assert t.Sample.describe.__text_signature__ == "($self, prefix, suffix=None)"
+    assert s.describe("<") == "<x" and s.describe("<", suffix=">") == "<x>" and s.describe("<", None) == "<x"
+    with pytest.raises(TypeError, match=r"^Sample.describe\(\) missing 1 required positional argument: 'prefix'$"):
+        s.describe()
+    with pytest.raises(TypeError, match=r"^Sample.describe\(\) takes from 1 to 2 positional arguments but 3 were"):
+        s.describe("a", "b", "c")
+    with pytest.raises(TypeError, match=r"^argument 'suffix': 'int' object cannot"):
+        s.describe("a", 1)
+    with pytest.raises(TypeError):  # the interpreter's own check of self
+        t.Sample.describe(t.account("", "", "", ""), "a")
