@@ -45,7 +45,9 @@ struct Wrapped {
 namespace vorel::py {
 
 template <>
-inline constexpr EnumClass* enum_class_of<testkit::Side> = &enums::bs_action;
+struct EnumClassOf<testkit::Side> {
+  static constexpr EnumClass* cls = &enums::bs_action;
+};
 
 template <>
 struct RecordClass<testkit::Leg> {
