@@ -193,7 +193,7 @@ class LinkImpl final : public Link {
   }
 
   Status send_text(std::string text) override {
-    if (!open_.load()) return Error::message("Trying to work with closed connection");
+    if (!open_.load()) return Error::message("the WebSocket session is closed");
     enqueue({Outgoing::Kind::Text, std::move(text)});
     return {};
   }
@@ -204,7 +204,7 @@ class LinkImpl final : public Link {
     shutdown_flag_.store(true);
     if (!was_open) {
       log::debug(kTarget, "Couldn't shut down WS connection for SDK " + connection_id_text(id_) +
-                              ": Trying to work with closed connection");
+                              ": the WebSocket session is already closed");
     }
     std::weak_ptr<Link> weak = weak_from_this();
     asio::post(ioc_, [weak, this, was_open] {
