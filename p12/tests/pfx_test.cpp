@@ -67,7 +67,7 @@ TEST(PfxWalk, EverySchemeForContentsAndKeys) {
 }
 
 TEST(PfxWalk, EncryptedAuthSafeAndUnicodeAndEmptyPasswords) {
-  for (const std::string pw : {std::string(""), std::string("p\xc3\xa4ss\xe5\xaf\x86\xf0\x9f\x94\x91")}) {
+  for (const std::string& pw : {std::string(""), std::string("p\xc3\xa4ss\xe5\xaf\x86\xf0\x9f\x94\x91")}) {
     for (const Scheme& s : schemes(pw)) {
       SCOPED_TRACE(s.name);
       // An authSafe that is itself encryptedData holds the AuthenticatedSafe.

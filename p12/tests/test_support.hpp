@@ -257,9 +257,9 @@ struct Pbes2Options {
   bool sha1_as_digest_oid = false;  // name SHA-1 by 1.3.14.3.2.26 instead of leaving it out
   int key_bits = 256;
   uint32_t iterations = 2048;
-  std::optional<Node> stored_iterations;  // what the file says, when not `iterations`
-  std::optional<uint64_t> key_length;
-  std::optional<Node> prf;  // overrides the prf element
+  std::optional<Node> stored_iterations = std::nullopt;  // what the file says, when not `iterations`
+  std::optional<uint64_t> key_length = std::nullopt;
+  std::optional<Node> prf = std::nullopt;  // overrides the prf element
   std::size_t iv_len = 16;
 };
 
