@@ -124,3 +124,15 @@ std::string text_form(const AuthenticateApiKey& r);
 std::string text_form(const AuthenticateApiKeyDMA& r);
 
 }  // namespace vorel::models
+
+namespace vorel::models {
+
+// The body of a login call is the record itself (found by the connector through argument lookup).
+inline nlohmann::json request_json(const AuthenticatePhase1& r) { return serialize_authenticate_phase1(r); }
+inline nlohmann::json request_json(const AuthenticatePhase2& r) { return serialize_authenticate_phase2(r); }
+inline nlohmann::json request_json(const DMAAuthenticate& r) { return serialize_dma_authenticate(r); }
+inline nlohmann::json request_json(const AuthEncrypt& r) { return serialize_auth_encrypt(r); }
+inline nlohmann::json request_json(const AuthenticateApiKey& r) { return serialize_authenticate_api_key(r); }
+inline nlohmann::json request_json(const AuthenticateApiKeyDMA& r) { return serialize_authenticate_api_key_dma(r); }
+
+}  // namespace vorel::models

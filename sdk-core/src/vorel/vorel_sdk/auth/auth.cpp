@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <utility>
 
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "vorel/methods/services.hpp"
+#include "vorel/vorel_sdk/auth/cert_signer.hpp"
 
 namespace vorel::auth {
 
@@ -22,29 +25,17 @@ constexpr std::string_view kLoginFailedEventError = "send login failed error";
 constexpr std::string_view kLoggedInEventError = "send ws connected info error";
 
 // A closed event channel never fails a login: the event is dropped and the loss logged.
-void queue_event(LoginSession& session, SdkEvent event, std::string_view target, std::string_view error_text) {
-  if (!send_event(session.event_sender(), std::move(event))) log::error(target, error_text);
+void queue_event(SdkCore& core, SdkEvent event, std::string_view target, std::string_view error_text) {
+  if (!send_event(core.event_sender(), std::move(event))) log::error(target, error_text);
 }
 
-// Nothing of the previous person may outlive the start of a login, nor of a login that failed.
-void forget_person(LoginSession& session) {
-  session.clear_login_state();
-  session.set_certificate(nullptr);
-  session.with_connector([](LoginConnector& c) { c.set_signer(nullptr); });
-}
-
-void announce_notice(LoginSession& session, const PersonalInfo& person, std::string_view target) {
+void announce_notice(SdkCore& core, const PersonalInfo& person, std::string_view target) {
   auto notice = reply_notice(person);
   if (!notice) return;
-  queue_event(session, SdkEvent::message(*notice), target, kNoticeEventError);
+  queue_event(core, SdkEvent::message(*notice), target, kNoticeEventError);
   std::string line = *notice + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
-}
-
-void set_up_session(LoginSession& session, const PersonalInfo& person, std::string_view clerk) {
-  session.set_logged_in(person);
-  session.set_clerk(clerk);
 }
 
 Result<AccountResponse> read_reply(const json& body) {
@@ -53,141 +44,123 @@ Result<AccountResponse> read_reply(const json& body) {
   return reply;
 }
 
-void set_up_permissions(LoginSession& session, const AccountResponse& reply, std::string_view flow) {
+// Absent means every permission: no "XPSAZBIZS", or entries that grant nothing.
+std::optional<std::set<Permission>> permissions_of(const AccountResponse& reply, std::string_view flow) {
   models::PermissionSet set;
   if (reply.XPSAZBIZS) set = models::permissions_from_entries(reply.XPSAZBIZS->XPSAZBIZS);
   if (set.empty()) {
     log::info(log::kClient, "[" + std::string(flow) + "] No permissions in XPSAZBIZS, using full access");
-    session.set_permissions(std::nullopt);
-  } else {
-    log::info(log::kClient, "[" + std::string(flow) + "] Loaded permissions from XPSAZBIZS: " +
-                                models::permission_set_text(set));
-    session.set_permissions(std::move(set));
+    return std::nullopt;
   }
+  log::info(log::kClient,
+            "[" + std::string(flow) + "] Loaded permissions from XPSAZBIZS: " + models::permission_set_text(set));
+  return std::set<Permission>(set.begin(), set.end());
 }
 
-void register_accounts(LoginSession& session, const std::vector<Account>& accounts, LoginKind kind) {
-  session.clear_accounts();
-  session.fill_accounts(accounts, kind);
+json person_json(const PersonalInfo& p) {
+  json o = json::object();
+  o["ptid"] = p.ptid;
+  o["aupt"] = p.aupt ? json(*p.aupt) : json(nullptr);
+  o["auec"] = p.auec ? json(*p.auec) : json(nullptr);
+  o["auea"] = p.auea ? json(*p.auea) : json(nullptr);
+  o["lmor"] = p.lmor ? json(*p.lmor) : json(nullptr);
+  o["ausq"] = p.ausq;
+  return o;
 }
 
-// Loads the person's certificate and installs it in the session; the connector gets it with its lock.
-Result<std::shared_ptr<const SigningCert>> install_certificate(LoginSession& session, const std::string& personal_id,
-                                                               const std::string& cert_path,
-                                                               const std::optional<std::string>& cert_pass) {
-  auto loaded = load_signing_cert(cert_path, cert_pass.value_or(personal_id), personal_id);
-  if (!loaded) return std::move(loaded).error();
-  auto cert = std::make_shared<const SigningCert>(std::move(loaded.value()));
-  session.set_certificate(cert);
-  return cert;
+void complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, const PersonalInfo& person,
+              std::optional<std::set<Permission>> permissions) {
+  LoginOutcome outcome;
+  outcome.accounts = std::move(accounts);
+  outcome.kind = kind;
+  outcome.person = person_json(person);
+  outcome.api_key_id = person.aupt;
+  outcome.permissions = std::move(permissions);
+  core.complete_login(std::move(outcome));
 }
 
-// The certificate proof: the personal identifier signed with the session's certificate.
-Result<json> prove_certificate(LoginSession& session, const SigningCert& cert, const std::string& personal_id,
-                               std::string_view target) {
-  std::optional<Result<json>> out;
-  session.with_connector([&](LoginConnector& c) {
-    auto body = models::new_authenticate_phase2(personal_id, personal_id, sign_text(cert, personal_id),
-                                                cert_serial_text(cert));
-    auto reply = c.call(body);
-    if (!reply) {
-      queue_event(session, SdkEvent::of(SdkEvent::Kind::LoginFailed), target, kLoginFailedEventError);
-      out.emplace(to_login_error2(reply.error()));
-    } else {
-      out.emplace(std::move(reply));
-    }
-  });
-  return std::move(*out);
+// Connects when needed, then sends one login record and waits for its reply. The connection's own
+// error comes back unchanged; a failed call becomes "Login Error, " + its text, and with
+// `failure_event` queues "login failed".
+template <class Body>
+Result<json> login_request(SdkCore& core, WaitingService service, const Body& body, bool failure_event,
+                           std::string_view target) {
+  auto connector = core.lock_connector();
+  if (!connector->connected()) {
+    if (auto s = connector->connect(); !s) return std::move(s).error();
+  }
+  auto reply = call_service(*connector, service, body);
+  if (reply) return reply;
+  if (failure_event) queue_event(core, SdkEvent::of(SdkEvent::Kind::LoginFailed), target, kLoginFailedEventError);
+  return to_login_error2(reply.error());
 }
 
 // The two-request logins: a first request (password or API key), then the certificate proof.
-Result<std::vector<Account>> certificate_login(LoginSession& session, const std::string& personal_id,
+template <class FirstBody>
+Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string& personal_id,
                                                const std::string& cert_path,
                                                const std::optional<std::string>& cert_pass,
-                                               const std::function<Result<json>(LoginConnector&)>& first_call,
+                                               WaitingService first_service, const FirstBody& first_body,
                                                std::string_view target, std::string_view proof_log,
-                                               LoginKind kind, bool api_key) {
-  auto cert = install_certificate(session, personal_id, cert_path, cert_pass);
-  if (!cert) return std::move(cert).error();
+                                               LoginKind kind) {
+  auto loaded = load_signing_cert(cert_path, cert_pass.value_or(personal_id), personal_id);
+  if (!loaded) return std::move(loaded).error();
+  auto cert = std::make_shared<const SigningCert>(std::move(loaded.value()));
+  core.begin_login(std::make_shared<CertSigner>(cert));
 
-  std::optional<Result<json>> first;
-  session.with_connector([&](LoginConnector& c) {
-    c.set_signer(*cert);
-    if (!c.connected()) {
-      if (auto s = c.connect(); !s) {
-        first.emplace(std::move(s).error());
-        return;
-      }
-    }
-    auto reply = first_call(c);
-    first.emplace(reply ? std::move(reply) : Result<json>(to_login_error2(reply.error())));
-  });
-  if (!*first) return std::move(*first).error();
-
-  auto reply1 = read_reply(first->value());
+  auto first = login_request(core, first_service, first_body, false, target);
+  if (!first) return std::move(first).error();
+  auto reply1 = read_reply(first.value());
   if (!reply1) return std::move(reply1).error();
-  announce_notice(session, reply1->XPSAUTHN, target);
+  announce_notice(core, reply1->XPSAUTHN, target);
   log::info(log::kClient, proof_log);
 
-  if (auto s = check_cert_validity(**cert, personal_id); !s) return std::move(s).error();
+  if (auto s = check_cert_validity(*cert, personal_id); !s) return std::move(s).error();
 
-  auto second = prove_certificate(session, **cert, personal_id, target);
+  auto proof = models::new_authenticate_phase2(personal_id, personal_id, sign_text(*cert, personal_id),
+                                               cert_serial_text(*cert));
+  auto second = login_request(core, WaitingService::AuthenticatePhase2, proof, true, target);
   if (!second) return std::move(second).error();
-  set_up_session(session, reply1->XPSAUTHN, models::kClerkCertificate);
+  core.set_clerk(std::string(models::kClerkCertificate));
 
   auto reply2 = read_reply(second.value());
   if (!reply2) return std::move(reply2).error();
-  if (api_key) set_up_permissions(session, *reply2, "apikey_login");
+  std::optional<std::set<Permission>> permissions;
+  if (kind == LoginKind::ApiKey) permissions = permissions_of(*reply2, "apikey_login");
 
   auto accounts = models::accounts_from_reply(*reply2);
   if (!accounts) return std::move(accounts).error();
   if (accounts->empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);
-  register_accounts(session, *accounts, kind);
-  queue_event(session, SdkEvent::of(SdkEvent::Kind::LoggedIn), target, kLoggedInEventError);
+  complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions));
   return accounts;
 }
 
 // The one-request logins without certificate: DMA and API-key DMA.
-Result<std::vector<Account>> single_request_login(LoginSession& session,
-                                                  const std::function<Result<json>(LoginConnector&)>& call,
-                                                  std::string_view target, LoginKind kind, bool api_key) {
-  std::optional<Result<json>> result;
-  session.with_connector([&](LoginConnector& c) {
-    if (!c.connected()) {
-      if (auto s = c.connect(); !s) {
-        result.emplace(std::move(s).error());
-        return;
-      }
-    }
-    auto reply = call(c);
-    if (!reply) {
-      queue_event(session, SdkEvent::of(SdkEvent::Kind::LoginFailed), target, kLoginFailedEventError);
-      result.emplace(to_login_error2(reply.error()));
-    } else {
-      result.emplace(std::move(reply));
-    }
-  });
-  if (!*result) return std::move(*result).error();
-
-  auto reply = read_reply(result->value());
+template <class Body>
+Result<std::vector<Account>> single_request_login(SdkCore& core, WaitingService service, const Body& body,
+                                                  std::string_view target, LoginKind kind) {
+  auto result = login_request(core, service, body, true, target);
+  if (!result) return std::move(result).error();
+  auto reply = read_reply(result.value());
   if (!reply) return std::move(reply).error();
-  set_up_session(session, reply->XPSAUTHN, models::kClerkDma);
-  announce_notice(session, reply->XPSAUTHN, target);
-  if (api_key) set_up_permissions(session, *reply, "apikey_dma_login");
+  core.set_clerk(std::string(models::kClerkDma));
+  announce_notice(core, reply->XPSAUTHN, target);
+  std::optional<std::set<Permission>> permissions;
+  if (kind == LoginKind::ApiKeyDma) permissions = permissions_of(*reply, "apikey_dma_login");
 
   auto accounts = models::dma_accounts_from_reply(*reply);
   if (!accounts) return std::move(accounts).error();
-  register_accounts(session, *accounts, kind);
-  queue_event(session, SdkEvent::of(SdkEvent::Kind::LoggedIn), target, kLoggedInEventError);
+  complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions));
   return accounts;
 }
 
-// Runs one login after forgetting the previous person; any failure leaves the session logged out.
-Result<std::vector<Account>> fresh_login(LoginSession& session,
-                                         const std::function<Result<std::vector<Account>>()>& steps) {
-  forget_person(session);
-  auto result = steps();
-  if (!result) forget_person(session);
+// Runs one login after forgetting the previous person; any failure leaves the session logged out
+// with no signer.
+template <class Steps>
+Result<std::vector<Account>> fresh_login(SdkCore& core, Steps&& steps) {
+  core.begin_login(nullptr);
+  Result<std::vector<Account>> result = steps();
+  if (!result) core.fail_login();
   return result;
 }
 
@@ -293,65 +266,45 @@ Status check_dma_settings(const std::string& path) {
   return {};
 }
 
-Result<std::vector<Account>> login(LoginSession& session, const std::string& personal_id, const std::string& pass,
+Result<std::vector<Account>> login(SdkCore& core, const std::string& personal_id, const std::string& pass,
                                    const std::string& cert_path, const std::optional<std::string>& cert_pass) {
   log::info(log::kClient, "[login] personal_id=" + quoted_text(personal_id));
-  return fresh_login(session, [&] {
-    auto first = [&](LoginConnector& c) {
-      return c.call(models::new_authenticate_phase1(personal_id, pass, session.version()));
-    };
-    return certificate_login(session, personal_id, cert_path, cert_pass, first, kAuthTarget,
-                             "this account require 2fa", LoginKind::Certificate, false);
+  return fresh_login(core, [&] {
+    return certificate_login(core, personal_id, cert_path, cert_pass, WaitingService::AuthenticatePhase1,
+                             models::new_authenticate_phase1(personal_id, pass, core.version()), kAuthTarget,
+                             "this account require 2fa", LoginKind::Certificate);
   });
 }
 
-Result<std::vector<Account>> apikey_login(LoginSession& session, const std::string& personal_id,
-                                          const std::string& api_key, const std::string& cert_path,
-                                          const std::optional<std::string>& cert_pass) {
+Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& personal_id, const std::string& api_key,
+                                          const std::string& cert_path, const std::optional<std::string>& cert_pass) {
   log::info(log::kClient, "[apikey_login] personal_id=" + quoted_text(personal_id));
-  return fresh_login(session, [&] {
-    auto first = [&](LoginConnector& c) {
-      return c.call(models::new_authenticate_api_key(personal_id, api_key, std::string(models::kClerkCertificate),
-                                                     session.version()));
-    };
-    return certificate_login(session, personal_id, cert_path, cert_pass, first, kApiKeyAuthTarget,
-                             "API Key account requires certificate validation", LoginKind::ApiKey, true);
+  return fresh_login(core, [&] {
+    return certificate_login(
+        core, personal_id, cert_path, cert_pass, WaitingService::ApikeyAuthenticate,
+        models::new_authenticate_api_key(personal_id, api_key, std::string(models::kClerkCertificate), core.version()),
+        kApiKeyAuthTarget, "API Key account requires certificate validation", LoginKind::ApiKey);
   });
 }
 
-Result<std::vector<Account>> apikey_dma_login(LoginSession& session, const std::string& personal_id,
+Result<std::vector<Account>> apikey_dma_login(SdkCore& core, const std::string& personal_id,
                                               const std::string& api_key) {
   log::info(log::kClient, "[apikey_dma_login] personal_id=" + quoted_text(personal_id));
-  return fresh_login(session, [&] {
-    auto call = [&](LoginConnector& c) {
-      return c.call(models::new_authenticate_api_key_dma(personal_id, api_key, session.version()));
-    };
-    return single_request_login(session, call, kApiKeyAuthTarget, LoginKind::ApiKeyDma, true);
+  return fresh_login(core, [&] {
+    return single_request_login(core, WaitingService::ApikeyDmaAuthenticate,
+                                models::new_authenticate_api_key_dma(personal_id, api_key, core.version()),
+                                kApiKeyAuthTarget, LoginKind::ApiKeyDma);
   });
 }
 
-Result<std::vector<Account>> dma_login(LoginSession& session, const std::string& personal_id,
-                                       const std::string& pass) {
+Result<std::vector<Account>> dma_login(SdkCore& core, const std::string& personal_id, const std::string& pass) {
   log::info(log::kClient, "[dma_login] personal_id=" + quoted_text(personal_id));
-  return fresh_login(session, [&]() -> Result<std::vector<Account>> {
+  return fresh_login(core, [&]() -> Result<std::vector<Account>> {
     if (auto s = check_dma_settings(std::string(kDmaSettingsPath)); !s) return std::move(s).error();
-    auto call = [&](LoginConnector& c) {
-      return c.call(models::new_dma_authenticate(personal_id, pass, session.version()));
-    };
-    return single_request_login(session, call, kDmaAuthTarget, LoginKind::Dma, false);
+    return single_request_login(core, WaitingService::DmaAuthenticate,
+                                models::new_dma_authenticate(personal_id, pass, core.version()), kDmaAuthTarget,
+                                LoginKind::Dma);
   });
-}
-
-bool logout(LoginSession& session) {
-  log::info(log::kClient, "[logout] user manually logout");
-  queue_event(session, SdkEvent::of(SdkEvent::Kind::LogoutAttempt), kAuthTarget, "send logout info error");
-  session.clear_login_state();
-  session.set_certificate(nullptr);
-  session.with_connector([](LoginConnector& c) {
-    c.set_signer(nullptr);
-    c.disconnect();
-  });
-  return true;
 }
 
 }  // namespace vorel::auth

@@ -1,5 +1,5 @@
 // The login flows and logout. Each runs with the session core's lock held by its caller and takes the
-// connector's lock only around its requests.
+// connector's lock only around its requests. Logout is SdkCore::logout.
 //
 // Every login first forgets the previous person (signer, certificate, accounts, permissions, logged-in
 // flag), so no request is ever signed with an earlier person's key; a login that fails at any step
@@ -13,7 +13,11 @@
 
 #include "util/error.hpp"
 #include "vorel/account.hpp"
-#include "vorel/vorel_sdk/auth/login_session.hpp"
+#include "cert/signing_cert.hpp"
+#include "vorel/models/auth/accounts.hpp"
+#include "vorel/models/auth/login_reply.hpp"
+#include "vorel/models/auth/login_request.hpp"
+#include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel::auth {
 
@@ -22,21 +26,18 @@ inline constexpr std::string_view kApiKeyAuthTarget = "sdk_core::vorel::vorel_sd
 inline constexpr std::string_view kDmaAuthTarget = "sdk_core::vorel::vorel_sdk::auth::dma_auth";
 inline constexpr std::string_view kDmaSettingsPath = "./dma_setting.json";
 
-Result<std::vector<Account>> login(LoginSession& session, const std::string& personal_id, const std::string& pass,
+Result<std::vector<Account>> login(SdkCore& core, const std::string& personal_id, const std::string& pass,
                                    const std::string& cert_path, const std::optional<std::string>& cert_pass);
 
-Result<std::vector<Account>> apikey_login(LoginSession& session, const std::string& personal_id,
+Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& personal_id,
                                           const std::string& api_key, const std::string& cert_path,
                                           const std::optional<std::string>& cert_pass);
 
-Result<std::vector<Account>> apikey_dma_login(LoginSession& session, const std::string& personal_id,
+Result<std::vector<Account>> apikey_dma_login(SdkCore& core, const std::string& personal_id,
                                               const std::string& api_key);
 
-Result<std::vector<Account>> dma_login(LoginSession& session, const std::string& personal_id,
+Result<std::vector<Account>> dma_login(SdkCore& core, const std::string& personal_id,
                                        const std::string& pass);
-
-// Always true. The connector is left disconnected, so the next login connects again.
-bool logout(LoginSession& session);
 
 // The end of validity must be later than `now`, and the subject must name the person after "CN=".
 Status check_cert_validity(const SigningCert& cert, std::string_view personal_id,
