@@ -255,3 +255,13 @@ def test_recovery_query(gateway, user):
     assert [(r.branch_no, r.account, r.account_type, r.recover_type, r.recover_count) for r in result.data] == [
         ("6460", "1234567", "stock", "filled", 3), ("6460", "7654321", "futopt", "order", 1)]
     assert bodies(gateway, gl.RECOVER)[0].body == {"_json": 1, "clerk": "32800", "domn": "1", "sbdm": "0"}
+
+
+def test_token_exchange_gateway_leg(gateway, user):
+    cert_login_gateway(gateway, user)
+    gateway.on(gl.THIRD, lambda call: gl.refusal("無行情權限"))
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.login(PID, "pw", user.p12_path).is_success
+    with pytest.raises(ValueError, match="^Login Error, 無行情權限$"):
+        sdk.exchange_realtime_token()
+    assert bodies(gateway, gl.THIRD)[0].raw.endswith('{"_json":1,"auau":"TINDO"}')
