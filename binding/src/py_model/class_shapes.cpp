@@ -16,8 +16,6 @@ std::function<ClassSpec()> shape(const char* name, const char* text_signature, b
 
 }  // namespace
 
-// Only CoreSDK may be subclassed by Python code.
-TypeCell core_sdk{shape("CoreSDK", "(pong_inteval=None, missed_count=None, url=None)", true)};
 TypeCell order{shape("Order",
                      "(buy_sell, symbol, quantity, market_type, price_type, time_in_force, order_type, price=None, "
                      "user_def=None)")};
