@@ -6,10 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace vorel::text {
+#include "vorel/models/utils/text_form.hpp"
 
-// A text in double quotation marks, with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view s);
+namespace vorel::text {
 
 // "None", or "Some(" + the value's text form + ")".
 template <class T, class F>
