@@ -1,11 +1,24 @@
 // The extension module's entry point.
 //
 //     # _vorel_qon, as Python would see it
-//     __all__ = [...classes..., "version"]
+//     __all__ = ["CoreSDK", "Order", "TimeInForce", ..., "FutOptConditionOrderType", "version"]
+//     class CoreSDK: ...           # the one class a program constructs; may be subclassed
+//     class TimeInForce: ROD = ...; FOK = ...; ...   # enumerations, members as class attributes
+//     class TindoRealtime:
+//         @staticmethod
+//         def realtime_rest_url() -> str: ...
 //     def version() -> str: return "2.2.8"
 #include <Python.h>
 
+#include "py_model/class_shapes.hpp"
+#include "py_model/enum_classes.hpp"
+#include "py_model/tindo_realtime.hpp"
+#include "py_runtime/errors.hpp"
+#include "py_runtime/type_registry.hpp"
+
 namespace {
+
+using namespace vorel::py;
 
 constexpr const char* kVersion = "2.2.8";
 
@@ -13,31 +26,56 @@ PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(kVersion);
 
 PyMethodDef version_def = {"version", version, METH_NOARGS, "version()\n--\n\n"};
 
-int add_to_all(PyObject* module, const char* name, PyObject* value) {
-  PyObject* all = PyObject_GetAttrString(module, "__all__");
-  if (!all) {
-    PyErr_Clear();
-    all = PyList_New(0);
-    if (!all) return -1;
-    if (PyObject_SetAttrString(module, "__all__", all) < 0) {
-      Py_DECREF(all);
-      return -1;
-    }
-  }
-  PyObject* text = PyUnicode_FromString(name);
-  int rc = text ? PyList_Append(all, text) : -1;
-  Py_XDECREF(text);
-  Py_DECREF(all);
-  if (rc < 0) return -1;
-  return PyObject_SetAttrString(module, name, value);
-}
+// The registered classes, in the order of the module's `__all__`.
+TypeCell* const kRegistered[] = {
+    &shapes::core_sdk,
+    &shapes::order,
+    &enums::time_in_force.cell,
+    &enums::order_type.cell,
+    &enums::price_type.cell,
+    &enums::market_type.cell,
+    &enums::bs_action.cell,
+    &enums::call_put.cell,
+    &enums::stock_type.cell,
+    &tindo_realtime_class,
+    &shapes::condition,
+    &enums::trigger_content.cell,
+    &enums::trading_type.cell,
+    &enums::operator_.cell,
+    &enums::time_slice_order_type.cell,
+    &enums::stop_sign.cell,
+    &shapes::tpsl_order,
+    &shapes::tpsl_wrapper,
+    &shapes::condition_order,
+    &enums::condition_market_type.cell,
+    &enums::condition_order_type.cell,
+    &enums::condition_price_type.cell,
+    &shapes::condition_day_trade,
+    &enums::condition_status.cell,
+    &shapes::split_description,
+    &shapes::trail_order,
+    &enums::direction.cell,
+    &enums::history_status.cell,
+    &shapes::futopt_order,
+    &enums::futopt_order_type.cell,
+    &shapes::futopt_trail_order,
+    &enums::futopt_price_type.cell,
+    &enums::futopt_market_type.cell,
+    &shapes::futopt_tpsl_order,
+    &shapes::futopt_tpsl_wrapper,
+    &shapes::futopt_condition_order,
+    &enums::futopt_condition_market_type.cell,
+    &enums::futopt_condition_price_type.cell,
+    &enums::futopt_condition_order_type.cell,
+};
 
 int module_exec(PyObject* module) {
-  PyObject* fn = PyCFunction_NewEx(&version_def, module, nullptr);
-  if (!fn) return -1;
-  int rc = add_to_all(module, "version", fn);
-  Py_DECREF(fn);
-  return rc;
+  return guarded(-1, [&] {
+    for (TypeCell* cell : kRegistered) register_class(module, *cell);
+    Ref fn = check(PyCFunction_NewEx(&version_def, module, nullptr));
+    add_to_module(module, "version", fn.get());
+    return 0;
+  });
 }
 
 PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_qon",

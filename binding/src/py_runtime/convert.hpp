@@ -1,0 +1,219 @@
+// Conversion of field values between C++ and Python, and their place in the debug text. One
+// Convert<T> per field kind; record and enumeration kinds are added by record_class.hpp and
+// enum_class.hpp.
+//
+//   Convert<T>::to_py(const T&) -> Ref           a new Python value (throws PythonError)
+//   Convert<T>::into_py(T&&) -> Ref              the same, moving the value in
+//   Convert<T>::from_py(PyObject*) -> T          a copy out of a Python value (throws PythonError)
+//   Convert<T>::write(DebugWriter&, const T&, bool bare)   debug text; `bare` for a present optional
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "py_runtime/debug_text.hpp"
+#include "py_runtime/errors.hpp"
+#include "py_runtime/ref.hpp"
+
+namespace vorel::py {
+
+template <class T>
+struct Convert;
+
+template <class T>
+inline constexpr bool is_optional_v = false;
+template <class T>
+inline constexpr bool is_optional_v<std::optional<T>> = true;
+
+template <class T>
+Ref to_py(const T& v) {
+  return Convert<T>::to_py(v);
+}
+
+template <class T>
+Ref into_py(T&& v) {
+  using U = std::remove_cvref_t<T>;
+  if constexpr (requires { Convert<U>::into_py(std::move(v)); })
+    return Convert<U>::into_py(std::move(v));
+  else
+    return Convert<U>::to_py(v);
+}
+
+template <class T>
+T from_py(PyObject* obj) {
+  return Convert<T>::from_py(obj);
+}
+
+// A conversion for a named argument or attribute: a TypeError gets the "argument '{name}': " prefix.
+// `obj` nullptr means an optional argument left out.
+template <class T>
+T from_py_named(PyObject* obj, const char* name) {
+  try {
+    if constexpr (is_optional_v<T>) {
+      if (!obj) return T{};
+    }
+    return Convert<T>::from_py(obj);
+  } catch (const PythonError&) {
+    rethrow_as_argument_error(name);
+  }
+}
+
+template <>
+struct Convert<std::string> {
+  static Ref to_py(const std::string& v) {
+    return check(PyUnicode_FromStringAndSize(v.data(), static_cast<Py_ssize_t>(v.size())));
+  }
+  static std::string from_py(PyObject* obj) {
+    if (!PyUnicode_Check(obj)) raise_conversion_error(obj, "PyString");
+    Ref bytes = check(PyUnicode_AsUTF8String(obj));
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    check(PyBytes_AsStringAndSize(bytes.get(), &data, &size));
+    return std::string(data, static_cast<std::size_t>(size));
+  }
+  static void write(DebugWriter& w, const std::string& v, bool) { w.text(v); }
+};
+
+// Integers: an int (bool included) or anything with __index__, range checked on every platform.
+template <class I>
+  requires std::is_integral_v<I> && std::is_signed_v<I> && (!std::is_same_v<I, bool>)
+struct Convert<I> {
+  static Ref to_py(I v) { return check(PyLong_FromLongLong(v)); }
+  static I from_py(PyObject* obj) {
+    Ref index;
+    if (!PyLong_Check(obj)) {
+      index = check(PyNumber_Index(obj));
+      obj = index.get();
+    }
+    long long v = PyLong_AsLongLong(obj);
+    if (v == -1 && PyErr_Occurred()) throw_pending();
+    if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max())
+      raise(PyExc_OverflowError, "Python int too large to convert to C long");
+    return static_cast<I>(v);
+  }
+  static void write(DebugWriter& w, I v, bool) { w.raw(std::to_string(v)); }
+};
+
+template <>
+struct Convert<double> {
+  static Ref to_py(double v) { return check(PyFloat_FromDouble(v)); }
+  static double from_py(PyObject* obj) {
+    double v = PyFloat_AsDouble(obj);
+    if (v == -1.0 && PyErr_Occurred()) throw_pending();
+    return v;
+  }
+  static void write(DebugWriter& w, double v, bool bare) { w.raw(bare ? float_short(v) : float_general(v)); }
+};
+
+// Exactly True or False, or a numpy boolean scalar; the integers 0 and 1 are refused.
+bool bool_from_py(PyObject* obj);
+
+template <>
+struct Convert<bool> {
+  static Ref to_py(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
+  static bool from_py(PyObject* obj) { return bool_from_py(obj); }
+  static void write(DebugWriter& w, bool v, bool bare) {
+    w.raw(bare ? (v ? "True" : "False") : (v ? "true" : "false"));
+  }
+};
+
+// None when absent; None given for an optional value means absent.
+template <class T>
+struct Convert<std::optional<T>> {
+  static Ref to_py(const std::optional<T>& v) { return v ? Convert<T>::to_py(*v) : Ref::none(); }
+  static Ref into_py(std::optional<T>&& v) { return v ? vorel::py::into_py(std::move(*v)) : Ref::none(); }
+  static std::optional<T> from_py(PyObject* obj) {
+    if (obj == Py_None) return std::nullopt;
+    return Convert<T>::from_py(obj);
+  }
+  static void write(DebugWriter& w, const std::optional<T>& v, bool) {
+    if (!v) {
+      w.raw("None");
+    } else if (w.style == OptionalStyle::Bare) {
+      Convert<T>::write(w, *v, true);
+    } else if (w.single_line) {
+      w.raw("Some(");
+      Convert<T>::write(w, *v, false);
+      w.raw(")");
+    } else {
+      w.raw("Some(\n");
+      ++w.level;
+      w.indent();
+      Convert<T>::write(w, *v, false);
+      w.raw(",\n");
+      --w.level;
+      w.indent();
+      w.raw(")");
+    }
+  }
+};
+
+// Raises unless `obj` may be read as a list: any sequence but a str.
+void check_sequence(PyObject* obj);
+
+// A list of values: a new list of new objects; taken from any sequence but a str.
+template <class T>
+struct Convert<std::vector<T>> {
+  static Ref to_py(const std::vector<T>& v) { return into_py(std::vector<T>(v)); }
+  static Ref into_py(std::vector<T>&& v) {
+    Ref list = check(PyList_New(static_cast<Py_ssize_t>(v.size())));
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      Ref item = vorel::py::into_py(std::move(v[i]));
+      PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());  // steals
+    }
+    return list;
+  }
+  static std::vector<T> from_py(PyObject* obj) {
+    check_sequence(obj);
+    std::vector<T> out;
+    Py_ssize_t hint = PySequence_Size(obj);
+    if (hint < 0)
+      PyErr_Clear();
+    else
+      out.reserve(static_cast<std::size_t>(hint));
+    Ref iter = check(PyObject_GetIter(obj));
+    while (PyObject* raw = PyIter_Next(iter.get())) {
+      Ref item = Ref::steal(raw);
+      out.push_back(Convert<T>::from_py(item.get()));
+    }
+    if (PyErr_Occurred()) throw_pending();
+    return out;
+  }
+  static void write(DebugWriter& w, const std::vector<T>& v, bool) {
+    if (v.empty()) {
+      w.raw("[]");
+    } else if (w.single_line) {
+      w.raw("[");
+      for (std::size_t i = 0; i < v.size(); ++i) {
+        if (i > 0) w.raw(", ");
+        Convert<T>::write(w, v[i], false);
+      }
+      w.raw("]");
+    } else {
+      w.raw("[\n");
+      ++w.level;
+      for (const T& item : v) {
+        w.indent();
+        Convert<T>::write(w, item, false);
+        w.raw(",\n");
+      }
+      --w.level;
+      w.indent();
+      w.raw("]");
+    }
+  }
+};
+
+// A Python object held as it is (the data of a result): every read gives the same object.
+template <>
+struct Convert<Ref> {
+  static Ref to_py(const Ref& v) { return v ? v.new_ref() : Ref::none(); }
+  static Ref from_py(PyObject* obj) { return Ref::borrow(obj); }
+};
+
+}  // namespace vorel::py

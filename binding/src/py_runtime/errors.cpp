@@ -1,0 +1,81 @@
+#include "py_runtime/errors.hpp"
+
+namespace vorel::py {
+namespace {
+
+// The internal-failure class, made on first use and kept for the process.
+PyObject* internal_failure_type() {
+  static PyObject* type = nullptr;
+  if (!type) type = PyErr_NewException("_vorel_qon.InternalFailure", PyExc_BaseException, nullptr);
+  return type;
+}
+
+std::string type_qualname(PyObject* obj) {
+  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__qualname__"));
+  if (name && PyUnicode_Check(name.get())) {
+    Ref utf8 = Ref::steal(PyUnicode_AsUTF8String(name.get()));
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (utf8 && PyBytes_AsStringAndSize(utf8.get(), &data, &size) == 0) return std::string(data, size);
+  }
+  PyErr_Clear();
+  return "<failed to extract type name>";
+}
+
+}  // namespace
+
+void raise_internal_failure(const char* text) {
+  PyObject* type = internal_failure_type();
+  if (type) PyErr_SetString(type, text);
+}
+
+void raise(PyObject* type, const std::string& text) {
+  PyErr_SetString(type, text.c_str());
+  throw_pending();
+}
+
+void raise_chained(PyObject* type, const std::string& text) {
+  PyObject *cause_type, *cause, *tb;
+  PyErr_Fetch(&cause_type, &cause, &tb);
+  if (cause_type) {
+    PyErr_NormalizeException(&cause_type, &cause, &tb);
+    if (tb) PyException_SetTraceback(cause, tb);
+  }
+  Py_XDECREF(cause_type);
+  Py_XDECREF(tb);
+  PyObject* exc = PyObject_CallFunction(type, "s", text.c_str());
+  if (!exc) {
+    Py_XDECREF(cause);
+    throw_pending();
+  }
+  if (cause) PyException_SetCause(exc, cause);  // steals cause
+  PyErr_SetObject(type, exc);
+  Py_DECREF(exc);
+  throw_pending();
+}
+
+void raise_conversion_error(PyObject* obj, std::string_view target) {
+  std::string text = "'";
+  text.append(type_qualname(obj)).append("' object cannot be converted to '").append(target).append("'");
+  raise(PyExc_TypeError, text);
+}
+
+void rethrow_as_argument_error(const char* name) {
+  if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw_pending();
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  Ref type_ref = Ref::steal(type), value_ref = Ref::steal(value), tb_ref = Ref::steal(tb);
+  if (type != PyExc_TypeError || !value) {
+    PyErr_Restore(type_ref.release(), value_ref.release(), tb_ref.release());
+    throw_pending();
+  }
+  Ref message = check(PyObject_Str(value));
+  Ref text = check(PyUnicode_FromFormat("argument '%s': %U", name, message.get()));
+  Ref exc = check(PyObject_CallFunctionObjArgs(PyExc_TypeError, text.get(), nullptr));
+  if (PyObject* cause = PyException_GetCause(value)) PyException_SetCause(exc.get(), cause);
+  PyErr_SetObject(PyExc_TypeError, exc.get());
+  throw_pending();
+}
+
+}  // namespace vorel::py

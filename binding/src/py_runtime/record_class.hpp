@@ -1,0 +1,323 @@
+// Record classes: a Python class per C++ record, built from a table. To add one, specialise
+// RecordClass<R> next to nothing else; no function is written by hand:
+//
+//   template <>
+//   struct RecordClass<vorel::BankRemain> {
+//     static constexpr const char* name = "BankRemain";     // the Python class name
+//     static constexpr const char* doc = "";                 // class docstring text
+//     static constexpr TextForm text_form = TextForm::Debug; // repr/str: multi-line debug text, or None
+//     static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;  // "Some(..)" or bare
+//     // Attributes in declaration order; settable_field<...> for the classes Python code changes.
+//     static inline const Field<vorel::BankRemain> fields[] = {
+//         field<&vorel::BankRemain::branch_no>("branch_no"),
+//         field<&vorel::BankRemain::balance>("balance"),
+//     };
+//     // Optional: text_fields (debug order when it differs from `fields`, or when the class has no
+//     // attributes), debug_name, constructor (a parameter table), subclassable.
+//   };
+//
+// Then to_py(record), into_py(std::move(records)) and from_py<R>(obj) work for R, for
+// std::optional<R> and std::vector<R>, and R may itself be a field of another record.
+#pragma once
+
+#include <Python.h>
+
+#include <span>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "py_runtime/arguments.hpp"
+#include "py_runtime/convert.hpp"
+#include "py_runtime/debug_text.hpp"
+#include "py_runtime/errors.hpp"
+#include "py_runtime/instance.hpp"
+#include "py_runtime/type_registry.hpp"
+
+namespace vorel::py {
+
+template <class R>
+struct RecordClass;
+
+template <class R>
+concept BoundRecord = requires { RecordClass<R>::name; };
+
+enum class TextForm { None, Debug, Custom };  // Custom: RecordClass<R>::text(const R&) -> std::string
+
+template <auto M>
+struct MemberOf;
+template <class R, class T, T R::*M>
+struct MemberOf<M> {
+  using Record = R;
+  using Type = T;
+};
+
+// One attribute (or one line of the debug text) of a record class.
+template <class R>
+struct Field {
+  const char* name;
+  const char* doc;
+  getter get;
+  setter set;  // nullptr: read-only
+  void (*write)(DebugWriter&, const R&);
+};
+
+// One constructor parameter, stored into a member of the record being built.
+template <class R>
+struct Param {
+  const char* name;
+  bool optional;  // defaults to None
+  void (*assign)(R&, PyObject*, const char* name);
+};
+
+template <class R>
+struct Constructor {
+  std::vector<Param<R>> params;  // in signature order: required ones first
+  void (*finish)(R&) = nullptr;  // fills what no parameter gives (dates, fixed codes)
+};
+
+template <BoundRecord R>
+TypeCell& class_cell();
+
+// The type of R, made on first use; a failure ends the operation as an internal failure.
+template <BoundRecord R>
+PyTypeObject* record_type() {
+  return class_cell<R>().get_or_fail();
+}
+
+template <BoundRecord R>
+bool is_instance(PyObject* obj) {
+  PyTypeObject* type = record_type<R>();
+  return Py_TYPE(obj) == type || PyType_IsSubtype(Py_TYPE(obj), type);
+}
+
+// A read borrow after the type test of R's class.
+template <BoundRecord R>
+ReadBorrow<R> borrow(PyObject* obj) {
+  if (!is_instance<R>(obj)) raise_conversion_error(obj, RecordClass<R>::name);
+  return ReadBorrow<R>::open(obj);
+}
+
+template <BoundRecord R>
+WriteBorrow<R> borrow_mut(PyObject* obj) {
+  if (!is_instance<R>(obj)) raise_conversion_error(obj, RecordClass<R>::name);
+  return WriteBorrow<R>::open(obj);
+}
+
+// A new object of R's class owning `record`.
+template <BoundRecord R>
+Ref create_object(R&& record) {
+  return new_instance(record_type<R>(), std::move(record));
+}
+
+template <BoundRecord R>
+void write_record(DebugWriter& w, const R& r);
+
+// The multi-line debug text of a record.
+template <BoundRecord R>
+std::string debug_text(const R& r) {
+  DebugWriter w;
+  write_record(w, r);
+  return std::move(w.out);
+}
+
+template <BoundRecord R>
+struct Convert<R> {
+  static Ref to_py(const R& v) { return create_object(R(v)); }
+  static Ref into_py(R&& v) { return create_object(std::move(v)); }
+  static R from_py(PyObject* obj) { return R(*borrow<R>(obj)); }
+  static void write(DebugWriter& w, const R& v, bool bare) {
+    bool saved = w.single_line;
+    w.single_line = saved || bare;
+    write_record(w, v);
+    w.single_line = saved;
+  }
+};
+
+namespace detail {
+
+template <auto M>
+PyObject* get_member(PyObject* self, void*) {
+  using R = typename MemberOf<M>::Record;
+  return guarded<PyObject*>(nullptr, [&] {
+    ReadBorrow<R> b = ReadBorrow<R>::open(self);
+    return to_py((*b).*M).release();
+  });
+}
+
+template <auto M>
+int set_member(PyObject* self, PyObject* value, void* closure) {
+  using R = typename MemberOf<M>::Record;
+  using T = typename MemberOf<M>::Type;
+  return guarded(-1, [&] {
+    if (!value) raise(PyExc_AttributeError, "can't delete attribute");
+    T converted = from_py_named<T>(value, static_cast<const Field<R>*>(closure)->name);
+    WriteBorrow<R> b = borrow_mut<R>(self);
+    (*b).*M = std::move(converted);
+    return 0;
+  });
+}
+
+template <auto M>
+void write_member(DebugWriter& w, const typename MemberOf<M>::Record& r) {
+  Convert<typename MemberOf<M>::Type>::write(w, r.*M, false);
+}
+
+// Kinds without a debug form (a held Python object) cannot stand in a debug text.
+template <auto M>
+constexpr auto writer_of() -> void (*)(DebugWriter&, const typename MemberOf<M>::Record&) {
+  using T = typename MemberOf<M>::Type;
+  if constexpr (requires(DebugWriter& w, const T& v) { Convert<T>::write(w, v, false); })
+    return &write_member<M>;
+  else
+    return nullptr;
+}
+
+template <auto M>
+void assign_member(typename MemberOf<M>::Record& r, PyObject* value, const char* name) {
+  r.*M = from_py_named<typename MemberOf<M>::Type>(value, name);
+}
+
+template <class R>
+std::span<const Field<R>> text_fields() {
+  if constexpr (requires { RecordClass<R>::text_fields; })
+    return RecordClass<R>::text_fields;
+  else
+    return RecordClass<R>::fields;
+}
+
+}  // namespace detail
+
+// A read-only attribute.
+template <auto M>
+constexpr Field<typename MemberOf<M>::Record> field(const char* name, const char* doc = "") {
+  return {name, doc, &detail::get_member<M>, nullptr, detail::writer_of<M>()};
+}
+
+// An attribute with a setter: converted first, then stored under a write borrow.
+template <auto M>
+constexpr Field<typename MemberOf<M>::Record> settable_field(const char* name, const char* doc = "") {
+  return {name, doc, &detail::get_member<M>, &detail::set_member<M>, detail::writer_of<M>()};
+}
+
+// A constructor parameter; optional (default None) exactly when the member is a std::optional.
+template <auto M>
+constexpr Param<typename MemberOf<M>::Record> param(const char* name) {
+  return {name, is_optional_v<typename MemberOf<M>::Type>, &detail::assign_member<M>};
+}
+
+template <BoundRecord R>
+void write_record(DebugWriter& w, const R& r) {
+  using C = RecordClass<R>;
+  OptionalStyle saved = w.style;
+  w.style = C::optional_style;
+  if constexpr (requires { C::debug_name; })
+    w.raw(C::debug_name);
+  else
+    w.raw(C::name);
+  auto fields = detail::text_fields<R>();
+  if (w.single_line) {
+    w.raw(" { ");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i > 0) w.raw(", ");
+      w.raw(fields[i].name);
+      w.raw(": ");
+      fields[i].write(w, r);
+    }
+    w.raw(" }");
+  } else {
+    w.raw(" {\n");
+    ++w.level;
+    for (const Field<R>& f : fields) {
+      w.indent();
+      w.raw(f.name);
+      w.raw(": ");
+      f.write(w, r);
+      w.raw(",\n");
+    }
+    --w.level;
+    w.indent();
+    w.raw("}");
+  }
+  w.style = saved;
+}
+
+namespace detail {
+
+template <BoundRecord R>
+const ArgumentSpec& constructor_spec() {
+  static const ArgumentSpec spec = [] {
+    ArgumentSpec s{RecordClass<R>::name, "__new__", {}, 0};
+    bool optional_seen = false;
+    for (const Param<R>& p : RecordClass<R>::constructor.params) {
+      s.params.push_back(p.name);
+      optional_seen = optional_seen || p.optional;
+      if (!optional_seen) ++s.required;
+    }
+    return s;
+  }();
+  return spec;
+}
+
+template <BoundRecord R>
+PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& ctor = RecordClass<R>::constructor;
+    std::vector<PyObject*> values = bind_arguments(constructor_spec<R>(), args, kwargs);
+    R record{};
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const Param<R>& p = ctor.params[i];
+      if (values[i] || !p.optional) p.assign(record, values[i], p.name);
+    }
+    if (ctor.finish) ctor.finish(record);
+    return new_instance(type, std::move(record)).release();
+  });
+}
+
+template <BoundRecord R>
+PyObject* text_slot(PyObject* self) {
+  return guarded<PyObject*>(nullptr, [&] {
+    ReadBorrow<R> b = borrow<R>(self);
+    std::string text;
+    if constexpr (RecordClass<R>::text_form == TextForm::Custom)
+      text = RecordClass<R>::text(*b);
+    else
+      text = debug_text(*b);
+    return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()))).release();
+  });
+}
+
+template <BoundRecord R>
+ClassSpec describe_record_class() {
+  using C = RecordClass<R>;
+  ClassSpec spec;
+  spec.name = C::name;
+  spec.doc = C::doc;
+  spec.basicsize = static_cast<int>(sizeof(Instance<R>));
+  if constexpr (requires { C::subclassable; }) spec.subclassable = C::subclassable;
+  spec.slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&dealloc_instance<R>)});
+  if constexpr (requires { C::constructor; }) {
+    spec.text_signature = constructor_spec<R>().text_signature(false);
+    spec.slots.push_back({Py_tp_new, reinterpret_cast<void*>(&construct<R>)});
+  }
+  if constexpr (C::text_form != TextForm::None) {
+    spec.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&text_slot<R>)});
+    spec.slots.push_back({Py_tp_str, reinterpret_cast<void*>(&text_slot<R>)});
+  }
+  if constexpr (requires { C::fields; }) {
+    for (const Field<R>& f : C::fields)
+      spec.getset.push_back(PyGetSetDef{f.name, f.get, f.set, f.doc, const_cast<Field<R>*>(&f)});
+  }
+  if constexpr (requires { C::methods(); }) spec.methods = C::methods();
+  return spec;
+}
+
+}  // namespace detail
+
+template <BoundRecord R>
+TypeCell& class_cell() {
+  static TypeCell cell(&detail::describe_record_class<R>);
+  return cell;
+}
+
+}  // namespace vorel::py

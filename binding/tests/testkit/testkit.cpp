@@ -1,0 +1,213 @@
+// A test-only module (never installed) that hands records of the class runtime to pytest: the
+// trading Account and CustomReturnType as the logins and queries will make them, and a sample record
+// with every field kind, settable attributes and a constructor table.
+#include <Python.h>
+
+#include "py_model/account.hpp"
+#include "py_model/custom_return_type.hpp"
+#include "py_model/enum_classes.hpp"
+#include "py_runtime/arguments.hpp"
+#include "py_runtime/record_class.hpp"
+
+namespace testkit {
+
+enum class Side : std::uint32_t { Buy, Sell, UnSupported, UnDefined };
+
+struct Leg {
+  std::string code;
+  std::int32_t n = 0;
+};
+
+struct Sample {
+  std::string label;
+  std::int32_t small = 0;
+  std::int64_t big = 0;
+  double ratio = 0;
+  bool flag = false;
+  Side side = Side::Buy;
+  std::optional<std::string> note;
+  std::optional<double> maybe_ratio;
+  std::optional<bool> maybe_flag;
+  Leg leg;
+  std::vector<Leg> legs;
+  std::optional<Leg> maybe_leg;
+};
+
+// The same kinds printed in the wrapped style.
+struct Wrapped {
+  std::optional<std::string> note;
+  std::optional<double> value;
+  std::optional<std::vector<Leg>> legs;
+};
+
+}  // namespace testkit
+
+namespace vorel::py {
+
+template <>
+inline constexpr EnumClass* enum_class_of<testkit::Side> = &enums::bs_action;
+
+template <>
+struct RecordClass<testkit::Leg> {
+  static constexpr const char* name = "Leg";
+  static constexpr const char* doc = "";
+  static constexpr TextForm text_form = TextForm::Debug;
+  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
+  static inline const Field<testkit::Leg> fields[] = {
+      field<&testkit::Leg::code>("code"),
+      field<&testkit::Leg::n>("n"),
+  };
+};
+
+template <>
+struct RecordClass<testkit::Sample> {
+  using S = testkit::Sample;
+  static constexpr const char* name = "Sample";
+  static constexpr const char* doc = "";
+  static constexpr TextForm text_form = TextForm::Debug;
+  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
+  static inline const Field<S> fields[] = {
+      settable_field<&S::label>("label"),
+      settable_field<&S::small>("small", "a 32-bit integer"),
+      settable_field<&S::big>("big"),
+      settable_field<&S::ratio>("ratio"),
+      settable_field<&S::flag>("flag"),
+      settable_field<&S::side>("side"),
+      settable_field<&S::note>("note"),
+      settable_field<&S::maybe_ratio>("maybe_ratio"),
+      settable_field<&S::maybe_flag>("maybe_flag"),
+      settable_field<&S::leg>("leg"),
+      settable_field<&S::legs>("legs"),
+      settable_field<&S::maybe_leg>("maybe_leg"),
+  };
+  static inline const Constructor<S> constructor{{
+      param<&S::label>("label"),
+      param<&S::small>("small"),
+      param<&S::side>("side"),
+      param<&S::note>("note"),
+      param<&S::maybe_ratio>("maybe_ratio"),
+  }};
+};
+
+template <>
+struct RecordClass<testkit::Wrapped> {
+  static constexpr const char* name = "Wrapped";
+  static constexpr const char* doc = "";
+  static constexpr TextForm text_form = TextForm::Debug;
+  static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;
+  static inline const Field<testkit::Wrapped> fields[] = {
+      settable_field<&testkit::Wrapped::note>("note"),
+      settable_field<&testkit::Wrapped::value>("value"),
+      settable_field<&testkit::Wrapped::legs>("legs"),
+  };
+};
+
+}  // namespace vorel::py
+
+namespace {
+
+using namespace vorel::py;
+
+const ArgumentSpec kAccountSpec{"", "account", {"name", "branch_no", "account", "account_type"}, 4};
+const ArgumentSpec kResultSpec{"", "result", {"is_success", "message", "data"}, 1};
+const ArgumentSpec kTextSpec{"", "error_result", {"text"}, 1};
+const ArgumentSpec kValueSpec{"", "oxtp", {"value"}, 1};
+
+PyObject* account(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    auto a = bind_arguments(kAccountSpec, args, kwargs);
+    vorel::Account acc;
+    acc.name = from_py_named<std::string>(a[0], "name");
+    acc.branch_no = from_py_named<std::string>(a[1], "branch_no");
+    acc.account = from_py_named<std::string>(a[2], "account");
+    acc.account_type = from_py_named<std::string>(a[3], "account_type");
+    return create_object(std::move(acc)).release();
+  });
+}
+
+PyObject* result(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    auto a = bind_arguments(kResultSpec, args, kwargs);
+    bool ok = from_py_named<bool>(a[0], "is_success");
+    auto message = from_py_named<std::optional<std::string>>(a[1], "message");
+    if (!ok) return failure_into_py(vorel::Error::message(message.value_or(""))).release();
+    return success_into_py(a[2] ? Ref::borrow(a[2]) : Ref::none()).release();
+  });
+}
+
+PyObject* accounts_result(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&] {
+    std::vector<vorel::Account> accounts{{"6460", "26", "stock", "王小明"}, {"F000", "1234567", "futopt", "A \"B\""}};
+    return result_into_py(vorel::Result<std::vector<vorel::Account>>(std::move(accounts))).release();
+  });
+}
+
+PyObject* error_result(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    auto a = bind_arguments(kTextSpec, args, kwargs);
+    auto text = from_py_named<std::string>(a[0], "text");
+    return result_into_py(vorel::Result<vorel::Account>(vorel::Error::message(text))).release();
+  });
+}
+
+PyObject* empty_result(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&] { return result_into_py(vorel::Status()).release(); });
+}
+
+PyObject* sample(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&] {
+    testkit::Sample s;
+    s.label = "x";
+    s.small = 1;
+    s.big = -2;
+    s.ratio = 1;
+    s.leg = {"L", 5};
+    return create_object(std::move(s)).release();
+  });
+}
+
+PyObject* wrapped(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&] { return create_object(testkit::Wrapped{}).release(); });
+}
+
+PyObject* oxtp(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    auto a = bind_arguments(kValueSpec, args, kwargs);
+    auto v = from_py_named<std::int32_t>(a[0], "value");
+    return enums::oxtp.create(static_cast<std::uint32_t>(v)).release();
+  });
+}
+
+PyMethodDef methods[] = {
+    {"account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(account)), METH_VARARGS | METH_KEYWORDS,
+     nullptr},
+    {"result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(result)), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"accounts_result", accounts_result, METH_NOARGS, nullptr},
+    {"error_result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(error_result)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"empty_result", empty_result, METH_NOARGS, nullptr},
+    {"sample", sample, METH_NOARGS, nullptr},
+    {"wrapped", wrapped, METH_NOARGS, nullptr},
+    {"oxtp", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(oxtp)), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_testkit", nullptr, 0, methods,
+                          nullptr,               nullptr,          nullptr, nullptr};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit__vorel_testkit() {
+  PyObject* module = PyModule_Create2(&module_def, 3);
+  if (!module) return nullptr;
+  int rc = guarded(-1, [&] {
+    register_class(module, class_cell<testkit::Sample>());
+    register_class(module, enums::bs_action.cell);
+    return 0;
+  });
+  if (rc < 0) {
+    Py_DECREF(module);
+    return nullptr;
+  }
+  return module;
+}
