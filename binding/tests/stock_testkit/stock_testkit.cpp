@@ -12,7 +12,9 @@
 
 #include "py_model/core_enums.hpp"
 #include "py_model/order.hpp"
+#include "py_model/recover.hpp"
 #include "py_model/stock_modify.hpp"
+#include "py_model/stock_order_results.hpp"
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/order.hpp"
@@ -45,6 +47,9 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
   static const std::map<std::string_view, Ref (*)(PyObject*)> table{
       entry<vorel::models::stock::ModifyPrice>(),
       entry<vorel::models::stock::ModifyQuantity>(),
+      entry<vorel::models::stock::OrderResult>(),
+      entry<vorel::models::stock::OrderDetail>(),
+      entry<vorel::models::Recover>(),
   };
   return table;
 }
