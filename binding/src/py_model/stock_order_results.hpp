@@ -5,6 +5,8 @@
 
 #include "py_model/core_enums.hpp"
 #include "py_runtime/record_class.hpp"
+#include "vorel/models/stock/batch.hpp"
+#include "vorel/models/stock/filled.hpp"
 #include "vorel/models/stock/order_result.hpp"
 
 namespace vorel::py {
@@ -68,6 +70,49 @@ struct RecordClass<models::stock::OrderResult> {
       settable_field<&R::last_time>("last_time", "異動時間"),
       settable_field<&R::details>("details"),
       settable_field<&R::error_message>("error_message"),
+  };
+};
+
+template <>
+struct RecordClass<models::stock::FilledData> {
+  using R = models::stock::FilledData;
+  static constexpr const char* name = "FilledData";
+  static constexpr const char* doc = "";
+  static constexpr TextForm text_form = TextForm::Debug;
+  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
+  static inline const Field<R> fields[] = {
+      field<&R::date>("date"),
+      field<&R::branch_no>("branch_no"),
+      field<&R::account>("account"),
+      field<&R::order_no>("order_no"),
+      field<&R::stock_no>("stock_no"),
+      field<&R::buy_sell>("buy_sell"),
+      field<&R::order_type>("order_type"),
+      field<&R::seq_no>("seq_no"),
+      field<&R::filled_no>("filled_no"),
+      field<&R::filled_avg_price>("filled_avg_price"),
+      field<&R::filled_qty>("filled_qty"),
+      field<&R::filled_price>("filled_price"),
+      field<&R::filled_time>("filled_time"),
+      field<&R::user_def>("user_def"),
+  };
+};
+
+template <>
+struct RecordClass<models::stock::BatchResult> {
+  using R = models::stock::BatchResult;
+  static constexpr const char* name = "BatchResult";
+  static constexpr const char* doc = "";
+  // The core's one-line debug_text(BatchResult) would win an unqualified call; name the multi-line one.
+  static constexpr TextForm text_form = TextForm::Custom;
+  static std::string text(const R& r) { return vorel::py::debug_text(r); }
+  static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;
+  static inline const Field<R> fields[] = {
+      field<&R::function_type>("function_type"),
+      field<&R::date>("date"),
+      field<&R::branch_no>("branch_no", "帳號"),
+      field<&R::account>("account", "帳號"),
+      field<&R::batch_seq_no>("batch_seq_no"),
   };
 };
 

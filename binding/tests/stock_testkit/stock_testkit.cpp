@@ -49,6 +49,8 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::ModifyQuantity>(),
       entry<vorel::models::stock::OrderResult>(),
       entry<vorel::models::stock::OrderDetail>(),
+      entry<vorel::models::stock::FilledData>(),
+      entry<vorel::models::stock::BatchResult>(),
       entry<vorel::models::Recover>(),
   };
   return table;
