@@ -7,6 +7,7 @@
 #include <string>
 
 #include "py_model/core_enums.hpp"
+#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/order.hpp"
 
@@ -29,10 +30,9 @@ struct Order {
 models::stock::Order order_to_core_order(Order&& order);
 
 template <>
-struct RecordClass<Order> {
+struct RecordClass<Order> : MultiLineText<Order> {
   static constexpr const char* name = "Order";
   static constexpr const char* doc = "";
-  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
   // Printed only: the class defines no attributes.
   static inline const Field<Order> text_fields[] = {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "py_model/core_enums.hpp"
+#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/batch.hpp"
 #include "vorel/models/stock/filled.hpp"
@@ -33,11 +34,10 @@ struct RecordClass<models::stock::OrderDetail> {
 
 // The docstrings are the gateway documentation's own, trailing " v" and double blanks included.
 template <>
-struct RecordClass<models::stock::OrderResult> {
+struct RecordClass<models::stock::OrderResult> : MultiLineText<models::stock::OrderResult> {
   using R = models::stock::OrderResult;
   static constexpr const char* name = "OrderResult";
   static constexpr const char* doc = "";
-  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
   static inline const Field<R> fields[] = {
       settable_field<&R::function_type>("function_type"),
@@ -74,11 +74,10 @@ struct RecordClass<models::stock::OrderResult> {
 };
 
 template <>
-struct RecordClass<models::stock::FilledData> {
+struct RecordClass<models::stock::FilledData> : MultiLineText<models::stock::FilledData> {
   using R = models::stock::FilledData;
   static constexpr const char* name = "FilledData";
   static constexpr const char* doc = "";
-  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
   static inline const Field<R> fields[] = {
       field<&R::date>("date"),
@@ -99,13 +98,10 @@ struct RecordClass<models::stock::FilledData> {
 };
 
 template <>
-struct RecordClass<models::stock::BatchResult> {
+struct RecordClass<models::stock::BatchResult> : MultiLineText<models::stock::BatchResult> {
   using R = models::stock::BatchResult;
   static constexpr const char* name = "BatchResult";
   static constexpr const char* doc = "";
-  // The core's one-line debug_text(BatchResult) would win an unqualified call; name the multi-line one.
-  static constexpr TextForm text_form = TextForm::Custom;
-  static std::string text(const R& r) { return vorel::py::debug_text(r); }
   static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;
   static inline const Field<R> fields[] = {
       field<&R::function_type>("function_type"),
