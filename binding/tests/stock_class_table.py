@@ -128,3 +128,9 @@ CLASSES = {
     "Recover": ("Recover", False, True, plain(
         "branch_no:str account:str account_type:str recover_type:str recover_count:i64")),
 }
+
+# Records whose C++ declaration order (the order the test kit takes values in) is not the attribute order.
+STRUCT_ORDER = {
+    "UnrealizedData": ["date", "branch_no", "account", "stock_no", "buy_sell", "order_type", "cost_price",
+                       "tradable_qty", "today_qty", "unrealized_profit", "unrealized_loss"],
+}

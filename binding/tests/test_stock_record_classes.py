@@ -2,7 +2,7 @@
 import pytest
 
 import _vorel_stock_testkit as kit
-from stock_class_table import CLASSES
+from stock_class_table import CLASSES, STRUCT_ORDER
 
 
 def members(enum_name):
@@ -42,8 +42,13 @@ def values_for(cid, variant):
 
 
 def make(cid, variant, values=None):
+    if values is None:
+        values = values_for(cid, variant)
+    if cid in STRUCT_ORDER:
+        by_name = dict(zip((a for a, _, _ in CLASSES[cid][3]), values))
+        values = [by_name[name] for name in STRUCT_ORDER[cid]]
     try:
-        return kit.make(CLASSES[cid][0], values if values is not None else values_for(cid, variant))
+        return kit.make(CLASSES[cid][0], values)
     except KeyError:
         pytest.skip(f"{cid} has no class table yet")
 

@@ -10,9 +10,11 @@
 #include <string_view>
 #include <type_traits>
 
+#include "py_model/account.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/order.hpp"
 #include "py_model/recover.hpp"
+#include "py_model/stock_holdings.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_runtime/arguments.hpp"
@@ -51,6 +53,11 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::OrderDetail>(),
       entry<vorel::models::stock::FilledData>(),
       entry<vorel::models::stock::BatchResult>(),
+      entry<vorel::models::stock::Inventory>(),
+      entry<vorel::models::stock::InventoryOdd>(),
+      entry<vorel::models::stock::UnrealizedData>(),
+      entry<vorel::models::stock::Realized>(),
+      entry<vorel::models::stock::RealizedSummary>(),
       entry<vorel::models::Recover>(),
   };
   return table;
@@ -58,6 +65,7 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
 
 const ArgumentSpec kMakeSpec{"", "make", {"name", "values"}, 2};
 const ArgumentSpec kOrderSpec{"", "core_order", {"order"}, 1};
+const ArgumentSpec kAccountSpec{"", "trading_account", {"account"}, 1};
 
 PyObject* make(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] {
@@ -78,7 +86,17 @@ PyObject* core_order(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// The text of a trading account, copied out the way account-bound methods take it.
+PyObject* trading_account(PyObject*, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    auto a = bind_arguments(kAccountSpec, args, kwargs);
+    return to_py(debug_text(from_py_named<vorel::Account>(a[0], "account"))).release();
+  });
+}
+
 PyMethodDef methods[] = {
+    {"trading_account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(trading_account)),
+     METH_VARARGS | METH_KEYWORDS, nullptr},
     {"make", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(make)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"core_order", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(core_order)), METH_VARARGS | METH_KEYWORDS,
      nullptr},
