@@ -15,8 +15,10 @@
 #include "py_model/order.hpp"
 #include "py_model/recover.hpp"
 #include "py_model/stock_holdings.hpp"
+#include "py_model/stock_maintenance.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
+#include "py_model/stock_settlement.hpp"
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/order.hpp"
@@ -58,6 +60,12 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::UnrealizedData>(),
       entry<vorel::models::stock::Realized>(),
       entry<vorel::models::stock::RealizedSummary>(),
+      entry<vorel::models::stock::SettlementData>(),
+      entry<vorel::models::stock::Settlement>(),
+      entry<vorel::models::AccountRes>(),
+      entry<vorel::models::stock::MaintenanceData>(),
+      entry<vorel::models::stock::MaintenanceSummary>(),
+      entry<vorel::models::stock::MaintenanceDetail>(),
       entry<vorel::models::Recover>(),
   };
   return table;
