@@ -3,12 +3,7 @@ import pytest
 
 import _vorel_stock_testkit as kit
 
-
-def make(name, values):
-    try:
-        return kit.make(name, values)
-    except KeyError:
-        pytest.skip(f"{name} has no class table yet")
+make = kit.make
 
 
 def test_unrealized_data_prints_the_branch_before_the_account():

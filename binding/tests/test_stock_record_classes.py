@@ -47,10 +47,7 @@ def make(cid, variant, values=None):
     if cid in STRUCT_ORDER:
         by_name = dict(zip((a for a, _, _ in CLASSES[cid][3]), values))
         values = [by_name[name] for name in STRUCT_ORDER[cid]]
-    try:
-        return kit.make(CLASSES[cid][0], values)
-    except KeyError:
-        pytest.skip(f"{cid} has no class table yet")
+    return kit.make(CLASSES[cid][0], values)
 
 
 def to_plain(value, kind):

@@ -18,6 +18,7 @@
 #include "py_model/stock_maintenance.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
+#include "py_model/stock_quotas.hpp"
 #include "py_model/stock_settlement.hpp"
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
@@ -66,6 +67,10 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::MaintenanceData>(),
       entry<vorel::models::stock::MaintenanceSummary>(),
       entry<vorel::models::stock::MaintenanceDetail>(),
+      entry<vorel::models::stock::BankRemain>(),
+      entry<vorel::models::stock::MarginShortQuota>(),
+      entry<vorel::models::stock::DayTradeStockInfo>(),
+      entry<vorel::models::stock::SymbolQuote>(),
       entry<vorel::models::Recover>(),
   };
   return table;
