@@ -1,5 +1,46 @@
+import pytest
+
 import _vorel_qon
+
+REGISTERED = [
+    "CoreSDK", "Order", "TimeInForce", "OrderType", "PriceType", "MarketType", "BSAction", "CallPut",
+    "StockType", "TindoRealtime", "Condition", "TriggerContent", "TradingType", "Operator",
+    "TimeSliceOrderType", "StopSign", "TPSLOrder", "TPSLWrapper", "ConditionOrder", "ConditionMarketType",
+    "ConditionOrderType", "ConditionPriceType", "ConditionDayTrade", "ConditionStatus", "SplitDescription",
+    "TrailOrder", "Direction", "HistoryStatus", "FutOptOrder", "FutOptOrderType", "FutOptTrailOrder",
+    "FutOptPriceType", "FutOptMarketType", "FutOptTPSLOrder", "FutOptTPSLWrapper", "FutOptConditionOrder",
+    "FutOptConditionMarketType", "FutOptConditionPriceType", "FutOptConditionOrderType",
+]
+
+
+def test_all_lists_the_classes_in_registration_order_then_version():
+    assert _vorel_qon.__all__ == REGISTERED + ["version"]
+    for name in _vorel_qon.__all__:
+        assert getattr(_vorel_qon, name) is not None
+
+
+@pytest.mark.parametrize("name", ["Stock", "Accounting", "CustomReturnType", "Account", "ModifyPrice", "Oxtp"])
+def test_returned_only_classes_are_not_module_attributes(name):
+    with pytest.raises(AttributeError):
+        getattr(_vorel_qon, name)
 
 
 def test_version():
     assert _vorel_qon.version() == "2.2.8"
+    assert _vorel_qon.version.__text_signature__ == "()"
+    with pytest.raises(TypeError):
+        _vorel_qon.version(1)
+
+
+def test_tindo_realtime_addresses_are_fixed_static_methods():
+    tr = _vorel_qon.TindoRealtime
+    rest, normal, speed = tr.realtime_rest_url(), tr.realtime_ws_normal_url(), tr.realtime_ws_speed_url()
+    assert rest.startswith("https://") and rest.endswith("/marketdata")
+    for url in (normal, speed):
+        assert url.startswith("wss://") and url.endswith("/marketdata")
+    assert normal.split("/")[2] != speed.split("/")[2]
+    assert tr.realtime_ws_speed_url() == speed
+    assert tr.realtime_rest_url.__text_signature__ == "()"
+    assert tr.__doc__ is None
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        tr()

@@ -1,5 +1,7 @@
 #include "py_runtime/arguments.hpp"
 
+#include <deque>
+
 #include "py_runtime/errors.hpp"
 
 namespace vorel::py {
@@ -40,6 +42,15 @@ std::string ArgumentSpec::text_signature(bool with_self) const {
 }
 
 std::string ArgumentSpec::method_doc() const { return function + text_signature(true) + "\n--\n\n"; }
+
+PyMethodDef method_def(const ArgumentSpec& spec, PyCFunctionWithKeywords fn) {
+  // Method tables refer to their names and docstrings for as long as the type lives.
+  static std::deque<std::string> texts;
+  const std::string& name = texts.emplace_back(spec.function);
+  const std::string& doc = texts.emplace_back(spec.method_doc());
+  return {name.c_str(), reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(fn)), METH_VARARGS | METH_KEYWORDS,
+          doc.c_str()};
+}
 
 std::vector<PyObject*> bind_arguments(const ArgumentSpec& spec, PyObject* args, PyObject* kwargs) {
   std::vector<PyObject*> bound(spec.params.size(), nullptr);

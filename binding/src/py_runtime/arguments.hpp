@@ -24,6 +24,10 @@ struct ArgumentSpec {
   std::string method_doc() const;
 };
 
+// A METH_VARARGS | METH_KEYWORDS method entry whose docstring is the method's text signature; the
+// docstring is kept for the process.
+PyMethodDef method_def(const ArgumentSpec& spec, PyCFunctionWithKeywords fn);
+
 // One borrowed object per parameter, nullptr where an optional one was left out. Raises the
 // interpreter's TypeError texts for too many, doubled, unknown or missing arguments.
 std::vector<PyObject*> bind_arguments(const ArgumentSpec& spec, PyObject* args, PyObject* kwargs);

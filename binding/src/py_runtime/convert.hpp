@@ -99,6 +99,25 @@ struct Convert<I> {
   static void write(DebugWriter& w, I v, bool) { w.raw(std::to_string(v)); }
 };
 
+// Unsigned integers (the ping interval): a negative value is the interpreter's OverflowError.
+template <class U>
+  requires std::is_integral_v<U> && std::is_unsigned_v<U> && (!std::is_same_v<U, bool>)
+struct Convert<U> {
+  static Ref to_py(U v) { return check(PyLong_FromUnsignedLongLong(v)); }
+  static U from_py(PyObject* obj) {
+    Ref index;
+    if (!PyLong_Check(obj)) {
+      index = check(PyNumber_Index(obj));
+      obj = index.get();
+    }
+    unsigned long long v = PyLong_AsUnsignedLongLong(obj);
+    if (v == static_cast<unsigned long long>(-1) && PyErr_Occurred()) throw_pending();
+    if (v > std::numeric_limits<U>::max()) raise(PyExc_OverflowError, "Python int too large to convert to C long");
+    return static_cast<U>(v);
+  }
+  static void write(DebugWriter& w, U v, bool) { w.raw(std::to_string(v)); }
+};
+
 template <>
 struct Convert<double> {
   static Ref to_py(double v) { return check(PyFloat_FromDouble(v)); }

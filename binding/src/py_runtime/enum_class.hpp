@@ -3,7 +3,7 @@
 // compare equal to members of the same class and to integers.
 //
 // A C++ enumeration whose values are the member positions is tied to its class by one line:
-//   template <> inline constexpr EnumClass* enum_class_of<vorel::BSAction> = &enums::bs_action;
+//   template <> struct EnumClassOf<vorel::BSAction> { static constexpr EnumClass* cls = &enums::bs_action; };
 // after which it converts like any field kind (to_py, from_py, record fields, debug text).
 #pragma once
 
@@ -44,16 +44,16 @@ struct EnumClass {
 };
 
 template <class E>
-inline constexpr EnumClass* enum_class_of = nullptr;
+struct EnumClassOf {};
 
 template <class E>
-concept BoundEnum = std::is_enum_v<E> && (enum_class_of<E> != nullptr);
+concept BoundEnum = std::is_enum_v<E> && requires { EnumClassOf<E>::cls; };
 
 template <BoundEnum E>
 struct Convert<E> {
-  static Ref to_py(E v) { return enum_class_of<E>->create(static_cast<std::uint32_t>(v)); }
-  static E from_py(PyObject* obj) { return static_cast<E>(enum_class_of<E>->extract(obj)); }
-  static void write(DebugWriter& w, E v, bool) { w.raw(enum_class_of<E>->member_name(static_cast<std::uint32_t>(v))); }
+  static Ref to_py(E v) { return EnumClassOf<E>::cls->create(static_cast<std::uint32_t>(v)); }
+  static E from_py(PyObject* obj) { return static_cast<E>(EnumClassOf<E>::cls->extract(obj)); }
+  static void write(DebugWriter& w, E v, bool) { w.raw(EnumClassOf<E>::cls->member_name(static_cast<std::uint32_t>(v))); }
 };
 
 }  // namespace vorel::py

@@ -1,23 +1,37 @@
-// Record classes: a Python class per C++ record, built from a table. To add one, specialise
-// RecordClass<R> next to nothing else; no function is written by hand:
+// Record classes: a Python class per C++ record, built from a table. Adding a class means writing
+// one specialisation of RecordClass<R> in a header under py_model/; getters, setters, repr/str,
+// constructor, dealloc and type object are all generated from it:
 //
 //   template <>
 //   struct RecordClass<vorel::BankRemain> {
-//     static constexpr const char* name = "BankRemain";     // the Python class name
-//     static constexpr const char* doc = "";                 // class docstring text
-//     static constexpr TextForm text_form = TextForm::Debug; // repr/str: multi-line debug text, or None
-//     static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;  // "Some(..)" or bare
-//     // Attributes in declaration order; settable_field<...> for the classes Python code changes.
+//     static constexpr const char* name = "BankRemain";      // the Python class name
+//     static constexpr const char* doc = "";                  // class docstring text
+//     static constexpr TextForm text_form = TextForm::Debug;  // repr/str = multi-line debug text; None: default
+//     static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;  // "Some(..)" or Bare
+//     // Attributes in declaration order: field<> read-only, settable_field<> with a setter.
 //     static inline const Field<vorel::BankRemain> fields[] = {
 //         field<&vorel::BankRemain::branch_no>("branch_no"),
 //         field<&vorel::BankRemain::balance>("balance"),
 //     };
-//     // Optional: text_fields (debug order when it differs from `fields`, or when the class has no
-//     // attributes), debug_name, constructor (a parameter table), subclassable.
 //   };
 //
-// Then to_py(record), into_py(std::move(records)) and from_py<R>(obj) work for R, for
-// std::optional<R> and std::vector<R>, and R may itself be a field of another record.
+// Optional members of the table:
+//   text_fields[]    the debug text's fields when they differ from `fields` in order or names (or the
+//                    class has no attributes, as Order): same Field<R> entries, e.g. field<&R::x>("x")
+//   debug_name       the debug text's heading when it is not the class name
+//   constructor      a parameter table; it also gives the text signature:
+//                      static inline const Constructor<vorel::Order> constructor{{
+//                          param<&vorel::Order::buy_sell>("buy_sell"),   // required: plain member
+//                          param<&vorel::Order::price>("price"),         // std::optional member: =None
+//                      }, &fill_date_and_market /* optional finish(R&) */};
+//   subclassable     true only for CoreSDK
+//   methods()        std::vector<PyMethodDef>, entries made by method_def(ArgumentSpec, fn)
+//   text(const R&)   with TextForm::Custom, a hand-made text form (CustomReturnType)
+//
+// Field kinds: std::string, signed and unsigned integers, double, bool, enumerations tied by
+// EnumClassOf<E> (enum_class.hpp), other records, std::optional<> and std::vector<> of any of them.
+// Then to_py(record), into_py(std::move(records)), from_py<R>(obj), borrow<R>(obj) and
+// debug_text(record) work for R, and R may be a field of another record.
 #pragma once
 
 #include <Python.h>

@@ -45,7 +45,9 @@ struct Wrapped {
 namespace vorel::py {
 
 template <>
-inline constexpr EnumClass* enum_class_of<testkit::Side> = &enums::bs_action;
+struct EnumClassOf<testkit::Side> {
+  static constexpr EnumClass* cls = &enums::bs_action;
+};
 
 template <>
 struct RecordClass<testkit::Leg> {
@@ -58,6 +60,10 @@ struct RecordClass<testkit::Leg> {
       field<&testkit::Leg::n>("n"),
   };
 };
+
+namespace detail {
+PyObject* sample_describe(PyObject* self, PyObject* args, PyObject* kwargs);
+}
 
 template <>
 struct RecordClass<testkit::Sample> {
@@ -87,7 +93,20 @@ struct RecordClass<testkit::Sample> {
       param<&S::note>("note"),
       param<&S::maybe_ratio>("maybe_ratio"),
   }};
+  static inline const ArgumentSpec describe_spec{"Sample", "describe", {"prefix", "suffix"}, 1};
+  static std::vector<PyMethodDef> methods() { return {method_def(describe_spec, detail::sample_describe)}; }
 };
+
+// A method as the service classes write theirs: bind, borrow self with the type test, convert.
+inline PyObject* detail::sample_describe(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    auto a = bind_arguments(RecordClass<testkit::Sample>::describe_spec, args, kwargs);
+    ReadBorrow<testkit::Sample> me = borrow<testkit::Sample>(self);
+    auto prefix = from_py_named<std::string>(a[0], "prefix");
+    auto suffix = from_py_named<std::optional<std::string>>(a[1], "suffix");
+    return to_py(prefix + me->label + suffix.value_or("")).release();
+  });
+}
 
 template <>
 struct RecordClass<testkit::Wrapped> {
