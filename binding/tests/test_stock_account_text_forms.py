@@ -1,7 +1,8 @@
 """Exact text forms of the stock account classes: nested records, lists and the two float layouts."""
 import pytest
 
-import _vorel_stock_testkit as kit
+# The test kit is built by CMake beside the module; a pip install does not carry it.
+kit = pytest.importorskip("_vorel_stock_testkit")
 
 make = kit.make
 

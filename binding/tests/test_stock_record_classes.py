@@ -1,7 +1,8 @@
 """Attributes, setters and class shapes of every stock record class, driven from one table."""
 import pytest
 
-import _vorel_stock_testkit as kit
+# The test kit is built by CMake beside the module; a pip install does not carry it.
+kit = pytest.importorskip("_vorel_stock_testkit")
 from stock_class_table import CLASSES, STRUCT_ORDER
 
 
