@@ -12,9 +12,10 @@ bash scripts/setup.sh
 "$py" -m pip install -q --no-build-isolation . 2>&1 | grep -v "Running pip as the 'root' user" || true
 "$py" -c "import _vorel_qon" || { echo "the module does not import after pip install" >&2; exit 1; }
 
-cmake -S . -B build/tests -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=OFF \
+cmake -S . -B build/tests -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=ON \
       -DCMAKE_BUILD_TYPE=Debug ${VOREL_SANITIZE:+-DVOREL_SANITIZE=ON} >/dev/null
 cmake --build build/tests -j "$jobs"
 ctest --test-dir build/tests --output-on-failure -j "$jobs"
 
-"$py" -m pytest -q binding/tests "$@"
+# The test-only module (_vorel_testkit) comes from the unit-test build; _vorel_qon is the installed one.
+PYTHONPATH="$root/build/tests/testkit${PYTHONPATH:+:$PYTHONPATH}" "$py" -m pytest -q binding/tests "$@"
