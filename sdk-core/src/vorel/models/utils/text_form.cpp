@@ -252,7 +252,7 @@ OneLine& OneLine::raw(std::string_view name, std::string_view formatted) {
   return *this;
 }
 
-std::string OneLine::finish() && {
+std::string OneLine::finish() {
   out_ += " }";
   return std::move(out_);
 }

@@ -49,7 +49,8 @@ class OneLine {
   // A value already in its text form (a nested record, a list).
   OneLine& raw(std::string_view name, std::string_view formatted);
 
-  std::string finish() &&;
+  // Closes the form and hands the text over; the builder is spent afterwards.
+  std::string finish();
 
  private:
   void begin_field(std::string_view name);
