@@ -145,14 +145,10 @@ TEST(WsConnector, ConcurrentOrderCallsEachGetTheirOwnReply) {
 }
 
 TEST(WsConnector, LateReplyAfterAbandonedCallIsDroppedAndTheLineStays) {
-  std::string withheld;
   std::atomic<int> seen{0};
   Rig rig([&](Peer& peer, const std::string& text) {
     // The first request goes unanswered; the rest are answered at once.
-    if (seen++ == 0) {
-      withheld = text;
-      return;
-    }
+    if (seen++ == 0) return;
     echo(peer, text);
   });
   auto& c = *rig.connector;
@@ -170,7 +166,7 @@ TEST(WsConnector, LateReplyAfterAbandonedCallIsDroppedAndTheLineStays) {
 
   auto peer = rig.gateway.peer(0);
   ASSERT_TRUE(peer->wait_received(1));
-  echo(*peer, withheld);  // the late reply
+  echo(*peer, peer->received()[0]);  // the late reply
   auto next = c.call_method(command("next"), gateway::kOrderQuery);
   ASSERT_TRUE(next.ok()) << next.error().text();
   EXPECT_EQ((*next)["symb"], "next");
