@@ -23,7 +23,7 @@ class FakeSigner : public RequestSigner {
 };
 
 Account account(std::string branch, std::string number, std::string type) {
-  return Account{"name", std::move(branch), std::move(number), std::move(type)};
+  return Account{std::move(branch), std::move(number), std::move(type), "name"};
 }
 
 struct Session {
