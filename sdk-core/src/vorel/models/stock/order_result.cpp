@@ -58,10 +58,10 @@ Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int
 
 Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetailHidden>>& out) {
   out.reset();
-  // A broken change history never costs the order report itself.
-  if (!v.is_object() && !v.is_array()) return {};
+  if (v.is_null()) return {};
   auto wrapper = wire::read_record<OrderDetailWrapper>(v);
-  if (wrapper) out = std::move(wrapper->xbftxstts);
+  if (!wrapper) return std::move(wrapper).error();
+  out = std::move(wrapper->xbftxstts);
   return {};
 }
 
