@@ -20,7 +20,9 @@ MarketTypeDecision market_type_from_codes(std::int32_t d, std::int32_t l, std::i
   const auto unsupported = [&] {
     return MarketTypeDecision{MarketType::UnSupported, market_type_line("unsupported", d, l, s)};
   };
-  const auto undefined = [&] { return MarketTypeDecision{MarketType::UnDefined, market_type_line("undefined", d, l, s)}; };
+  const auto undefined = [&] {
+    return MarketTypeDecision{MarketType::UnDefined, market_type_line("undefined", d, l, s)};
+  };
   if (s == 50 || s == 60 || s == 61 || s == 62) return unsupported();
   if (d == 1) {
     if (s == 0 && l == 0) return {MarketType::Common, std::nullopt};
