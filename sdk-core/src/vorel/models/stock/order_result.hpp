@@ -76,7 +76,8 @@ struct OrderResultHidden {
 
 // Reader of "txem": any JSON number rounded half away from zero and saturated to i64 (NaN gives 0).
 Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int64_t>& out);
-// Reader of "XBFTXSTTS": never fails; anything that does not decode as the wrapper gives no list.
+// Reader of "XBFTXSTTS": null, {} and an inner null give no list; anything else must decode as the
+// wrapper, or the report fails with its decoding text (a broken history is not reported as none).
 Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetailHidden>>& out);
 
 constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {
@@ -157,10 +158,14 @@ struct OrderResult {
   std::optional<std::string> error_message;
 };
 
-// The market type from the domain, board and session codes and the market name; writes an Info line
-// under kOrderResultLogTarget for codes that name no market type.
-MarketType decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino, std::optional<std::int32_t> sess,
-                              const std::optional<std::string>& mark);
+// The market type from the domain, board and session codes and the market name, with the Info line that
+// build_order_result writes under kOrderResultLogTarget for codes that name no market type.
+struct MarketTypeDecision {
+  MarketType member;
+  std::optional<std::string> info;
+};
+MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino,
+                                      std::optional<std::int32_t> sess, const std::optional<std::string>& mark);
 
 OrderDetail build_order_detail(OrderDetailHidden hidden);
 OrderResult build_order_result(OrderResultHidden hidden);
