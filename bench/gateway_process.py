@@ -1,0 +1,32 @@
+"""Runs the fake gateway in a process of its own, so that a benchmark measures only the client's CPU.
+
+Prints one JSON line {"url", "p12", "cert_pass", "personal_id"} once it serves, then runs until stdin
+closes.
+"""
+import json
+import os
+import sys
+
+sys.path.insert(0, os.path.abspath(os.path.join(os.path.dirname(__file__), "..")))
+
+from fake_gateway import FakeGateway, TestPki, login as gl  # noqa: E402
+
+PERSONAL_ID = "A123456789"
+
+
+def main() -> None:
+    pki = TestPki()
+    user = pki.user_cert(PERSONAL_ID, password="cert-password")
+    gateway = FakeGateway()  # plain ws: the SDK and the plain client pay the same (no) TLS cost
+    accounts = [gl.account_row(6460, "1234567"), gl.account_row(6460, "7654321", domn=2)]
+    gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.login_body(PERSONAL_ID),
+                                   second=gl.login_body(PERSONAL_ID, accounts)))
+    gateway.on(gl.RECOVER, lambda call: {"TAStatus": gl.ok_status(), "RECs": {"RECs": []}})
+    with gateway:
+        print(json.dumps({"url": gateway.url, "p12": user.p12_path, "cert_pass": user.password,
+                          "personal_id": PERSONAL_ID}), flush=True)
+        sys.stdin.read()
+
+
+if __name__ == "__main__":
+    main()
