@@ -1,0 +1,28 @@
+// The cancel request, built from the identifying fields of an earlier order result.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "vorel/types/trading_enums.hpp"
+
+namespace vorel::models::stock {
+
+struct CancelOrderRequest {
+  std::string txse;
+  std::string order_no;  // empty when the order has none
+  std::string date;
+  std::string asty = "1";
+  std::string stock_no;
+  MarketType market_type = MarketType::Common;
+  Oxtp oxtp = Oxtp::CancelOrder;  // the cancel carries its own operation kind
+};
+
+CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
+                                              std::string stock_no, MarketType market_type);
+
+// Members "txse", "comm", "date", "asty", "symb", "lino" and "_oxtp" ("30").
+void to_json(nlohmann::json& body, const CancelOrderRequest& request);
+
+}  // namespace vorel::models::stock

@@ -1,0 +1,38 @@
+// The price-change request, built from the identifying fields of an earlier order result.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "util/error.hpp"
+#include "vorel/types/trading_enums.hpp"
+
+namespace vorel::models::stock {
+
+struct ModifyPrice {
+  std::string txse;      // the order's sequence number
+  std::string order_no;  // empty when the order has none
+  std::string date;
+  std::string asty = "1";
+  PriceType price_type = PriceType::Limit;  // the order's current price type; not sent
+  std::string stock_no;
+  std::optional<std::string> new_price;
+  std::optional<PriceType> new_price_type;
+  MarketType market_type = MarketType::Common;
+};
+
+// A new price without a new price type becomes a Limit change.
+ModifyPrice build_modify_price_request(std::string txse, std::string order_no, std::string date, std::string stock_no,
+                                       PriceType price_type, std::optional<std::string> new_price,
+                                       std::optional<PriceType> new_price_type, MarketType market_type);
+
+Status check_modify_price(const ModifyPrice& request);
+
+// Members "txse", "comm", "date", "asty", "symb", "lino", and "ttra"/"ttpt" when present.
+void to_json(nlohmann::json& body, const ModifyPrice& request);
+
+std::string debug_text(const ModifyPrice& request);
+
+}  // namespace vorel::models::stock

@@ -1,0 +1,46 @@
+#include "vorel/models/stock/modify_quantity.hpp"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "vorel/models/utils/text_form.hpp"
+
+namespace vorel::models::stock {
+
+ModifyQuantity build_modify_quantity_request(std::string txse, std::string order_no, std::string date,
+                                             MarketType market_type, std::string stock_no, std::int64_t new_quantity) {
+  ModifyQuantity r;
+  r.txse = std::move(txse);
+  r.order_no = std::move(order_no);
+  r.date = std::move(date);
+  r.market_type = market_type;
+  r.stock_no = std::move(stock_no);
+  r.new_quantity = new_quantity;
+  return r;
+}
+
+void to_json(nlohmann::json& body, const ModifyQuantity& request) {
+  body = nlohmann::json::object();
+  body["txse"] = request.txse;
+  body["comm"] = request.order_no;
+  body["date"] = request.date;
+  body["asty"] = request.asty;
+  body["symb"] = request.stock_no;
+  body["lino"] = request_code(request.market_type);
+  body["ttva"] = request.new_quantity;
+}
+
+std::string debug_text(const ModifyQuantity& request) {
+  text::OneLine line("ModifyQuantity");
+  line.text("txse", request.txse)
+      .text("order_no", request.order_no)
+      .text("date", request.date)
+      .text("asty", request.asty)
+      .member("market_type", request.market_type)
+      .text("stock_no", request.stock_no)
+      .integer("new_quantity", request.new_quantity);
+  return std::move(line).finish();
+}
+
+}  // namespace vorel::models::stock

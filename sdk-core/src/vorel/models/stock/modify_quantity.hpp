@@ -1,0 +1,32 @@
+// The quantity-change request, built from the identifying fields of an earlier order result.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "vorel/types/trading_enums.hpp"
+
+namespace vorel::models::stock {
+
+struct ModifyQuantity {
+  std::string txse;
+  std::string order_no;  // empty when the order has none
+  std::string date;
+  std::string asty = "1";
+  MarketType market_type = MarketType::Common;
+  std::string stock_no;
+  std::int64_t new_quantity = 0;
+};
+
+// Checks nothing: the quantity-change operations check the new quantity themselves.
+ModifyQuantity build_modify_quantity_request(std::string txse, std::string order_no, std::string date,
+                                             MarketType market_type, std::string stock_no, std::int64_t new_quantity);
+
+// Members "txse", "comm", "date", "asty", "symb", "lino" and "ttva" (a JSON integer).
+void to_json(nlohmann::json& body, const ModifyQuantity& request);
+
+std::string debug_text(const ModifyQuantity& request);
+
+}  // namespace vorel::models::stock

@@ -1,0 +1,139 @@
+#include "vorel/models/stock/order.hpp"
+
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "vorel/models/stock/text_rules.hpp"
+#include "vorel/models/utils/text_form.hpp"
+
+namespace vorel::models::stock {
+namespace {
+
+constexpr std::int64_t kBoardLot = 1000;
+constexpr std::int64_t kMaxQuantity = 499000;
+
+bool is_sentinel(auto v) { return v == decltype(v)::UnSupported || v == decltype(v)::UnDefined; }
+
+Status fail(OrderCheckError::Kind kind) { return Error(OrderCheckError::of(kind)); }
+Status fail_quantity(OrderCheckError::Kind kind, std::int64_t q) { return Error(OrderCheckError::with_int(kind, q)); }
+
+Status check_quantity(MarketType market, std::int64_t q) {
+  using K = OrderCheckError::Kind;
+  switch (market) {
+    case MarketType::Odd:
+    case MarketType::IntradayOdd:
+    case MarketType::EmgOdd:
+      if (q >= kBoardLot) return fail_quantity(K::OddQuantityGreaterThan999Error, q);
+      return {};
+    case MarketType::Emg:
+      // The emerging board also takes odd lots below one board lot.
+      if (q < kBoardLot) return {};
+      [[fallthrough]];
+    case MarketType::Common:
+    case MarketType::Fixing:
+      if (q % kBoardLot != 0) return fail_quantity(K::QuantityUnitError, q);
+      if (q > kMaxQuantity) return fail_quantity(K::QuantityExceedMax, q);
+      return {};
+    case MarketType::UnSupported:
+    case MarketType::UnDefined: break;
+  }
+  return fail(K::UnsupportedUndefinedError);
+}
+
+}  // namespace
+
+Status check_price_text(const std::string& price) {
+  if (is_valid_price_text(price)) return {};
+  return Error(OrderCheckError::with_text(OrderCheckError::Kind::PriceFormatError, price));
+}
+
+Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price, std::int64_t quantity,
+                  MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
+                  std::optional<std::string> user_def) {
+  Order o;
+  o.market_type = market_type;
+  if (market_type == MarketType::IntradayOdd) o.sess = "0";
+  if (market_type == MarketType::Odd) o.sess = "1";
+  o.buy_sell = buy_sell;
+  o.stock_no = std::move(stock_no);
+  o.price_type = price_type;
+  o.price = std::move(price);
+  o.quantity = quantity;
+  o.time_in_force = time_in_force;
+  o.order_type = order_type;
+  o.user_def = std::move(user_def);
+  return o;
+}
+
+std::optional<std::string> sanitize_user_def(Order& order) {
+  if (!order.user_def) return std::nullopt;
+  auto rejected = check_alphanumeric(*order.user_def);
+  if (rejected) order.user_def.reset();
+  return rejected;
+}
+
+std::optional<std::string> truncate_user_def(Order& order) {
+  if (!order.user_def || order.user_def->size() <= 10) return std::nullopt;
+  std::string before = std::move(*order.user_def);
+  order.user_def = cut_to_10_bytes(before);
+  return before;
+}
+
+Status check_order(const Order& order) {
+  using K = OrderCheckError::Kind;
+  if (order.stock_no.empty()) return Error(OrderCheckError::with_text(K::FieldEmptyError, "stock_no"));
+  if (order.quantity < 1) return fail_quantity(K::QuantityLessThan1Error, order.quantity);
+  if (auto s = check_quantity(order.market_type, order.quantity); !s) return s;
+  switch (order.price_type) {
+    case PriceType::Limit:
+      if (!order.price) return fail(K::NoPriceError);
+      if (auto s = check_price_text(*order.price); !s) return s;
+      break;
+    case PriceType::UnSupported:
+    case PriceType::UnDefined: return fail(K::UnsupportedUndefinedError);
+    case PriceType::Market:
+    case PriceType::LimitUp:
+    case PriceType::LimitDown:
+    case PriceType::Reference:
+      if (order.price) return fail(K::HavePriceError);
+      break;
+  }
+  if (is_sentinel(order.buy_sell) || is_sentinel(order.time_in_force) || is_sentinel(order.order_type))
+    return fail(K::UnsupportedUndefinedError);
+  return {};
+}
+
+void to_json(nlohmann::json& body, const Order& order) {
+  body = nlohmann::json::object();
+  body["_oxtp"] = request_code(order.oxtp);
+  body["lino"] = request_code(order.market_type);
+  if (order.sess) body["sess"] = *order.sess;
+  body["losh"] = request_code(order.buy_sell);
+  body["symb"] = order.stock_no;
+  body["txpt"] = request_code(order.price_type);
+  body["txpr"] = order.price ? nlohmann::json(*order.price) : nlohmann::json(nullptr);
+  body["txsh"] = order.quantity;
+  body["txcn"] = request_code(order.time_in_force);
+  body["txtr"] = request_code(order.order_type);
+  if (order.user_def) body["clor"] = *order.user_def;
+}
+
+std::string debug_text(const Order& order) {
+  text::OneLine line("Order");
+  line.member("oxtp", order.oxtp)
+      .member("market_type", order.market_type)
+      .opt_text("sess", order.sess)
+      .opt_text("date", order.date)
+      .member("buy_sell", order.buy_sell)
+      .text("stock_no", order.stock_no)
+      .member("price_type", order.price_type)
+      .opt_text("price", order.price)
+      .integer("quantity", order.quantity)
+      .member("time_in_force", order.time_in_force)
+      .member("order_type", order.order_type)
+      .opt_text("user_def", order.user_def);
+  return std::move(line).finish();
+}
+
+}  // namespace vorel::models::stock

@@ -1,0 +1,55 @@
+// The stock order record: what a new stock order becomes before it is written into the order request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "util/error.hpp"
+#include "vorel/types/trading_enums.hpp"
+
+namespace vorel::models::stock {
+
+struct Order {
+  Oxtp oxtp = Oxtp::NewOrder;
+  MarketType market_type = MarketType::Common;
+  // Trading-session flag of the odd-lot boards: "0" intraday odd lots, "1" after-hours odd lots.
+  std::optional<std::string> sess;
+  std::optional<std::string> date;  // never sent
+  BSAction buy_sell = BSAction::Buy;
+  std::string stock_no;
+  PriceType price_type = PriceType::Limit;
+  std::optional<std::string> price;  // as the user wrote it
+  std::int64_t quantity = 0;
+  TimeInForce time_in_force = TimeInForce::ROD;
+  OrderType order_type = OrderType::Stock;
+  std::optional<std::string> user_def;
+};
+
+// Validates nothing; only derives the session flag from the market type.
+Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price, std::int64_t quantity,
+                  MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
+                  std::optional<std::string> user_def);
+
+// Drops a user_def holding anything but ASCII letters and digits; returns the rejected characters.
+std::optional<std::string> sanitize_user_def(Order& order);
+
+// Cuts a user_def longer than 10 UTF-8 bytes; returns the text as it was before.
+std::optional<std::string> truncate_user_def(Order& order);
+
+// The price text rule shared by new orders and price changes; fails with PriceFormatError.
+Status check_price_text(const std::string& price);
+
+// The first rule the order breaks, as an OrderCheckError; the order is not changed.
+Status check_order(const Order& order);
+
+// The record's members of the request body ("_oxtp", "lino", "sess", "losh", "symb", "txpt", "txpr",
+// "txsh", "txcn", "txtr", "clor"); the envelope adds its own.
+void to_json(nlohmann::json& body, const Order& order);
+
+// One-line debug text for log lines: Order { oxtp: NewOrder, ... }.
+std::string debug_text(const Order& order);
+
+}  // namespace vorel::models::stock

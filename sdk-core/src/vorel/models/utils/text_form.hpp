@@ -1,0 +1,61 @@
+// Text forms shared by the records' str/repr, the log lines and the decoding error texts: quoted
+// texts, the three float layouts and the one-line record form `Name { field: value, ... }`.
+// Floats always use the shortest digits that read back to the same double (std::to_chars).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "vorel/types/enum_info.hpp"
+
+namespace vorel::text {
+
+// Appends `s` in double quotes: \" \\ \n \r \t \0 escaped, characters that do not print (control,
+// format, unassigned, private-use, separators other than the space, combining marks) as \u{hex};
+// everything else, Chinese included, stays as it is. Invalid UTF-8 bytes are written as U+FFFD.
+void append_quoted(std::string& out, std::string_view s);
+std::string quoted(std::string_view s);
+
+// Plain positional decimal, never an exponent, no fraction for whole values: 100, 0.5, -3,
+// 1e21 as a 1 and 21 zeros. Also the reading of numbers into texts. NaN and infinities: NaN, inf, -inf.
+std::string float_short(double v);
+
+// The layout of a float field in a record text: 1.0, 0.25, 100.0; exponent form when the magnitude is
+// at least 1e16 or below 1e-4 (1e16, 1.5e-5).
+std::string float_general(double v);
+
+// The layout of a float inside a decoding error ("floating point `...`"): 5.0, 1.5, 1e21, 1e-7.
+std::string float_in_error(double v);
+
+// Builds `Name { a: 1, b: "x" }`.
+class OneLine {
+ public:
+  explicit OneLine(std::string_view record_name);
+
+  OneLine& text(std::string_view name, std::string_view value);
+  OneLine& integer(std::string_view name, std::int64_t value);
+  OneLine& real(std::string_view name, double value);
+  OneLine& boolean(std::string_view name, bool value);
+  template <Enumeration E>
+  OneLine& member(std::string_view name, E value) {
+    return raw(name, member_name(value));
+  }
+  // None, or Some("...") around the quoted text.
+  OneLine& opt_text(std::string_view name, const std::optional<std::string>& value);
+  // None, or the quoted text alone (the Python Order class's optional texts).
+  OneLine& bare_opt_text(std::string_view name, const std::optional<std::string>& value);
+  // A value already in its text form (a nested record, a list).
+  OneLine& raw(std::string_view name, std::string_view formatted);
+
+  // Closes the form and hands the text over; the builder is spent afterwards.
+  std::string finish();
+
+ private:
+  void begin_field(std::string_view name);
+  std::string out_;
+  bool first_ = true;
+};
+
+}  // namespace vorel::text
