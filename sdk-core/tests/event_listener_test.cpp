@@ -24,6 +24,7 @@ class RecordingSink : public CallbackSink {
     if (on_send) on_send();
     return open;
   }
+  bool send_push(PushMessage) override { return open; }
   std::mutex mutex;
   Delivered delivered;
   std::function<void()> on_send;

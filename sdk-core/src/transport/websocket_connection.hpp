@@ -1,0 +1,79 @@
+// The one line to the gateway: a WebSocket session (TLS for wss) driven by one I/O thread. Incoming
+// texts go to the receive side over the transport channel; a ping schedule watches that the line is
+// alive. The connection never looks into the texts and never reconnects.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "transport/channel.hpp"
+#include "transport/ping_pong_schedule.hpp"
+#include "util/error.hpp"
+
+namespace vorel::transport {
+
+// What the connection tells the receive side.
+struct TransportMessage {
+  enum class Kind {
+    Text,        // one incoming text frame (or binary frame read as UTF-8)
+    PongMissed,  // one ping interval passed in which nothing was read
+    Shutdown,    // the reader has ended, or the ping schedule gave the connection up
+  };
+  Kind kind = Kind::Shutdown;
+  std::string text;
+};
+
+using TransportSender = Sender<TransportMessage>;
+using TransportReceiver = Receiver<TransportMessage>;
+
+struct ConnectionSettings {
+  PingSettings ping;
+  // Bounds each opening handshake (TCP, TLS and upgrade), so that a silent peer cannot hang a connect.
+  std::chrono::nanoseconds handshake_timeout = std::chrono::seconds(30);
+};
+
+namespace detail {
+class Link;
+}
+
+class WebSocketConnection {
+ public:
+  explicit WebSocketConnection(std::shared_ptr<detail::Link> link);
+  WebSocketConnection(const WebSocketConnection&) = delete;
+  WebSocketConnection& operator=(const WebSocketConnection&) = delete;
+  // Lets go of the connection; the I/O thread runs on until the session ends.
+  ~WebSocketConnection();
+
+  // Queues one text frame. Fails only when the session no longer takes frames (closed or closing);
+  // a frame once queued is never reported as failed.
+  Status send_text(std::string text);
+
+  // Starts the closing handshake and stops the ping schedule. The reader goes on until the peer's
+  // close frame or a broken line ends it.
+  void shutdown_websocket();
+
+  // Waits until the I/O thread has ended (every handler done).
+  bool wait_until_finished(std::chrono::nanoseconds timeout) const;
+
+ private:
+  std::shared_ptr<detail::Link> link_;
+};
+
+// Opens the session to `url` (ws:// or wss://) and starts its I/O thread. Blocks until the opening
+// handshake is done; a wss peer must present a chain trusted by the system store and match the host.
+Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
+                                                               std::optional<std::uint32_t> connection_id,
+                                                               TransportSender transport,
+                                                               const ConnectionSettings& settings);
+
+// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// "None" or "Some(n)", as the log texts show the connection identifier.
+std::string connection_id_text(std::optional<std::uint32_t> id);
+
+}  // namespace vorel::transport

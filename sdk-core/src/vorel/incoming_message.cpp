@@ -1,0 +1,201 @@
+#include "vorel/incoming_message.hpp"
+
+#include <limits>
+
+#include "vorel/incoming_headers.hpp"
+
+namespace vorel {
+
+namespace {
+
+using nlohmann::json;
+using Kind = IncomingMessage::Kind;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The extent of the JSON value that starts at `at` (after any whitespace). A value that never closes
+// runs to the end; the reader then says what is wrong with it.
+std::string_view next_value(std::string_view text, std::size_t& at) {
+  while (at < text.size() && is_space(text[at])) ++at;
+  std::size_t start = at;
+  if (at >= text.size()) return {};
+  char first = text[at];
+  if (first == '{' || first == '[') {
+    int depth = 0;
+    bool in_string = false;
+    for (; at < text.size(); ++at) {
+      char c = text[at];
+      if (in_string) {
+        if (c == '\\') {
+          ++at;
+        } else if (c == '"') {
+          in_string = false;
+        }
+      } else if (c == '"') {
+        in_string = true;
+      } else if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (--depth == 0) {
+          ++at;
+          break;
+        }
+      }
+    }
+  } else if (first == '"') {
+    for (++at; at < text.size(); ++at) {
+      if (text[at] == '\\') {
+        ++at;
+      } else if (text[at] == '"') {
+        ++at;
+        break;
+      }
+    }
+  } else {
+    while (at < text.size() && !is_space(text[at]) && text[at] != '{' && text[at] != '[' && text[at] != '"' &&
+           text[at] != '}' && text[at] != ']' && text[at] != ',' && text[at] != ':')
+      ++at;
+    if (at == start) ++at;  // a lone delimiter: let the reader refuse it
+  }
+  if (at > text.size()) at = text.size();
+  return text.substr(start, at - start);
+}
+
+// The reader's own description of what is wrong, without its exception-id prefix.
+std::string describe(const json::parse_error& e) {
+  std::string what = e.what();
+  if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
+    what.erase(0, close + 2);
+  return what;
+}
+
+// One value: parsed, or the reader's description of the fault.
+struct ReadValue {
+  std::optional<json> value;
+  std::string fault;
+};
+
+ReadValue read_value(std::string_view extent) {
+  try {
+    return {json::parse(extent.begin(), extent.end()), {}};
+  } catch (const json::parse_error& e) {
+    return {std::nullopt, describe(e)};
+  }
+}
+
+IncomingMessage failure(SdkError e) {
+  IncomingMessage m;
+  m.kind = Kind::Error;
+  m.error = std::move(e);
+  return m;
+}
+
+IncomingMessage with_body(Kind kind, json body) {
+  IncomingMessage m;
+  m.kind = kind;
+  m.body = std::move(body);
+  return m;
+}
+
+// The integer at `key` of an object body, when it is one that fits 64 bits.
+std::optional<std::int64_t> body_integer(const json& body, const char* key) {
+  if (!body.is_object()) return std::nullopt;
+  auto it = body.find(key);
+  if (it == body.end()) return std::nullopt;
+  if (it->is_number_unsigned()) {
+    auto u = it->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  return std::nullopt;
+}
+
+IncomingMessage classify_notify(const NotifyHeader& header, json body) {
+  auto dot = header.t.find('.');
+  if (dot == std::string::npos)
+    return failure(SdkError::with_err(SdkError::Kind::ResponseFormatError, "無效的主題格式: " + header.t));
+  std::string_view topic = std::string_view(header.t).substr(dot + 1);
+
+  // Stocks unless the body names another domain by an integer.
+  auto domain = body_integer(body, "domn");
+  bool stock = !domain || *domain == 1;
+
+  if (topic.size() != 8) return with_body(Kind::OtherNotify, std::move(body));
+  if (topic == "XBFTXORD") {
+    auto oxtp = body_integer(body, "_oxtp");
+    bool new_order = !oxtp || *oxtp == 0 || *oxtp == 10 || *oxtp == 90;
+    Kind kind = stock ? (new_order ? Kind::StockOrderNotify : Kind::StockOrderChangedNotify)
+                      : (new_order ? Kind::FutOptOrderNotify : Kind::FutOptOrderChangedNotify);
+    return with_body(kind, std::move(body));
+  }
+  if (topic == "XBFTXFIL")
+    return with_body(stock ? Kind::StockFilledNotify : Kind::FutOptFilledNotify, std::move(body));
+  if (topic == "NGCCALND") return with_body(Kind::CalendarNotify, std::move(body));
+  if (topic == "XBSAUTHN") return with_body(Kind::ApiKeyNotify, std::move(body));
+  return with_body(Kind::OtherNotify, std::move(body));
+}
+
+}  // namespace
+
+std::string_view kind_name(IncomingMessage::Kind kind) {
+  switch (kind) {
+    case Kind::Response: return "Response";
+    case Kind::System: return "System";
+    case Kind::StockFilledNotify: return "StockFilledNotify";
+    case Kind::StockOrderNotify: return "StockOrderNotify";
+    case Kind::StockOrderChangedNotify: return "StockOrderChangedNotify";
+    case Kind::FutOptFilledNotify: return "FutOptFilledNotify";
+    case Kind::FutOptOrderNotify: return "FutOptOrderNotify";
+    case Kind::FutOptOrderChangedNotify: return "FutOptOrderChangedNotify";
+    case Kind::CalendarNotify: return "CalendarNotify";
+    case Kind::ApiKeyNotify: return "ApiKeyNotify";
+    case Kind::OtherNotify: return "OtherNotify";
+    case Kind::OtherHeader: return "OtherHeader";
+    case Kind::Error: return "Error";
+  }
+  return "Error";
+}
+
+IncomingMessage parse_incoming_message(std::string_view text) {
+  std::size_t at = 0;
+  std::string_view header_text = next_value(text, at);
+  if (header_text.empty()) return failure(SdkError::with_err(SdkError::Kind::ResponseFormatError, "Empty header"));
+  ReadValue header_value = read_value(header_text);
+  if (!header_value.value)
+    return failure(SdkError::parse_error("中台回傳 header 錯誤(" + header_value.fault + ")", std::nullopt));
+
+  auto headers = deserialize_headers(*header_value.value);
+  if (!headers)
+    return failure(SdkError::parse_error("Failed to deserialize header: " + std::string(kNoHeaderMatches),
+                                         std::nullopt));
+
+  // Replies carry their request identifier in every failure, so that the waiting call ends with it.
+  std::optional<std::string> call_id;
+  if (auto* reply = std::get_if<ResponseHeader>(&*headers)) {
+    if (reply->content_type && *reply->content_type == "text/html")
+      return failure(SdkError::protocol_error(reply->request_id));
+    call_id = reply->request_id;
+  }
+
+  std::string_view body_text = next_value(text, at);
+  if (body_text.empty()) {
+    if (call_id) return failure(SdkError::parse_error("empty body", call_id));
+    return failure(SdkError::with_err(SdkError::Kind::ResponseFormatError, "empty body"));
+  }
+  ReadValue body = read_value(body_text);
+  if (!body.value) return failure(SdkError::parse_error("中台回傳 body 錯誤(" + body.fault + ")", call_id));
+
+  if (call_id) {
+    IncomingMessage m = with_body(Kind::Response, std::move(*body.value));
+    m.request_id = std::move(*call_id);
+    return m;
+  }
+  if (auto* push = std::get_if<PushHeaders>(&*headers)) {
+    if (auto* notify = std::get_if<NotifyHeader>(push)) return classify_notify(*notify, std::move(*body.value));
+    return with_body(Kind::System, std::move(*body.value));
+  }
+  return with_body(Kind::OtherHeader, std::move(*body.value));
+}
+
+}  // namespace vorel

@@ -1,0 +1,44 @@
+// Classification of every text that arrives from the gateway, by its header alone (and, for order
+// pushes, two fields of the body). The trading records in a body are read elsewhere.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "util/error.hpp"
+
+namespace vorel {
+
+struct IncomingMessage {
+  enum class Kind {
+    Response,                  // request_id, body
+    System,                    // body
+    StockFilledNotify,         // body
+    StockOrderNotify,          // body
+    StockOrderChangedNotify,   // body
+    FutOptFilledNotify,        // body
+    FutOptOrderNotify,         // body
+    FutOptOrderChangedNotify,  // body
+    CalendarNotify,            // body: the calendar push, still as JSON
+    ApiKeyNotify,              // body
+    OtherNotify,               // body
+    OtherHeader,               // body
+    Error,                     // error
+  };
+
+  Kind kind = Kind::Error;
+  std::string request_id;
+  nlohmann::json body;
+  std::optional<SdkError> error;
+};
+
+std::string_view kind_name(IncomingMessage::Kind kind);
+
+// Never fails otherwise: every failure is the kind Error. An Error carries a call_id exactly when it
+// belongs to a reply, so that the waiting call ends with it.
+IncomingMessage parse_incoming_message(std::string_view text);
+
+}  // namespace vorel

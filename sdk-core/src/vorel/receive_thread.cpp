@@ -1,0 +1,193 @@
+#include "vorel/receive_thread.hpp"
+
+#include <limits>
+#include <string>
+
+#include "util/log.hpp"
+#include "util/mask.hpp"
+#include "util/text.hpp"
+#include "vorel/incoming_message.hpp"
+#include "vorel/method_call.hpp"
+
+namespace vorel {
+
+namespace {
+
+constexpr std::string_view kTarget = "sdk_core::vorel::ws_connector";
+
+std::string body_text(const nlohmann::json& body) { return mask_secrets(compact_json_text(body)); }
+
+}  // namespace
+
+namespace detail {
+
+void ConnectionRun::request_stop() {
+  stop.store(true);
+  std::lock_guard lock(wake_mutex);
+  if (wake) {
+    wake->send({transport::TransportMessage::Kind::Shutdown, {}});
+    // Released, so that the thread also sees its channel end once the connection lets go of its side.
+    wake.reset();
+  }
+}
+
+void ConnectionRun::mark_done() {
+  {
+    std::lock_guard lock(done_mutex);
+    done = true;
+  }
+  done_cv.notify_all();
+}
+
+bool ConnectionRun::wait_done(std::chrono::nanoseconds timeout) {
+  std::unique_lock lock(done_mutex);
+  return done_cv.wait_for(lock, timeout, [&] { return done; });
+}
+
+}  // namespace detail
+
+std::int64_t api_key_oxtp(const nlohmann::json& body) {
+  if (!body.is_object()) return 0;
+  auto it = body.find("_oxtp");
+  if (it == body.end()) return 0;
+  if (it->is_number_integer()) return it->get<std::int64_t>();
+  if (it->is_number_unsigned()) {
+    auto v = it->get<std::uint64_t>();
+    return v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(v) : 0;
+  }
+  return 0;
+}
+
+IncomingRouter::Step IncomingRouter::handle(transport::TransportMessage message) {
+  using K = transport::TransportMessage::Kind;
+  switch (message.kind) {
+    case K::Shutdown: log::info(kTarget, "Received shutdown message inner"); return Step::End;
+    case K::PongMissed:
+      if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::PongMissed)))
+        log::error(kTarget, "Pong missed event send error");
+      return Step::Continue;
+    case K::Text: handle_text(message.text); return Step::Continue;
+  }
+  return Step::Continue;
+}
+
+void IncomingRouter::send_push(PushKind kind, const nlohmann::json& body, std::string_view failure) {
+  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::nullopt, body})) log::error(kTarget, failure);
+}
+
+void IncomingRouter::api_key_notify(const nlohmann::json& body) {
+  const std::int64_t oxtp = api_key_oxtp(body);
+  std::optional<std::string> aupt;
+  if (body.is_object()) {
+    auto it = body.find("aupt");
+    if (it != body.end() && it->is_string()) aupt = it->get<std::string>();
+  }
+  log::info(log::kNotify, "[notify apikey change] oxtp=" + std::to_string(oxtp) +
+                              ", aupt=" + (aupt ? "Some(" + quoted_text(*aupt) + ")" : std::string("None")) +
+                              ", body=" + body_text(body));
+  std::optional<ApiKeyChange> change;
+  if (oxtp == 58) change = ApiKeyChange::Modified;
+  if (oxtp == 78) change = ApiKeyChange::Revoked;
+  if (change && !send_event(events_, SdkEvent::api_key_changed(std::move(aupt), *change)))
+    log::error(kTarget, "send apikey revoked event error");
+}
+
+void IncomingRouter::handle_text(std::string_view text) {
+  log::debug(kTarget, "[ws response body]" + mask_secrets(text));
+  IncomingMessage in = parse_incoming_message(text);
+  using K = IncomingMessage::Kind;
+  switch (in.kind) {
+    case K::Response:
+      // A late or unknown reply is logged by the registry and dropped; the loop goes on.
+      registry_->resolve_call(in.request_id, std::move(in.body));
+      return;
+    case K::System:
+      log::info(log::kNotify, "[notify] systen body=" + body_text(in.body));
+      log::warn(kTarget, "[ws system body]" + body_text(in.body));
+      return;
+    case K::StockOrderNotify:
+      log::info(log::kNotify, "[notify] body=" + body_text(in.body));
+      return send_push(PushKind::OnOrder, in.body, "send order response error");
+    case K::StockOrderChangedNotify:
+      log::info(log::kNotify, "[notify order_change] body=" + body_text(in.body));
+      return send_push(PushKind::OnOrderChanged, in.body, "send order response error");
+    case K::StockFilledNotify:
+      log::info(log::kNotify, "[notify filled] body=" + body_text(in.body));
+      return send_push(PushKind::OnFilled, in.body, "send filled response error");
+    case K::FutOptOrderNotify:
+      log::info(log::kNotify, "[notify] body=" + body_text(in.body));
+      return send_push(PushKind::OnFutoptOrder, in.body, "send order response error");
+    case K::FutOptOrderChangedNotify:
+      log::info(log::kNotify, "[notify order_change] body=" + body_text(in.body));
+      return send_push(PushKind::OnOrderFutoptChanged, in.body, "send order response error");
+    case K::FutOptFilledNotify:
+      log::info(log::kNotify, "[notify filled] body=" + body_text(in.body));
+      return send_push(PushKind::OnFutoptFilled, in.body, "send filled response error");
+    case K::CalendarNotify: return;
+    case K::ApiKeyNotify: return api_key_notify(in.body);
+    case K::OtherNotify: log::error(kTarget, "notify else " + body_text(in.body) + ", need to handle"); return;
+    case K::OtherHeader: log::error(kTarget, "ws else body = " + body_text(in.body)); return;
+    case K::Error: break;
+  }
+
+  const std::string masked = mask_secrets(text);
+  if (!in.error) {
+    log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked);
+    return;
+  }
+  SdkError err = *in.error;
+  if (err.kind == SdkError::Kind::ResponseProtocalError && err.call_id) {
+    std::string id = *err.call_id;
+    registry_->resolve_call(id, Error(std::move(err)));
+    return;
+  }
+  if (err.kind == SdkError::Kind::ResponseParseError) {
+    log::error(kTarget, "Response parse error: " + err.err + " for message: " + masked);
+    if (err.call_id) {
+      std::string id = *err.call_id;
+      registry_->resolve_call(id, Error(std::move(err)));
+    } else {
+      log::error(kTarget, "Could not extract call_id from message string: " + masked);
+    }
+    return;
+  }
+  log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked);
+}
+
+void handle_incoming_messages(ReceiveThreadContext ctx) {
+  log::trace(kTarget, "Inside handle_incoming_messages thread");
+  IncomingRouter router(ctx.registry, ctx.callbacks, ctx.events);
+  while (true) {
+    if (ctx.run->stop.load()) {
+      log::info(kTarget, "Transport incoming message loop received shutdown message");
+      break;
+    }
+    transport::TransportMessage message;
+    auto status = ctx.transport.recv_for(message, ctx.call_timeout);
+    if (status == transport::RecvStatus::Timeout) {
+      log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
+                              transport::connection_id_text(ctx.connection_id) + ")");
+      break;
+    }
+    if (status == transport::RecvStatus::Disconnected) {
+      log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
+                              transport::connection_id_text(ctx.connection_id) + ")");
+      break;
+    }
+    // A stop takes effect at once; what the connection still delivers belongs to nobody.
+    if (ctx.run->stop.load()) {
+      log::info(kTarget, "Transport incoming message loop received shutdown message");
+      break;
+    }
+    if (router.handle(std::move(message)) == IncomingRouter::Step::End) break;
+  }
+
+  log::info(kTarget, "Shutting down message handling loop, send event to handler");
+  if (ctx.run->connection) ctx.run->connection->shutdown_websocket();
+  ctx.run->connected.store(false);
+  ctx.registry->cancel_outstanding_calls();
+  if (!send_event(ctx.events, SdkEvent::of(SdkEvent::Kind::Disconnect))) log::error(kTarget, "disconnect event send error");
+  ctx.run->mark_done();
+}
+
+}  // namespace vorel

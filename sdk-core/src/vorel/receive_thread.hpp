@@ -1,0 +1,87 @@
+// The receive thread of one connection: it gives meaning to what the gateway sends. Replies go to
+// their waiting calls, order reports, changes and fills to the callback thread, API-key changes and
+// the connection's own signals become session events; everything else is logged and dropped. When it
+// ends it closes the connection, marks it disconnected, fails every waiting call and reports the
+// disconnect.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "transport/waiting_call_registry.hpp"
+#include "transport/websocket_connection.hpp"
+#include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/vorel_sdk/sdk_event.hpp"
+
+namespace vorel {
+
+namespace detail {
+
+// One connection and its receive thread, from connect until the thread has run its closing steps.
+struct ConnectionRun {
+  std::shared_ptr<transport::WebSocketConnection> connection;
+  std::atomic<bool> connected{true};
+  std::atomic<bool> stop{false};
+
+  // Wakes the receive thread from its wait when the connector stops it.
+  std::mutex wake_mutex;
+  std::optional<transport::TransportSender> wake;
+
+  std::mutex done_mutex;
+  std::condition_variable done_cv;
+  bool done = false;
+
+  void request_stop();
+  void mark_done();
+  bool wait_done(std::chrono::nanoseconds timeout);
+};
+
+}  // namespace detail
+
+// Routes one transport item at a time; what the thread does between two waits.
+class IncomingRouter {
+ public:
+  IncomingRouter(std::shared_ptr<transport::WaitingCallRegistry> registry, std::shared_ptr<CallbackSink> callbacks,
+                 EventSender events)
+      : registry_(std::move(registry)), callbacks_(std::move(callbacks)), events_(std::move(events)) {}
+
+  enum class Step { Continue, End };
+
+  Step handle(transport::TransportMessage message);
+  // One incoming text: classified and routed. Never ends the loop.
+  void handle_text(std::string_view text);
+
+ private:
+  void send_push(PushKind kind, const nlohmann::json& body, std::string_view failure);
+  void api_key_notify(const nlohmann::json& body);
+
+  std::shared_ptr<transport::WaitingCallRegistry> registry_;
+  std::shared_ptr<CallbackSink> callbacks_;
+  EventSender events_;
+};
+
+struct ReceiveThreadContext {
+  std::shared_ptr<detail::ConnectionRun> run;
+  transport::TransportReceiver transport;
+  std::shared_ptr<transport::WaitingCallRegistry> registry;
+  std::shared_ptr<CallbackSink> callbacks;
+  EventSender events;
+  std::optional<std::uint32_t> connection_id;
+  std::chrono::nanoseconds call_timeout;
+};
+
+// The thread body; returns after the closing steps.
+void handle_incoming_messages(ReceiveThreadContext context);
+
+// Reads "_oxtp" of an API-key push: an integer within 64 bits, anything else 0.
+std::int64_t api_key_oxtp(const nlohmann::json& body);
+
+}  // namespace vorel

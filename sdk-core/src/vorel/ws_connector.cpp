@@ -1,0 +1,141 @@
+#include "vorel/ws_connector.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "util/text.hpp"
+#include "vorel/receive_thread.hpp"
+
+namespace vorel {
+
+namespace {
+
+// The receive thread's closing steps never wait on anything but short locks; this only bounds a
+// disconnect against a fault.
+constexpr std::chrono::seconds kRetireBound{10};
+
+}  // namespace
+
+transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval, std::optional<std::int64_t> missed_count) {
+  transport::PingSettings ping;
+  if (pong_inteval) {
+    // Beyond a century the schedule would never ping anyway; keep the duration representable.
+    constexpr std::uint64_t kMaxSeconds = 100ull * 365 * 24 * 3600;
+    ping.pong_interval = std::chrono::seconds(std::min(*pong_inteval, kMaxSeconds));
+  }
+  if (missed_count) ping.missed_count = *missed_count;
+  return ping;
+}
+
+std::string first_chars(std::string_view text, std::size_t limit) {
+  std::size_t i = 0, count = 0;
+  while (i < text.size() && count < limit) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    i = std::min(text.size(), i + len);
+    ++count;
+  }
+  return std::string(text.substr(0, i));
+}
+
+WsConnector::WsConnector(ConnectorSettings settings, std::shared_ptr<CallbackSink> callbacks, EventSender events)
+    : settings_(std::move(settings)), callbacks_(std::move(callbacks)), events_(std::move(events)) {}
+
+WsConnector::~WsConnector() {
+  disconnect();
+  log::info(kConnectorTarget, "dropping vorel websocket connector");
+}
+
+bool WsConnector::connected() const { return run_ && run_->connected.load(); }
+
+void WsConnector::set_signer(std::shared_ptr<const RequestSigner> signer) {
+  std::lock_guard lock(signer_mutex_);
+  signer_ = std::move(signer);
+}
+
+std::shared_ptr<const RequestSigner> WsConnector::signer() const {
+  std::lock_guard lock(signer_mutex_);
+  return signer_;
+}
+
+Status WsConnector::connect() {
+  // A reconnect starts from a clean slate: the previous receive thread has failed its calls and
+  // reported its disconnect before the new connection exists.
+  if (run_) retire(run_);
+
+  auto [sender, receiver] = transport::make_channel<transport::TransportMessage>();
+  transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout};
+  auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, sender, conn_settings);
+  if (!opened.ok()) return std::move(opened).error();
+
+  auto run = std::make_shared<detail::ConnectionRun>();
+  run->connection = std::move(opened).value();
+  run->wake.emplace(std::move(sender));
+
+  if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::Connected)))
+    log::error(kConnectorTarget, "send ws connected info error");
+  run_ = run;
+
+  log::trace(kConnectorTarget, "Starting handle_incoming_messages");
+  ReceiveThreadContext context{run,       std::move(receiver), registry_, callbacks_, events_, settings_.connection_id,
+                               settings_.call_timeout};
+  try {
+    std::thread(handle_incoming_messages, std::move(context)).detach();
+  } catch (const std::system_error& e) {
+    run->connected.store(false);
+    run->connection->shutdown_websocket();
+    run->mark_done();
+    return Error::io(std::string("could not start the receive thread: ") + e.what());
+  }
+  return {};
+}
+
+void WsConnector::disconnect() {
+  if (run_) retire(run_);
+}
+
+void WsConnector::retire(std::shared_ptr<detail::ConnectionRun> run) {
+  // Disconnected at once, so that the next login reconnects.
+  run->connected.store(false);
+  if (run->connection) run->connection->shutdown_websocket();
+  run->request_stop();
+  if (!run->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
+}
+
+Result<PendingReply> WsConnector::send_text_call(std::string request_id, const std::string& text) {
+  PendingReply pending = registry_->register_call(request_id);
+  auto run = run_;
+  if (!run || !run->connection) {
+    registry_->deregister_call(request_id);
+    return transport::connection_closed_error();
+  }
+  if (Status sent = run->connection->send_text(text); !sent.ok()) {
+    registry_->deregister_call(request_id);
+    return std::move(sent).error();
+  }
+  return pending;
+}
+
+Result<nlohmann::json> WsConnector::await_reply(PendingReply& reply, const std::string& request_text_form) {
+  log::trace(kConnectorTarget, "sent method call to browser via websocket");
+  const std::string form = mask_record_text(request_text_form);
+  log::trace(kConnectorTarget, "waiting for response from call registry: " + reply.request_id() + " " +
+                                   quoted_text(first_chars(form, 400)));
+  transport::ReplyResult result = wait_reply(reply, settings_.call_timeout);
+  if (!result.ok() && transport::is_timeout(result.error())) return std::move(result).error();
+  log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + quoted_text(form));
+  if (!result.ok()) return std::move(result).error();
+  return check_response_status(std::move(result).value());
+}
+
+transport::ReplyResult wait_reply(PendingReply& reply, std::chrono::nanoseconds deadline) {
+  return reply.wait_for(deadline);
+}
+
+Result<nlohmann::json> wait_order_reply(PendingReply reply, std::chrono::nanoseconds deadline) {
+  transport::ReplyResult result = wait_reply(reply, deadline);
+  if (!result.ok()) return std::move(result).error();
+  return check_response_status(std::move(result).value());
+}
+
+}  // namespace vorel

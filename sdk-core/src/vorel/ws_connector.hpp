@@ -1,0 +1,155 @@
+// The gateway connector: the session's one handle on the gateway. It opens the connection and starts
+// its receive thread, draws request identifiers, holds the signer, and runs every service call: the
+// method-call text is built, signed when the service asks for it, registered and sent; waiting calls
+// then wait for their reply, order calls hand the pending reply back.
+//
+// Fate of a call, in one place:
+//   - not connected: ConnectionClosed, no identifier drawn, nothing sent;
+//   - sent: exactly one result arrives (the reply, the error of an unreadable reply, or ConnectionClosed
+//     when the connection ends first);
+//   - the send failed: the registration is taken back and the error returned (a queued frame never
+//     counts as failed);
+//   - the caller stopped waiting: its registration is removed and a late reply is logged and dropped.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "transport/channel.hpp"
+#include "transport/ping_pong_schedule.hpp"
+#include "transport/transport_error.hpp"
+#include "transport/waiting_call_registry.hpp"
+#include "transport/websocket_connection.hpp"
+#include "util/error.hpp"
+#include "util/log.hpp"
+#include "util/mask.hpp"
+#include "vorel/command.hpp"
+#include "vorel/method_call.hpp"
+#include "vorel/request_signing.hpp"
+#include "vorel/response_status.hpp"
+#include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/vorel_sdk/sdk_event.hpp"
+
+namespace vorel {
+
+using transport::PendingReply;
+
+inline constexpr std::string_view kConnectorTarget = "sdk_core::vorel::ws_connector";
+inline constexpr std::chrono::seconds kCallTimeout{100000000};
+
+struct ConnectorSettings {
+  std::string url;
+  std::optional<std::uint32_t> connection_id;
+  std::chrono::nanoseconds call_timeout = kCallTimeout;
+  transport::PingSettings ping;
+  std::chrono::nanoseconds handshake_timeout = std::chrono::seconds(30);
+};
+
+// The ping settings as CoreSDK takes them: seconds between pings (default 30) and silent intervals
+// before the connection is given up (default 2); an explicit 0 is kept.
+transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval, std::optional<std::int64_t> missed_count);
+
+namespace detail {
+struct ConnectionRun;
+}
+
+// A request body as it goes on the wire: a Command by its envelope writer, a bare login record by its
+// own `request_json` (found by argument-dependent lookup).
+template <class Body>
+nlohmann::json request_json(const Command<Body>& command) {
+  return serialize_command(command);
+}
+
+class WsConnector {
+ public:
+  WsConnector(ConnectorSettings settings, std::shared_ptr<CallbackSink> callbacks, EventSender events);
+  WsConnector(const WsConnector&) = delete;
+  WsConnector& operator=(const WsConnector&) = delete;
+  // Disconnects, then lets go of everything.
+  ~WsConnector();
+
+  // Opens a new connection and starts its receive thread; a connection still running is retired first.
+  // On failure the connector stays as it was and no Connected event is queued.
+  Status connect();
+  // Ends the current connection: the connector reads as disconnected when this returns, every waiting
+  // call has failed with ConnectionClosed and the Disconnect event is queued.
+  void disconnect();
+  bool connected() const;
+
+  std::uint32_t next_request_id() { return next_id_.fetch_add(1); }
+
+  void set_signer(std::shared_ptr<const RequestSigner> signer);
+  std::shared_ptr<const RequestSigner> signer() const;
+
+  std::chrono::nanoseconds call_timeout() const { return settings_.call_timeout; }
+  const std::shared_ptr<transport::WaitingCallRegistry>& registry() const { return registry_; }
+
+  // Builds, signs (when `fn` asks for it and a signer is held), registers and sends one call.
+  template <class Body>
+  Result<PendingReply> send_method_call(const Body& body, const GatewayFunction& fn);
+
+  // send_method_call, then the wait for the reply and its status check. The whole reply on success.
+  template <class Body>
+  Result<nlohmann::json> call_method(const Body& body, const GatewayFunction& fn);
+
+ private:
+  Result<PendingReply> send_text_call(std::string request_id, const std::string& text);
+  Result<nlohmann::json> await_reply(PendingReply& reply, const std::string& request_text_form);
+  void retire(std::shared_ptr<detail::ConnectionRun> run);
+
+  ConnectorSettings settings_;
+  std::shared_ptr<CallbackSink> callbacks_;
+  EventSender events_;
+  std::shared_ptr<transport::WaitingCallRegistry> registry_ = transport::WaitingCallRegistry::create();
+  std::atomic<std::uint32_t> next_id_{0};
+
+  mutable std::mutex signer_mutex_;
+  std::shared_ptr<const RequestSigner> signer_;
+
+  // Replaced at every connect; read by the calls of the connector's holder only.
+  std::shared_ptr<detail::ConnectionRun> run_;
+};
+
+// Waits for one reply result, at most `deadline`, without polling.
+transport::ReplyResult wait_reply(PendingReply& reply, std::chrono::nanoseconds deadline);
+
+// The wait of an order call, made after the session and connector locks are released: the reply,
+// checked like every reply, or the error that came instead. Consumes the pending reply.
+Result<nlohmann::json> wait_order_reply(PendingReply reply, std::chrono::nanoseconds deadline = kCallTimeout);
+
+// The first `limit` characters (not bytes) of a UTF-8 text.
+std::string first_chars(std::string_view text, std::size_t limit);
+
+template <class Body>
+Result<PendingReply> WsConnector::send_method_call(const Body& body, const GatewayFunction& fn) {
+  if (!connected()) return transport::connection_closed_error();
+  std::string id = request_id_text(next_request_id());
+  std::string header = build_request_header(id, fn.oprn, fn.intf);
+  nlohmann::json value = request_json(body);
+  if (fn.need_sign) {
+    auto held = signer();
+    sign_request(held.get(), value);
+  }
+  std::string text = method_call_text(header, value);
+  log::debug(kConnectorTarget, "[method call] = " + mask_secrets(text));
+  return send_text_call(std::move(id), text);
+}
+
+template <class Body>
+Result<nlohmann::json> WsConnector::call_method(const Body& body, const GatewayFunction& fn) {
+  auto pending = send_method_call(body, fn);
+  if (!pending.ok()) return std::move(pending).error();
+  return await_reply(*pending, text_form(body));
+}
+
+}  // namespace vorel
