@@ -230,3 +230,13 @@ TEST(FieldReaders, AcceptedAndRefused) {
   ASSERT_TRUE(parse_opt_tenths(json(3), tenths).ok());
   EXPECT_EQ(*tenths, 3 / 10.0);
 }
+
+TEST(JsonReader, ReadValueOfListsAndPlainTypes) {
+  auto legs = wire::read_value<std::vector<sample::Leg>>(json::parse(R"([{"n":1},{"n":2.5}])"));
+  ASSERT_FALSE(legs.ok());
+  EXPECT_TRUE(legs.error().is_json());
+  EXPECT_EQ(legs.error().text(), "invalid type: floating point `2.5`, expected i32");
+  EXPECT_EQ(wire::read_value<std::optional<std::int16_t>>(json(nullptr)).value(), std::nullopt);
+  EXPECT_EQ(wire::read_value<std::int16_t>(json(40000)).error().text(), "invalid value: integer `40000`, expected i16");
+  EXPECT_EQ(wire::read_value<std::uint64_t>(json(-1)).error().text(), "invalid value: integer `-1`, expected u64");
+}

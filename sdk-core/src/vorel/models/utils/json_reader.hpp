@@ -31,7 +31,8 @@
 //   }
 //
 // then `vorel::wire::read_record<BatchResult>(json)` gives `Result<BatchResult>` whose error is
-// `Error::json(text)`, and `read_rows<BatchResult>(array)` a list or a ResponseParseError.
+// `Error::json(text)`, `read_value<std::vector<BatchResult>>(array)` a list with the same kind of error,
+// and `read_rows<BatchResult>(array)` a list or a ResponseParseError.
 //
 // Readers chosen from the member type: std::string (JSON string), std::int8_t..std::int64_t and
 // std::uint8_t..std::uint64_t (a JSON integer within range), double (any JSON number), bool,
@@ -281,12 +282,18 @@ Status read_into(const Json& v, R& out) {
   return invalid_type(v, detail::struct_expectation(spec.name));
 }
 
-// Reads a whole record; on failure nothing of it is kept.
+// Reads any value the layer has a reader for (a record, a list of records, an optional, a plain type);
+// the error is the plain decoding text. On failure nothing of it is kept.
+template <class T>
+Result<T> read_value(const Json& v) {
+  T out{};
+  if (auto s = Read<T>::read(v, out); !s) return std::move(s).error();
+  return out;
+}
+
 template <WireRecord R>
 Result<R> read_record(const Json& v) {
-  R r{};
-  if (auto s = read_into(v, r); !s) return std::move(s).error();
-  return r;
+  return read_value<R>(v);
 }
 
 // Reads a JSON array of records, each from its own element, in order. The first row that cannot be read
