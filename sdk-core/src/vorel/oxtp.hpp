@@ -4,19 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vorel {
+#include "vorel/types/trading_enums.hpp"  // the one Oxtp
 
-enum class Oxtp : std::uint8_t {
-  NewOrder,
-  ModifyPrice,
-  ModifyQuantity,
-  CancelOrder,
-  BatchOrderList,
-  BatchOrderDetail,
-  EstimateMargin,
-  UnSupported,
-  UnDefined,
-};
+namespace vorel {
 
 // The wire code; the two sentinels write their own names.
 std::string_view oxtp_code(Oxtp o);

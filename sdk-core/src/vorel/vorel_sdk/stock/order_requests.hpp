@@ -34,6 +34,9 @@ Status check_batch_length(std::size_t items);
 // "5" for exactly "3d", "0" for every other range.
 std::string settlement_period_code(const std::string& range);
 
+// OrderResult { function_type: Some(0), date: "...", ... } for the entry lines of the order operations.
+std::string debug_text(const models::stock::OrderResult& r);
+
 // 1.5s, 12.345ms, 100µs, 0ns: the unit that keeps the whole part at least 1, no trailing zeros.
 std::string duration_text(std::chrono::nanoseconds d);
 
