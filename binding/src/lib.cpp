@@ -12,6 +12,7 @@
 
 #include "py_model/class_shapes.hpp"
 #include "py_model/enum_classes.hpp"
+#include "py_model/order.hpp"
 #include "py_model/tindo_realtime.hpp"
 #include "py_runtime/errors.hpp"
 #include "py_runtime/type_registry.hpp"
@@ -29,7 +30,7 @@ PyMethodDef version_def = {"version", version, METH_NOARGS, "version()\n--\n\n"}
 // The registered classes, in the order of the module's `__all__`.
 TypeCell* const kRegistered[] = {
     &shapes::core_sdk,
-    &shapes::order,
+    &class_cell<Order>(),
     &enums::time_in_force.cell,
     &enums::order_type.cell,
     &enums::price_type.cell,

@@ -8,7 +8,6 @@
 namespace vorel::py::shapes {
 
 extern TypeCell core_sdk;
-extern TypeCell order;
 extern TypeCell condition;
 extern TypeCell tpsl_order;
 extern TypeCell tpsl_wrapper;
