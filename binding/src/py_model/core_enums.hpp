@@ -8,26 +8,48 @@
 namespace vorel::py {
 
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::BSAction> = &enums::bs_action;
+struct EnumClassOf<vorel::BSAction> {
+  static constexpr EnumClass* cls = &enums::bs_action;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::TimeInForce> = &enums::time_in_force;
+struct EnumClassOf<vorel::TimeInForce> {
+  static constexpr EnumClass* cls = &enums::time_in_force;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::OrderType> = &enums::order_type;
+struct EnumClassOf<vorel::OrderType> {
+  static constexpr EnumClass* cls = &enums::order_type;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::PriceType> = &enums::price_type;
+struct EnumClassOf<vorel::PriceType> {
+  static constexpr EnumClass* cls = &enums::price_type;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::MarketType> = &enums::market_type;
+struct EnumClassOf<vorel::MarketType> {
+  static constexpr EnumClass* cls = &enums::market_type;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::StockType> = &enums::stock_type;
+struct EnumClassOf<vorel::StockType> {
+  static constexpr EnumClass* cls = &enums::stock_type;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::CallPut> = &enums::call_put;
+struct EnumClassOf<vorel::CallPut> {
+  static constexpr EnumClass* cls = &enums::call_put;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::Oxtp> = &enums::oxtp;
+struct EnumClassOf<vorel::Oxtp> {
+  static constexpr EnumClass* cls = &enums::oxtp;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::FutOptOrderType> = &enums::futopt_order_type;
+struct EnumClassOf<vorel::FutOptOrderType> {
+  static constexpr EnumClass* cls = &enums::futopt_order_type;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::FutOptPriceType> = &enums::futopt_price_type;
+struct EnumClassOf<vorel::FutOptPriceType> {
+  static constexpr EnumClass* cls = &enums::futopt_price_type;
+};
 template <>
-inline constexpr EnumClass* enum_class_of<vorel::FutOptMarketType> = &enums::futopt_market_type;
+struct EnumClassOf<vorel::FutOptMarketType> {
+  static constexpr EnumClass* cls = &enums::futopt_market_type;
+};
 
 }  // namespace vorel::py
