@@ -10,6 +10,8 @@
 //     def version() -> str: return "2.2.8"
 #include <Python.h>
 
+#include "callback/callback_thread.hpp"
+#include "core_sdk/core_sdk.hpp"
 #include "py_model/class_shapes.hpp"
 #include "py_model/enum_classes.hpp"
 #include "py_model/order.hpp"
@@ -29,7 +31,7 @@ PyMethodDef version_def = {"version", version, METH_NOARGS, "version()\n--\n\n"}
 
 // The registered classes, in the order of the module's `__all__`.
 TypeCell* const kRegistered[] = {
-    &shapes::core_sdk,
+    &core_sdk_class,
     &class_cell<Order>(),
     &enums::time_in_force.cell,
     &enums::order_type.cell,
@@ -75,6 +77,7 @@ int module_exec(PyObject* module) {
     for (TypeCell* cell : kRegistered) register_class(module, *cell);
     Ref fn = check(PyCFunction_NewEx(&version_def, module, nullptr));
     add_to_module(module, "version", fn.get());
+    install_exit_hook(module);
     return 0;
   });
 }

@@ -16,8 +16,6 @@ std::function<ClassSpec()> shape(const char* name, const char* text_signature, b
 
 }  // namespace
 
-// Only CoreSDK may be subclassed by Python code.
-TypeCell core_sdk{shape("CoreSDK", "(pong_inteval=None, missed_count=None, url=None)", true)};
 TypeCell condition{shape("Condition", "(market_type, symbol, trigger, trigger_value, comparison)")};
 TypeCell tpsl_order{shape("TPSLOrder", "(target_price, time_in_force, price_type, order_type, price=None, trigger=None)")};
 TypeCell tpsl_wrapper{shape("TPSLWrapper", "(stop_sign, end_date=None, tp=None, sl=None, intraday=None)")};

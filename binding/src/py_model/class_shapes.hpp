@@ -7,7 +7,6 @@
 
 namespace vorel::py::shapes {
 
-extern TypeCell core_sdk;
 extern TypeCell condition;
 extern TypeCell tpsl_order;
 extern TypeCell tpsl_wrapper;

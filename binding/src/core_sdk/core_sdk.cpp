@@ -1,0 +1,269 @@
+// class CoreSDK:
+//     def __init__(self, pong_inteval=None, missed_count=None, url=None): ...   # connects at once
+//     def login(self, personal_id, pass, cert_path, cert_pass=None) -> CustomReturnType: ...
+//     def apikey_login(self, personal_id, api_key, cert_path, cert_pass=None) -> CustomReturnType: ...
+//     def apikey_dma_login(self, personal_id, api_key) -> CustomReturnType: ...
+//     def dma_login(self, personal_id, pass) -> CustomReturnType: ...
+//     def logout(self) -> bool: ...
+//     def exchange_realtime_token(self) -> str: ...           # ValueError on failure
+//     def recover_event_data(self) -> CustomReturnType: ...
+//     def set_on_order(self, callback) ... set_on_event(self, callback): ...
+#include "core_sdk/core_sdk.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "callback/callback_thread.hpp"
+#include "core_sdk/session_calls.hpp"
+#include "py_model/account.hpp"
+#include "py_model/custom_return_type.hpp"
+#include "py_runtime/arguments.hpp"
+#include "py_runtime/convert.hpp"
+#include "py_runtime/errors.hpp"
+#include "py_runtime/instance.hpp"
+#include "util/log.hpp"
+#include "vorel/vorel_sdk/sdk_core.hpp"
+
+namespace vorel::py {
+
+namespace {
+
+constexpr const char* kVersion = "2.2.8";
+constexpr const char* kDefaultUrl = "wss://tasp.vorel.com.tw/TASP/XCPXWS";
+
+struct CoreSdkRecord {
+  std::shared_ptr<vorel::SdkCore> core;
+  std::shared_ptr<CallbackSlots> callbacks;
+  std::shared_ptr<CallbackThread> callback_thread;
+};
+
+using CoreInstance = Instance<CoreSdkRecord>;
+
+// The record of a CoreSDK (or subclass) instance; TypeError for anything else.
+const CoreSdkRecord& record_of(PyObject* self) {
+  PyTypeObject* type = core_sdk_class.get_or_fail();
+  if (!PyObject_TypeCheck(self, type)) raise(PyExc_TypeError, "descriptor requires a 'CoreSDK' object");
+  return instance_of<CoreSdkRecord>(self)->record;
+}
+
+// Runs `f` with the interpreter lock released; Python objects must not be touched inside.
+template <class F>
+auto without_gil(F&& f) {
+  PyThreadState* ts = PyEval_SaveThread();
+  struct Restore {
+    PyThreadState* ts;
+    ~Restore() { PyEval_RestoreThread(ts); }
+  } restore{ts};
+  return f();
+}
+
+PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    static const ArgumentSpec spec{"CoreSDK", "__new__", {"pong_inteval", "missed_count", "url"}, 0};
+    auto bound = bind_arguments(spec, args, kwargs);
+    auto pong = from_py_named<std::optional<std::uint64_t>>(bound[0], "pong_inteval");
+    auto missed = from_py_named<std::optional<std::int64_t>>(bound[1], "missed_count");
+    auto url = from_py_named<std::optional<std::string>>(bound[2], "url");
+
+    vorel::log::setup_logger(vorel::log::Level::Debug);
+    auto [sender, receiver] = make_channel<CallbackItem>();
+    auto sink = std::make_shared<ChannelSink>(sender);
+    auto core = without_gil([&] {
+      return vorel::SdkCore::create(kVersion, url.value_or(kDefaultUrl), sink, pong, missed);
+    });
+    if (!core) raise(PyExc_ValueError, core.error().text());
+
+    CoreSdkRecord record;
+    record.core = std::move(core.value());
+    record.callbacks = std::make_shared<CallbackSlots>();
+    record.callback_thread = CallbackThread::start(std::move(receiver), sender, record.callbacks);
+    try {
+      return new_instance(type, std::move(record)).release();
+    } catch (...) {
+      if (record.callback_thread) record.callback_thread->stop();
+      throw;
+    }
+  });
+}
+
+void core_sdk_dealloc(PyObject* self) {
+  auto& record = instance_of<CoreSdkRecord>(self)->record;
+  if (record.callback_thread) record.callback_thread->stop();
+  // Dropping the session core may disconnect, which waits for the transport threads.
+  auto core = std::move(record.core);
+  if (core) without_gil([&] { core.reset(); });
+  dealloc_instance<CoreSdkRecord>(self);
+}
+
+// ---- session methods ----
+
+template <std::size_t N>
+std::vector<PyObject*> bind_params(const char* name, const std::array<const char*, N>& params, std::size_t required,
+                            PyObject* args, PyObject* kwargs) {
+  ArgumentSpec spec{"CoreSDK", name, {params.begin(), params.end()}, required};
+  return bind_arguments(spec, args, kwargs);
+}
+
+Ref accounts_result(vorel::Result<std::vector<vorel::Account>>&& result) { return result_into_py(std::move(result)); }
+
+PyObject* login(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    auto a = bind_params("login", std::array{"personal_id", "pass", "cert_path", "cert_pass"}, 3, args, kwargs);
+    auto id = from_py_named<std::string>(a[0], "personal_id");
+    auto pass = from_py_named<std::string>(a[1], "pass");
+    auto path = from_py_named<std::string>(a[2], "cert_path");
+    auto cert_pass = from_py_named<std::optional<std::string>>(a[3], "cert_pass");
+    auto core = rec.core;
+    auto result = without_gil([&] { return session_login(*core, id, pass, path, cert_pass); });
+    return accounts_result(std::move(result)).release();
+  });
+}
+
+PyObject* apikey_login(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    auto a = bind_params("apikey_login", std::array{"personal_id", "api_key", "cert_path", "cert_pass"}, 3, args, kwargs);
+    auto id = from_py_named<std::string>(a[0], "personal_id");
+    auto key = from_py_named<std::string>(a[1], "api_key");
+    auto path = from_py_named<std::string>(a[2], "cert_path");
+    auto cert_pass = from_py_named<std::optional<std::string>>(a[3], "cert_pass");
+    auto core = rec.core;
+    auto result = without_gil([&] { return session_apikey_login(*core, id, key, path, cert_pass); });
+    return accounts_result(std::move(result)).release();
+  });
+}
+
+PyObject* apikey_dma_login(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    auto a = bind_params("apikey_dma_login", std::array{"personal_id", "api_key"}, 2, args, kwargs);
+    auto id = from_py_named<std::string>(a[0], "personal_id");
+    auto key = from_py_named<std::string>(a[1], "api_key");
+    auto core = rec.core;
+    auto result = without_gil([&] { return session_apikey_dma_login(*core, id, key); });
+    return accounts_result(std::move(result)).release();
+  });
+}
+
+PyObject* dma_login(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    auto a = bind_params("dma_login", std::array{"personal_id", "pass"}, 2, args, kwargs);
+    auto id = from_py_named<std::string>(a[0], "personal_id");
+    auto pass = from_py_named<std::string>(a[1], "pass");
+    auto core = rec.core;
+    auto result = without_gil([&] { return session_dma_login(*core, id, pass); });
+    return accounts_result(std::move(result)).release();
+  });
+}
+
+PyObject* logout(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    bind_params("logout", std::array<const char*, 0>{}, 0, args, kwargs);
+    auto core = rec.core;
+    bool ok = without_gil([&] { return session_logout(*core); });
+    return to_py(ok).release();
+  });
+}
+
+PyObject* exchange_realtime_token(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    bind_params("exchange_realtime_token", std::array<const char*, 0>{}, 0, args, kwargs);
+    auto core = rec.core;
+    auto token = without_gil([&] { return session_exchange_realtime_token(*core); });
+    if (!token) raise(PyExc_ValueError, token.error().text());
+    return to_py(token.value()).release();
+  });
+}
+
+PyObject* recover_event_data(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    bind_params("recover_event_data", std::array<const char*, 0>{}, 0, args, kwargs);
+    auto core = rec.core;
+    auto result = without_gil([&] { return session_recover_event_data(*core); });
+    if (!result) return failure_into_py(result.error()).release();
+    return success_into_py(recover_list_into_py(std::move(result.value()))).release();
+  });
+}
+
+// ---- callback setters ----
+
+template <std::size_t Slot>
+PyObject* set_callback(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const auto& rec = record_of(self);
+    static constexpr const char* names[] = {"set_on_order",          "set_on_order_changed",
+                                            "set_on_filled",         "set_on_futopt_order",
+                                            "set_on_order_futopt_changed", "set_on_futopt_filled",
+                                            "set_on_event"};
+    auto a = bind_params(names[Slot], std::array{"callback"}, 1, args, kwargs);
+    rec.callbacks->set(Slot, a[0]);
+    Py_RETURN_NONE;
+  });
+}
+
+constexpr const char* kLoginDoc =
+    "login($self, personal_id, pass, cert_path, cert_pass=None)\n--\n\n"
+    "Login Vorel Qon with Your Account\n\nArgs:\npersonal_id( string ) : Your vorel account ID.\n"
+    "password ( string ) : Your vorel account password\n"
+    "cert_path ( string ) : Your certification path where you store\n"
+    "cert_pass ( string ) : Your certification password\n\nReturns:\n"
+    "A object  having account information ( if it  have multiple account, it will return multiple account)\n\n"
+    "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [Account {\n"
+    "    name: \"王小明\",\n    branch_no: \"6460\",\n    account: \"1234567\",\n    account_type: \"stock\",\n"
+    "}, Account {\n    name: \"王小明\",\n    branch_no: \"6460\",\n    account: \"7654321\",\n"
+    "    account_type: \"stock\",\n}]\n}";
+
+constexpr const char* kApikeyLoginDoc =
+    "apikey_login($self, personal_id, api_key, cert_path, cert_pass=None)\n--\n\n"
+    "API Key login (normal mode with certificate)\n\nArgs:\n    personal_id: User ID (身份證號)\n"
+    "    api_key: API Key string\n    cert_path: Path to certificate file\n"
+    "    cert_pass: Optional certificate password (defaults to personal_id)\n\nReturns:\n"
+    "    CustomReturnType with list of Account objects";
+
+constexpr const char* kApikeyDmaLoginDoc =
+    "apikey_dma_login($self, personal_id, api_key)\n--\n\n"
+    "API Key login (DMA mode without certificate)\n\nArgs:\n    personal_id: User ID (身份證號)\n"
+    "    api_key: API Key string\n\nReturns:\n    CustomReturnType with list of Account objects";
+
+template <PyCFunctionWithKeywords F>
+PyMethodDef method(const char* name, const char* doc) {
+  return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F)), METH_VARARGS | METH_KEYWORDS, doc};
+}
+
+}  // namespace
+
+TypeCell core_sdk_class{[] {
+  ClassSpec spec;
+  spec.name = "CoreSDK";
+  spec.text_signature = "(pong_inteval=None, missed_count=None, url=None)";
+  spec.subclassable = true;
+  spec.basicsize = static_cast<int>(sizeof(CoreInstance));
+  spec.slots = {{Py_tp_new, reinterpret_cast<void*>(core_sdk_new)},
+                {Py_tp_dealloc, reinterpret_cast<void*>(core_sdk_dealloc)}};
+  spec.methods = {
+      method<login>("login", kLoginDoc),
+      method<dma_login>("dma_login", "dma_login($self, personal_id, pass)\n--\n\n"),
+      method<apikey_login>("apikey_login", kApikeyLoginDoc),
+      method<apikey_dma_login>("apikey_dma_login", kApikeyDmaLoginDoc),
+      method<logout>("logout", "logout($self)\n--\n\n"),
+      method<exchange_realtime_token>("exchange_realtime_token", "exchange_realtime_token($self)\n--\n\n"),
+      method<recover_event_data>("recover_event_data", "recover_event_data($self)\n--\n\n"),
+      method<set_callback<0>>("set_on_order", "set_on_order($self, callback)\n--\n\n"),
+      method<set_callback<1>>("set_on_order_changed", "set_on_order_changed($self, callback)\n--\n\n"),
+      method<set_callback<2>>("set_on_filled", "set_on_filled($self, callback)\n--\n\n"),
+      method<set_callback<3>>("set_on_futopt_order", "set_on_futopt_order($self, callback)\n--\n\n"),
+      method<set_callback<4>>("set_on_order_futopt_changed", "set_on_order_futopt_changed($self, callback)\n--\n\n"),
+      method<set_callback<5>>("set_on_futopt_filled", "set_on_futopt_filled($self, callback)\n--\n\n"),
+      method<set_callback<6>>("set_on_event", "set_on_event($self, callback)\n--\n\n"),
+  };
+  return spec;
+}};
+
+}  // namespace vorel::py

@@ -1,1 +1,0 @@
-// The PKCS#12 reader lives here.

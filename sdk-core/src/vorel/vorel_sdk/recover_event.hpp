@@ -1,0 +1,24 @@
+// The recovery counts of the logged-in person: per account, how many order and fill reports wait.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/error.hpp"
+#include "vorel/models/recover.hpp"
+
+namespace vorel {
+
+class SdkCore;
+
+// The body of "XCPRecover": no members of its own.
+struct RecoverEvent {};
+inline void write_members(const RecoverEvent&, nlohmann::json&) {}
+inline std::string text_form(const RecoverEvent&) { return "RecoverEvent"; }
+
+// The caller holds the session lock. NotLoginError before a login; nothing is sent then.
+Result<std::vector<models::Recover>> recover_event_data(SdkCore& core);
+
+}  // namespace vorel
