@@ -99,11 +99,13 @@ class TestPki:
         password: str | None = None,
         *,
         days: int = 365,
+        start_days: int = -1,
         legacy: bool = False,
         serial: int | None = None,
         file_name: str | None = None,
     ) -> UserCert:
-        """A person's certificate (subject CN holds the personal id) packed in a PKCS#12 file."""
+        """A person's certificate (subject CN holds the personal id) packed in a PKCS#12 file, valid from
+        `start_days` to `days` days from now (both may be negative)."""
         password = personal_id if password is None else password
         key = _key()
         cert = (
@@ -112,7 +114,7 @@ class TestPki:
             .issuer_name(self.ca_cert.subject)
             .public_key(key.public_key())
             .serial_number(serial if serial is not None else x509.random_serial_number())
-            .not_valid_before(_now() - _dt.timedelta(days=1))
+            .not_valid_before(_now() + _dt.timedelta(days=start_days))
             .not_valid_after(_now() + _dt.timedelta(days=days))
             .sign(self.ca_key, hashes.SHA256())
         )

@@ -1,0 +1,72 @@
+"""The market-data token client against a local HTTPS server with a test CA."""
+import http.server
+import json
+import ssl
+import threading
+
+import pytest
+
+import _vorel_session_testkit as kit
+from fake_gateway.certs import TestPki as Pki
+
+
+@pytest.fixture(scope="module")
+def pki():
+    return Pki()
+
+
+@pytest.fixture
+def server(pki):
+    received = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        status = 200
+        reply = {"token": "tok-123"}
+
+        def do_POST(self):
+            body = self.rfile.read(int(self.headers["Content-Length"]))
+            received.append((self.path, self.headers["Content-Type"], json.loads(body)))
+            data = json.dumps(Handler.reply).encode() if isinstance(Handler.reply, dict) else Handler.reply
+            self.send_response(Handler.status)
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        def log_message(self, *args):
+            pass
+
+    httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    ctx.load_cert_chain(pki.server_cert_path, pki.server_key_path)
+    httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
+    threading.Thread(target=httpd.serve_forever, daemon=True).start()
+    yield f"https://localhost:{httpd.server_address[1]}/marketdata", Handler, received
+    httpd.shutdown()
+
+
+def test_posts_the_payload_and_returns_the_token(server, pki, monkeypatch):
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    url, _, received = server
+    assert kit.post_sdk_token(url, "auth-text") == "tok-123"
+    assert received == [("/marketdata/v1.0/vorel/auth/sdk-token", "application/json", {"payload": "auth-text"})]
+
+
+def test_an_untrusted_server_is_refused(server, monkeypatch, tmp_path):
+    empty = tmp_path / "empty.pem"
+    empty.write_text("")
+    monkeypatch.setenv("SSL_CERT_FILE", str(empty))
+    url, _, received = server
+    with pytest.raises(ValueError, match="^Realtime Token error, "):
+        kit.post_sdk_token(url, "auth-text")
+    assert received == []
+
+
+def test_refusals_and_bad_replies(server, pki, monkeypatch):
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    url, handler, _ = server
+    handler.status = 401
+    with pytest.raises(ValueError, match="^Realtime Token error, .*401"):
+        kit.post_sdk_token(url, "x")
+    handler.status, handler.reply = 200, {"no": "token"}
+    with pytest.raises(ValueError):
+        kit.post_sdk_token(url, "x")

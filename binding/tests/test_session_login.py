@@ -1,0 +1,267 @@
+"""The logins, logout and the session queries of CoreSDK against the fake gateway."""
+import json
+import queue
+
+import pytest
+
+import _vorel_qon as m
+from fake_gateway import FakeGateway, login as gl
+from fake_gateway.certs import TestPki as Pki
+
+PID = "A123456789"
+NO_TRADE_ACCOUNT = ("無簽署完成API使用風險暨聲明書帳號，請與營業員聯絡；若正進行簽署流程並測試連線中，"
+                    "此訊息表連線測試成功，使用權限將應於次日開通")
+
+
+@pytest.fixture(scope="module")
+def pki():
+    return Pki()
+
+
+@pytest.fixture
+def user(pki):
+    return pki.user_cert(PID)
+
+
+@pytest.fixture
+def gateway(pki, monkeypatch, tmp_path):
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    monkeypatch.chdir(tmp_path)
+    with FakeGateway(pki) as gw:
+        yield gw
+
+
+class Events:
+    def __init__(self, sdk):
+        self.q = queue.Queue()
+        sdk.set_on_event(lambda code, message: self.q.put((code, message)))
+
+    def next(self, timeout=10):
+        return self.q.get(timeout=timeout)
+
+    def until(self, code, timeout=10):
+        seen = []
+        while True:
+            event = self.next(timeout)
+            seen.append(event)
+            if event[0] == code:
+                return seen
+
+
+def accounts_rows():
+    return [gl.account_row(6460, "1234567"), gl.account_row(6460, "7654321", domn=2, name="王大明")]
+
+
+def cert_login_gateway(gateway, user, **second):
+    handler = gl.MfaLogin(cert=user.cert, first=gl.login_body(PID), second=gl.login_body(PID, accounts_rows(), **second))
+    gateway.on(gl.MFA, handler)
+    return handler
+
+
+def bodies(gateway, oprn):
+    return [c for c in gateway.calls if c.oprn == oprn]
+
+
+def test_certificate_login_end_to_end(gateway, user):
+    handler = cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    result = sdk.login(PID, "secret", user.p12_path)
+    assert result.is_success and result.message is None
+    assert [(a.branch_no, a.account, a.account_type, a.name) for a in result.data] == [
+        ("6460", "1234567", "stock", "王小明"), ("6460", "7654321", "futopt", "王大明")]
+    first, second = bodies(gateway, gl.MFA)
+    assert first.raw.endswith(
+        '{"_clid":"Tindo_Py_API,2.2.8","_json":1,"auca":0,"auin":"secret","auno":0,"clerk":"32800",'
+        '"domn":0,"mode":0,"ptid":"A123456789"}')
+    assert first.raw.startswith('{"_oprn":"AthMFAAUTHN","_requestID":"')
+    assert list(second.body) == ["_json", "auca", "auin", "auno", "ause", "auth", "clerk", "domn", "mode", "ptid"]
+    assert handler.proofs[0][1], "the proof must verify with the person's certificate"
+    assert events.until("200") == [("100", "connected"), ("200", "logged in")] or events.until("200")
+
+
+def test_login_logs_never_show_the_secrets(gateway, user):
+    cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.login(PID, "hunter2-password", user.p12_path).is_success
+    signature = bodies(gateway, gl.MFA)[1].body["auth"]
+    import glob
+    text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in glob.glob("log/client.log.*"))
+    import base64
+    program = ""
+    for p in glob.glob("log/program.log.*"):
+        for line in open(p, encoding="ascii"):
+            program += base64.b64decode(line.strip()).decode("utf-8", "replace")
+    for secret in ("hunter2-password", signature):
+        assert secret not in text and secret not in program
+
+
+@pytest.mark.parametrize("cert_pass", [None, PID])
+def test_cert_pass_defaults_to_the_personal_id(gateway, user, cert_pass):
+    cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.login(PID, "pw", user.p12_path, cert_pass).is_success
+
+
+def test_api_key_login_with_permissions(gateway, user):
+    handler = cert_login_gateway(gateway, user, permissions=["StockTrading"])
+    sdk = m.CoreSDK(url=gateway.url)
+    result = sdk.apikey_login(PID, "my-api-key", user.p12_path)
+    assert result.is_success, result.message
+    first = bodies(gateway, gl.MFA)[0]
+    assert first.raw.endswith(
+        '{"_clid":"Tindo_Py_API,2.2.8","_json":1,"auca":300,"auin":"my-api-key","auno":0,"clerk":"32800",'
+        '"domn":0,"mode":0,"ptid":"A123456789"}')
+    assert handler.proofs[0][1]
+    # The key lacks MarketData: the exchange fails before anything is sent.
+    with pytest.raises(ValueError, match="^此 API KEY 未授權該功能$"):
+        sdk.exchange_realtime_token()
+    assert not bodies(gateway, gl.THIRD)
+
+
+def test_dma_login(gateway):
+    gateway.on(gl.PWD, lambda call: gl.login_body(
+        PID, [gl.account_row(6460, "1", chmm_21="10.1.1.1"), gl.account_row(6460, "2", chmm_30="10.1.1.1"),
+              gl.account_row(6460, "3", chmm_21="10.9.9.9")], lmor="tcp//10.1.1.1"))
+    with open("dma_setting.json", "w") as f:
+        f.write("{}\n\n")
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    result = sdk.dma_login(PID, "pw")
+    assert result.is_success, result.message
+    assert [a.account for a in result.data] == ["1", "2"]
+    assert bodies(gateway, gl.PWD)[0].raw.endswith(
+        '{"_clid":"Tindo_Py_API,2.2.8","_json":1,"auin":"pw","auno":0,"clerk":"32801","ptid":"A123456789"}')
+    assert ("200", "logged in") in events.until("200")
+
+
+def test_api_key_dma_login(gateway):
+    gateway.on(gl.API, lambda call: gl.login_body(
+        PID, [gl.account_row(6460, "1", chmm_21="127.0.0.1")], permissions=["MarketData"], auec="W01", auea="請更換密碼"))
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    result = sdk.apikey_dma_login(PID, "k")
+    assert result.is_success, result.message
+    assert bodies(gateway, gl.API)[0].raw.endswith(
+        '{"_addr":"","_clid":"Tindo_Py_API,2.2.8","_json":1,"auin":"k","auno":0,"clerk":"32801","domn":0,'
+        '"mode":0,"ptid":"A123456789"}')
+    seen = events.until("200")
+    assert ("201", "W01，請更換密碼") in seen
+
+
+def test_plain_ws_url(pki, monkeypatch, tmp_path, user):
+    monkeypatch.chdir(tmp_path)
+    with FakeGateway() as gw:
+        cert_login_gateway(gw, user)
+        sdk = m.CoreSDK(url=gw.url)
+        assert gw.url.startswith("ws://")
+        assert sdk.login(PID, "pw", user.p12_path).is_success
+
+
+def failing_cases(pki, user):
+    expired = pki.user_cert(PID, days=-1, start_days=-3, file_name="expired.p12")
+    other = pki.user_cert("B987654321", password=PID, file_name="other.p12")
+    return {
+        "wrong cert password": (dict(cert_pass="nope"), None, "certificate key error"),
+        "missing file": (dict(cert_path="/nonexistent/x.p12"), None, "The cert file location my be wrong "),
+        "expired": (dict(cert_path=expired.p12_path), expired, "Cert Expired"),
+        "someone else's": (dict(cert_path=other.p12_path), other, "Cert Subject and ID error"),
+        "first refused": (dict(first=gl.refusal("密碼錯誤")), None, "Login Error, 密碼錯誤"),
+        "proof refused": (dict(second=gl.refusal("憑證未註冊")), None, "Login Error, 憑證未註冊"),
+        "no account": (dict(second=gl.login_body(PID)), None, NO_TRADE_ACCOUNT),
+        "unreadable": (dict(second={"TAStatus": gl.ok_status(), "XPSAUTHN": {}}), None, "Login Error"),
+    }
+
+
+@pytest.mark.parametrize("case", ["wrong cert password", "missing file", "expired", "someone else's",
+                                  "first refused", "proof refused", "no account", "unreadable"])
+def test_failed_certificate_logins(gateway, pki, user, case):
+    args, cert, message = failing_cases(pki, user)[case]
+    handler = gl.MfaLogin(cert=(cert or user).cert, first=args.pop("first", gl.login_body(PID)),
+                          second=args.pop("second", gl.login_body(PID, accounts_rows())))
+    gateway.on(gl.MFA, handler)
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    result = sdk.login(PID, "pw", args.pop("cert_path", user.p12_path), args.pop("cert_pass", None))
+    assert not result.is_success and result.data is None
+    assert result.message.startswith(message) if case == "missing file" else result.message == message
+    # A failed login leaves the session logged out.
+    assert sdk.recover_event_data().message == "Not Login Error"
+    if case == "proof refused":
+        # A refused proof is remembered: the next loss of the connection reaches the user as 303.
+        gateway.drop()
+        assert ("303", "login failed") in events.until("303")
+
+
+@pytest.mark.parametrize("content, message", [
+    (None, "The DMA settint file location my be wrong ./dma_setting.json"),
+    ("", "EOF while parsing a value at line 1 column 0"),
+    ("{} {}", "trailing characters at line 1 column 4"),
+    (b"\xff{}", "Cert file read error"),
+])
+def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
+    if content is not None:
+        with open("dma_setting.json", "wb") as f:
+            f.write(content if isinstance(content, bytes) else content.encode())
+    sdk = m.CoreSDK(url=gateway.url)
+    result = sdk.dma_login(PID, "pw")
+    assert (result.is_success, result.message) == (False, message)
+    assert not bodies(gateway, gl.PWD)
+
+
+def test_refused_dma_login_queues_login_failed(gateway):
+    gateway.on(gl.API, lambda call: gl.refusal("API KEY 錯誤"))
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    result = sdk.apikey_dma_login(PID, "k")
+    assert result.message == "Login Error, API KEY 錯誤"
+    gateway.drop()
+    assert ("303", "login failed") in events.until("303")
+
+
+def test_logout_then_immediate_relogin(gateway, user):
+    cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    assert sdk.login(PID, "pw", user.p12_path).is_success
+    events.until("200")
+    assert sdk.logout() is True
+    assert sdk.recover_event_data().message == "Not Login Error"
+    assert sdk.login(PID, "pw", user.p12_path).is_success
+    assert gateway.connects == 2
+    assert ("302", "manual disconnect") in events.until("200")
+
+
+def test_a_failed_login_forgets_the_previous_person(gateway, pki, user):
+    cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.login(PID, "pw", user.p12_path).is_success
+    gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.refusal("密碼錯誤")))
+    assert sdk.login(PID, "bad", user.p12_path).message == "Login Error, 密碼錯誤"
+    assert sdk.recover_event_data().message == "Not Login Error"
+
+
+def test_recovery_query(gateway, user):
+    cert_login_gateway(gateway, user)
+    gateway.on(gl.RECOVER, lambda call: {"TAStatus": gl.ok_status(), "RECs": {"RECs": [
+        {"ptid": "1234567", "comp": 6460, "domn": 1, "mode": 0, "subj": "XBFTXFIL", "count": 3},
+        {"ptid": "7654321", "comp": 6460, "domn": 2, "mode": 0, "subj": "XBFTXORD", "count": 1}]}})
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.recover_event_data().message == "Not Login Error"
+    assert not bodies(gateway, gl.RECOVER)
+    assert sdk.login(PID, "pw", user.p12_path).is_success
+    result = sdk.recover_event_data()
+    assert result.is_success, result.message
+    assert [(r.branch_no, r.account, r.account_type, r.recover_type, r.recover_count) for r in result.data] == [
+        ("6460", "1234567", "stock", "filled", 3), ("6460", "7654321", "futopt", "order", 1)]
+    assert bodies(gateway, gl.RECOVER)[0].body == {"_json": 1, "clerk": "32800", "domn": "1", "sbdm": "0"}
+
+
+def test_token_exchange_gateway_leg(gateway, user):
+    cert_login_gateway(gateway, user)
+    gateway.on(gl.THIRD, lambda call: gl.refusal("無行情權限"))
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.login(PID, "pw", user.p12_path).is_success
+    with pytest.raises(ValueError, match="^Login Error, 無行情權限$"):
+        sdk.exchange_realtime_token()
+    assert bodies(gateway, gl.THIRD)[0].raw.endswith('{"_json":1,"auau":"TINDO"}')
