@@ -250,34 +250,41 @@ TEST(StockOrderResult, MarketTypeDecision) {
     std::optional<int> lino, sess;
     std::optional<std::string> mark;
     MarketType expected;
+    std::optional<std::string> line;
   };
+  const std::string unsupported = "unsupported MarketType. ";
+  const std::string undefined = "undefined MarketType. ";
   const Case cases[] = {
-      {1, 0, 0, std::nullopt, MarketType::Common},
-      {1, 20, 0, std::nullopt, MarketType::IntradayOdd},
-      {1, 30, 0, std::nullopt, MarketType::Fixing},
-      {1, 20, 1, std::nullopt, MarketType::Odd},
-      {1, 0, 1, std::nullopt, MarketType::UnDefined},
-      {1, 30, 1, std::nullopt, MarketType::UnDefined},
-      {1, 21, 0, std::nullopt, MarketType::UnDefined},
-      {1, 10, 0, std::nullopt, MarketType::UnSupported},
-      {1, 40, 1, std::nullopt, MarketType::UnSupported},
-      {1, 80, 7, std::nullopt, MarketType::UnSupported},
-      {1, 0, 60, std::nullopt, MarketType::UnSupported},
-      {2, 11, 0, std::nullopt, MarketType::UnSupported},
-      {2, 0, 0, std::nullopt, MarketType::UnDefined},
-      {3, 0, 0, std::nullopt, MarketType::UnDefined},
-      {1, 0, 0, "TAIEMG", MarketType::Emg},
-      {1, 20, 0, "TAIEMG", MarketType::EmgOdd},
-      {9, 20, 0, "TAIEMG", MarketType::EmgOdd},
-      {1, 0, 0, "taiemg", MarketType::Common},
-      {1, 0, 0, "TAIEMG ", MarketType::Common},
-      {1, std::nullopt, 0, std::nullopt, MarketType::UnSupported},
-      {1, 10, std::nullopt, std::nullopt, MarketType::UnSupported},
-      {1, 0, std::nullopt, "TAIEMG", MarketType::UnSupported},
+      {1, 0, 0, std::nullopt, MarketType::Common, std::nullopt},
+      {1, 20, 0, std::nullopt, MarketType::IntradayOdd, std::nullopt},
+      {1, 30, 0, std::nullopt, MarketType::Fixing, std::nullopt},
+      {1, 20, 1, std::nullopt, MarketType::Odd, std::nullopt},
+      {1, 0, 1, std::nullopt, MarketType::UnDefined, undefined + "domn=1, lino=0, sess=1"},
+      {1, 30, 1, std::nullopt, MarketType::UnDefined, undefined + "domn=1, lino=30, sess=1"},
+      {1, 21, 0, std::nullopt, MarketType::UnDefined, undefined + "domn=1, lino=21, sess=0"},
+      {1, 10, 0, std::nullopt, MarketType::UnSupported, unsupported + "domn=1, lino=10, sess=0"},
+      {1, 40, 1, std::nullopt, MarketType::UnSupported, unsupported + "domn=1, lino=40, sess=1"},
+      {1, 80, 7, std::nullopt, MarketType::UnSupported, unsupported + "domn=1, lino=80, sess=7"},
+      {1, 0, 60, std::nullopt, MarketType::UnSupported, unsupported + "domn=1, lino=0, sess=60"},
+      {2, 11, 0, std::nullopt, MarketType::UnSupported, unsupported + "domn=2, lino=11, sess=0"},
+      {2, 0, 0, std::nullopt, MarketType::UnDefined, undefined + "domn=2, lino=0, sess=0"},
+      {3, 0, 0, std::nullopt, MarketType::UnDefined, undefined + "domn=3, lino=0, sess=0"},
+      {1, 0, 0, "TAIEMG", MarketType::Emg, std::nullopt},
+      {1, 20, 0, "TAIEMG", MarketType::EmgOdd, std::nullopt},
+      {9, 20, 0, "TAIEMG", MarketType::EmgOdd, undefined + "domn=9, lino=20, sess=0"},
+      {1, 0, 0, "taiemg", MarketType::Common, std::nullopt},
+      {1, 0, 0, "TAIEMG ", MarketType::Common, std::nullopt},
+      {1, std::nullopt, 0, std::nullopt, MarketType::UnSupported, std::nullopt},
+      {1, 10, std::nullopt, std::nullopt, MarketType::UnSupported, unsupported + "domn=1, lino=10, sess=0"},
+      {1, 0, std::nullopt, "TAIEMG", MarketType::UnSupported, std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(decide_market_type(c.domn, c.lino, c.sess, c.mark), c.expected)
-        << c.domn << "/" << c.lino.value_or(-1) << "/" << c.sess.value_or(-1) << "/" << c.mark.value_or("");
+  for (const auto& c : cases) {
+    auto d = decide_market_type(c.domn, c.lino, c.sess, c.mark);
+    const std::string what = std::to_string(c.domn) + "/" + std::to_string(c.lino.value_or(-1)) + "/" +
+                             std::to_string(c.sess.value_or(-1)) + "/" + c.mark.value_or("");
+    EXPECT_EQ(d.member, c.expected) << what;
+    EXPECT_EQ(d.info, c.line) << what;
+  }
 }
 
 TEST(StockOrderResult, DerivedStatusTimeAndMessage) {

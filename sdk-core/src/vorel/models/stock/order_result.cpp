@@ -11,26 +11,22 @@
 namespace vorel::models::stock {
 namespace {
 
-void log_market_type(std::string_view kind, std::int32_t domn, std::int32_t lino, std::int32_t sess) {
-  log::info(kOrderResultLogTarget, std::string(kind) + " MarketType. domn=" + std::to_string(domn) +
-                                       ", lino=" + std::to_string(lino) + ", sess=" + std::to_string(sess));
+std::string market_type_line(std::string_view kind, std::int32_t domn, std::int32_t lino, std::int32_t sess) {
+  return std::string(kind) + " MarketType. domn=" + std::to_string(domn) + ", lino=" + std::to_string(lino) +
+         ", sess=" + std::to_string(sess);
 }
 
-MarketType market_type_from_codes(std::int32_t d, std::int32_t l, std::int32_t s) {
+MarketTypeDecision market_type_from_codes(std::int32_t d, std::int32_t l, std::int32_t s) {
   const auto unsupported = [&] {
-    log_market_type("unsupported", d, l, s);
-    return MarketType::UnSupported;
+    return MarketTypeDecision{MarketType::UnSupported, market_type_line("unsupported", d, l, s)};
   };
-  const auto undefined = [&] {
-    log_market_type("undefined", d, l, s);
-    return MarketType::UnDefined;
-  };
+  const auto undefined = [&] { return MarketTypeDecision{MarketType::UnDefined, market_type_line("undefined", d, l, s)}; };
   if (s == 50 || s == 60 || s == 61 || s == 62) return unsupported();
   if (d == 1) {
-    if (s == 0 && l == 0) return MarketType::Common;
-    if (s == 0 && l == 20) return MarketType::IntradayOdd;
-    if (s == 0 && l == 30) return MarketType::Fixing;
-    if (s == 1 && l == 20) return MarketType::Odd;
+    if (s == 0 && l == 0) return {MarketType::Common, std::nullopt};
+    if (s == 0 && l == 20) return {MarketType::IntradayOdd, std::nullopt};
+    if (s == 0 && l == 30) return {MarketType::Fixing, std::nullopt};
+    if (s == 1 && l == 20) return {MarketType::Odd, std::nullopt};
     if (l == 10 || l == 40 || l == 50 || l == 60 || l == 70 || l == 80) return unsupported();
     return undefined();
   }
@@ -69,13 +65,14 @@ Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vect
   return {};
 }
 
-MarketType decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino, std::optional<std::int32_t> sess,
-                              const std::optional<std::string>& mark) {
+MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino,
+                                      std::optional<std::int32_t> sess, const std::optional<std::string>& mark) {
   const std::int32_t l = lino.value_or(0);
-  MarketType m = market_type_from_codes(domn, l, sess.value_or(0));
-  if (mark && *mark == "TAIEMG") m = l == 20 ? MarketType::EmgOdd : MarketType::Emg;
-  if (!lino || !sess) m = MarketType::UnSupported;
-  return m;
+  MarketTypeDecision d = market_type_from_codes(domn, l, sess.value_or(0));
+  // The emerging market is told by its name alone; a line written for the codes stays written.
+  if (mark && *mark == "TAIEMG") d.member = l == 20 ? MarketType::EmgOdd : MarketType::Emg;
+  if (!lino || !sess) d.member = MarketType::UnSupported;
+  return d;
 }
 
 OrderDetail build_order_detail(OrderDetailHidden h) {
@@ -107,7 +104,9 @@ OrderResult build_order_result(OrderResultHidden h) {
   r.account = std::move(h.sett);
   r.order_no = std::move(h.comm);
   r.asset_type = h.asty;
-  r.market_type = decide_market_type(h.domn, h.lino, h.sess, h.mark);
+  auto market = decide_market_type(h.domn, h.lino, h.sess, h.mark);
+  if (market.info) log::info(kOrderResultLogTarget, *market.info);
+  r.market_type = market.member;
   r.market = std::move(h.mark);
   r.stock_no = std::move(h.symb);
   r.buy_sell = h.losh;

@@ -157,10 +157,14 @@ struct OrderResult {
   std::optional<std::string> error_message;
 };
 
-// The market type from the domain, board and session codes and the market name; writes an Info line
-// under kOrderResultLogTarget for codes that name no market type.
-MarketType decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino, std::optional<std::int32_t> sess,
-                              const std::optional<std::string>& mark);
+// The market type from the domain, board and session codes and the market name, with the Info line that
+// build_order_result writes under kOrderResultLogTarget for codes that name no market type.
+struct MarketTypeDecision {
+  MarketType member;
+  std::optional<std::string> info;
+};
+MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino,
+                                      std::optional<std::int32_t> sess, const std::optional<std::string>& mark);
 
 OrderDetail build_order_detail(OrderDetailHidden hidden);
 OrderResult build_order_result(OrderResultHidden hidden);

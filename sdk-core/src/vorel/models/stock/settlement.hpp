@@ -1,0 +1,107 @@
+// Settlements: one row per trading day with the day's buy and sell values, fees, taxes and amounts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "util/error.hpp"
+#include "vorel/models/account_res.hpp"
+#include "vorel/models/utils/json_reader.hpp"
+
+namespace vorel::models::stock {
+
+struct SettlementValue {
+  std::string setd;
+  std::optional<std::int64_t> cror1;     // buy value
+  std::optional<std::int64_t> crtx10;    // buy fee
+  std::optional<std::int64_t> cror1000;  // buy settlement amount, as sent
+  std::optional<std::int64_t> crtx20;    // buy tax
+  std::optional<std::int64_t> dbor1;     // sell value
+  std::optional<std::int64_t> crmx10;    // sell fee
+  std::optional<std::int64_t> dbor1000;  // sell settlement amount
+  std::optional<std::int64_t> crmx20;    // sell tax
+  std::optional<std::string> curr;
+};
+
+constexpr auto wire_record(wire::Tag<SettlementValue>) {
+  using R = SettlementValue;
+  using wire::field;
+  return wire::record<R>("SettlementValue", field<&R::setd>("setd"), field<&R::cror1>("cror1"),
+                         field<&R::crtx10>("crtx10"), field<&R::cror1000>("cror1000"), field<&R::crtx20>("crtx20"),
+                         field<&R::dbor1>("dbor1"), field<&R::crmx10>("crmx10"), field<&R::dbor1000>("dbor1000"),
+                         field<&R::crmx20>("crmx20"), field<&R::curr>("curr"));
+}
+
+// "XBBOPLDRS": {"XBBOPLDRS": [value rows]}.
+struct SettlementValueWrapper {
+  std::optional<std::vector<SettlementValue>> xbbopldrs;
+};
+
+constexpr auto wire_record(wire::Tag<SettlementValueWrapper>) {
+  using R = SettlementValueWrapper;
+  return wire::record<R>("Wrapper", wire::field<&R::xbbopldrs>("XBBOPLDRS"));
+}
+
+// Reader of a day's "XBBOPLDRS": never fails; anything undecodable leaves the day without value rows.
+Status read_settlement_values(const nlohmann::json& v, std::optional<std::vector<SettlementValue>>& out);
+
+struct SettlementHidden {
+  std::string date;
+  std::optional<std::vector<SettlementValue>> values;
+};
+
+constexpr auto wire_record(wire::Tag<SettlementHidden>) {
+  using R = SettlementHidden;
+  using wire::field;
+  return wire::record<R>("SettlementHidden", field<&R::date>("date"),
+                         field<&R::values, read_settlement_values>("XBBOPLDRS", wire::Presence::Defaulted));
+}
+
+struct SettlementResponse {
+  std::optional<nlohmann::json> xbbopaccs;
+};
+
+constexpr auto wire_record(wire::Tag<SettlementResponse>) {
+  using R = SettlementResponse;
+  return wire::record<R>("SettlementResponse", wire::field<&R::xbbopaccs>("XBBOPACCS"));
+}
+
+struct Settlement {
+  std::string date;
+  std::optional<std::string> settlement_date;
+  std::optional<std::int64_t> buy_value;
+  std::optional<std::int64_t> buy_fee;
+  std::optional<std::int64_t> buy_settlement;
+  std::optional<std::int64_t> buy_tax;
+  std::optional<std::int64_t> sell_value;
+  std::optional<std::int64_t> sell_fee;
+  std::optional<std::int64_t> sell_settlement;
+  std::optional<std::int64_t> sell_tax;
+  std::optional<std::int64_t> total_bs_value;
+  std::optional<std::int64_t> total_fee;
+  std::optional<std::int64_t> total_tax;
+  std::optional<std::int64_t> total_settlement_amount;
+  std::optional<std::string> currency;
+};
+
+struct SettlementData {
+  AccountRes account;
+  std::optional<std::vector<Settlement>> details;
+};
+
+// Only the day's first value row counts; totals treat a missing amount as 0 and wrap in 64 bits.
+Settlement settlement_from_hidden(SettlementHidden row);
+Result<Settlement> settlement_from_value(const nlohmann::json& value);
+
+// The account block "XBBOPACCS" with "ptid", "comp" and the day rows "XBBOPACCS". A missing or mistyped
+// member is EmptyTargetResponseError; a day row that does not decode ResponseParseError.
+Result<SettlementData> parse_settlement_response(const SettlementResponse& response);
+
+std::string text_form(const Settlement& settlement);
+std::string text_form(const SettlementData& data);
+
+}  // namespace vorel::models::stock
