@@ -1,14 +1,10 @@
 """Exact text forms of the stock account classes: nested records, lists and the two float layouts."""
 import pytest
 
-import _vorel_stock_testkit as kit
+# The test kit is built by CMake beside the module; a pip install does not carry it.
+kit = pytest.importorskip("_vorel_stock_testkit")
 
-
-def make(name, values):
-    try:
-        return kit.make(name, values)
-    except KeyError:
-        pytest.skip(f"{name} has no class table yet")
+make = kit.make
 
 
 def test_unrealized_data_prints_the_branch_before_the_account():

@@ -1,9 +1,6 @@
-import sys
-
 import pytest
 
 import _vorel_qon as q
-import _vorel_stock_testkit as kit
 
 REQUIRED = dict(
     buy_sell=q.BSAction.Buy,
@@ -171,6 +168,7 @@ def test_borrow_is_released_after_a_failed_conversion():
     [("IntradayOdd", 'Some("0")'), ("Odd", 'Some("1")'), ("Common", "None"), ("EmgOdd", "None")],
 )
 def test_conversion_into_the_core_order(market, sess):
+    kit = pytest.importorskip("_vorel_stock_testkit")
     o = kit.Order(kit.BSAction.Sell, "2881", 5, getattr(kit.MarketType, market), kit.PriceType.Limit,
                   kit.TimeInForce.ROD, kit.OrderType.Stock, "66.5", "ab-c")
     assert kit.core_order(o) == (
@@ -183,6 +181,7 @@ def test_conversion_into_the_core_order(market, sess):
 
 
 def test_core_conversion_refuses_objects_of_other_modules():
+    kit = pytest.importorskip("_vorel_stock_testkit")
     # Each module has its own type objects; an Order of the real module is no Order of the test kit.
     with pytest.raises(TypeError, match="^argument 'order': 'Order' object cannot be converted to 'Order'$"):
         kit.core_order(order())

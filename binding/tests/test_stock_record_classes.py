@@ -1,7 +1,8 @@
 """Attributes, setters and class shapes of every stock record class, driven from one table."""
 import pytest
 
-import _vorel_stock_testkit as kit
+# The test kit is built by CMake beside the module; a pip install does not carry it.
+kit = pytest.importorskip("_vorel_stock_testkit")
 from stock_class_table import CLASSES, STRUCT_ORDER
 
 
@@ -47,10 +48,7 @@ def make(cid, variant, values=None):
     if cid in STRUCT_ORDER:
         by_name = dict(zip((a for a, _, _ in CLASSES[cid][3]), values))
         values = [by_name[name] for name in STRUCT_ORDER[cid]]
-    try:
-        return kit.make(CLASSES[cid][0], values)
-    except KeyError:
-        pytest.skip(f"{cid} has no class table yet")
+    return kit.make(CLASSES[cid][0], values)
 
 
 def to_plain(value, kind):

@@ -3,7 +3,8 @@ import math
 
 import pytest
 
-import _vorel_stock_testkit as kit
+# The test kit is built by CMake beside the module; a pip install does not carry it.
+kit = pytest.importorskip("_vorel_stock_testkit")
 
 
 def detail(function_type, time, before, after, price, money, status, err):

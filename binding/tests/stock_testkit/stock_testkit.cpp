@@ -15,8 +15,11 @@
 #include "py_model/order.hpp"
 #include "py_model/recover.hpp"
 #include "py_model/stock_holdings.hpp"
+#include "py_model/stock_maintenance.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
+#include "py_model/stock_quotas.hpp"
+#include "py_model/stock_settlement.hpp"
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/order.hpp"
@@ -58,6 +61,16 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::UnrealizedData>(),
       entry<vorel::models::stock::Realized>(),
       entry<vorel::models::stock::RealizedSummary>(),
+      entry<vorel::models::stock::SettlementData>(),
+      entry<vorel::models::stock::Settlement>(),
+      entry<vorel::models::AccountRes>(),
+      entry<vorel::models::stock::MaintenanceData>(),
+      entry<vorel::models::stock::MaintenanceSummary>(),
+      entry<vorel::models::stock::MaintenanceDetail>(),
+      entry<vorel::models::stock::BankRemain>(),
+      entry<vorel::models::stock::MarginShortQuota>(),
+      entry<vorel::models::stock::DayTradeStockInfo>(),
+      entry<vorel::models::stock::SymbolQuote>(),
       entry<vorel::models::Recover>(),
   };
   return table;
