@@ -8,11 +8,13 @@
 #include "py_model/order.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
+#include "py_model/stock_quotas.hpp"
 #include "vorel/models/stock/order_result.hpp"
 #include "vorel/vorel_sdk/stock/batch.hpp"
 #include "vorel/vorel_sdk/stock/order.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
 #include "vorel/vorel_sdk/stock/order_result.hpp"
+#include "vorel/vorel_sdk/stock/stock_info.hpp"
 
 namespace vorel::py {
 
@@ -247,6 +249,52 @@ PyObject* batch_order_detail(PyObject* self, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// ---- symbol information ----
+
+const ArgumentSpec kMarginQuota{"Stock", "margin_quota", {"account", "symbol"}, 2};
+PyObject* margin_quota(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return method<kMarginQuota>(self, args, kwargs, [](auto& core, const Args& a) {
+    auto account = arg<Account>(a, 0, kMarginQuota);
+    auto symbol = arg<std::string>(a, 1, kMarginQuota);
+    return result_into_py(
+        run_locked(core, [&](SdkCore& c) { return stock::margin_quota(c, std::move(account), std::move(symbol)); }));
+  });
+}
+
+const ArgumentSpec kDaytrade{"Stock", "daytrade_and_stock_info", {"account", "symbol"}, 2};
+PyObject* daytrade_and_stock_info(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return method<kDaytrade>(self, args, kwargs, [](auto& core, const Args& a) {
+    auto account = arg<Account>(a, 0, kDaytrade);
+    auto symbol = arg<std::string>(a, 1, kDaytrade);
+    return result_into_py(run_locked(
+        core, [&](SdkCore& c) { return stock::daytrade_and_stock_info(c, std::move(account), std::move(symbol)); }));
+  });
+}
+
+const ArgumentSpec kQuote{"Stock", "query_symbol_quote", {"account", "symbol", "market_type"}, 2};
+PyObject* query_symbol_quote(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return method<kQuote>(self, args, kwargs, [](auto& core, const Args& a) {
+    auto account = arg<Account>(a, 0, kQuote);
+    auto symbol = arg<std::string>(a, 1, kQuote);
+    auto market = arg<std::optional<MarketType>>(a, 2, kQuote);
+    return result_into_py(run_locked(core, [&](SdkCore& c) {
+      return stock::query_symbol_quote(c, std::move(account), std::move(symbol), market);
+    }));
+  });
+}
+
+const ArgumentSpec kSnapshot{"Stock", "query_symbol_snapshot", {"account", "market_type", "stock_types"}, 1};
+PyObject* query_symbol_snapshot(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return method<kSnapshot>(self, args, kwargs, [](auto& core, const Args& a) {
+    auto account = arg<Account>(a, 0, kSnapshot);
+    auto market = arg<std::optional<MarketType>>(a, 1, kSnapshot);
+    auto types = arg<std::optional<std::vector<StockType>>>(a, 2, kSnapshot);
+    return result_into_py(run_locked(core, [&](SdkCore& c) {
+      return stock::query_symbol_snapshot(c, std::move(account), market, std::move(types));
+    }));
+  });
+}
+
 const MethodEntry kMethods[] = {
     {kPlaceOrder, "Send in a new order", place_order},
     {kGetOrderResults, "Get today’s all orders; active, canceled, or filled.", get_order_results},
@@ -265,6 +313,10 @@ const MethodEntry kMethods[] = {
     {kBatchCancel, "Batch cancel  active order", batch_cancel_order},
     {kBatchLists, "Get batch order record list", batch_order_lists},
     {kBatchDetail, "Check execution status of  batch list", batch_order_detail},
+    {kMarginQuota, "Check available margin quota", margin_quota},
+    {kDaytrade, "Check available day trade quota and pre-collected information", daytrade_and_stock_info},
+    {kQuote, "Query symbol quote information", query_symbol_quote},
+    {kSnapshot, "Query symbol snapshot information for multiple stocks", query_symbol_snapshot},
 };
 
 }  // namespace
