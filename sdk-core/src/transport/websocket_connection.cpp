@@ -193,7 +193,7 @@ class LinkImpl final : public Link {
   }
 
   Status send_text(std::string text) override {
-    if (!open_.load()) return Error::message("Trying to work with closed connection");
+    if (!open_.load()) return Error::message("the WebSocket session is closed");
     enqueue({Outgoing::Kind::Text, std::move(text)});
     return {};
   }
@@ -204,7 +204,7 @@ class LinkImpl final : public Link {
     shutdown_flag_.store(true);
     if (!was_open) {
       log::debug(kTarget, "Couldn't shut down WS connection for SDK " + connection_id_text(id_) +
-                              ": Trying to work with closed connection");
+                              ": the WebSocket session is already closed");
     }
     std::weak_ptr<Link> weak = weak_from_this();
     asio::post(ioc_, [weak, this, was_open] {
@@ -356,6 +356,13 @@ class LinkImpl final : public Link {
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
     log::trace(kTarget, "Quit loop msg dispatching loop");
     reader_transport_.reset();
+    maybe_finish();
+  }
+
+  // Once nothing can be read and the ping schedule is over, the session is done: stop the I/O
+  // thread even if the stream still holds a timer of its own (the closing handshake's).
+  void maybe_finish() {
+    if (!reader_transport_ && !pinger_transport_ && !writing_) ioc_.stop();
   }
 
   // ---- the ping schedule ----
@@ -369,7 +376,7 @@ class LinkImpl final : public Link {
     if (shutdown_flag_.load()) {
       log::info(kTarget, "====stop ping pong schedule====");
       pinger_transport_.reset();
-      return;
+      return maybe_finish();
     }
     push({Outgoing::Kind::Ping, {}});
     ping_sent_at_ = Clock::now();
@@ -388,6 +395,7 @@ class LinkImpl final : public Link {
     if (!pinger_transport_->send({TransportMessage::Kind::Shutdown, {}}))
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
     pinger_transport_.reset();
+    maybe_finish();
   }
 
   // ---- the writer ----
@@ -409,7 +417,7 @@ class LinkImpl final : public Link {
   void write_next() {
     if (outgoing_.empty()) {
       writing_ = false;
-      return;
+      return maybe_finish();
     }
     writing_ = true;
     auto& item = outgoing_.front();

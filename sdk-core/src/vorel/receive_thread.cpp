@@ -50,11 +50,11 @@ std::int64_t api_key_oxtp(const nlohmann::json& body) {
   if (!body.is_object()) return 0;
   auto it = body.find("_oxtp");
   if (it == body.end()) return 0;
-  if (it->is_number_integer()) return it->get<std::int64_t>();
   if (it->is_number_unsigned()) {
     auto v = it->get<std::uint64_t>();
     return v <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ? static_cast<std::int64_t>(v) : 0;
   }
+  if (it->is_number_integer()) return it->get<std::int64_t>();
   return 0;
 }
 

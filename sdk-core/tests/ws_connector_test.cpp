@@ -1,0 +1,403 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "connector_fixture.hpp"
+#include "gateway_test_server.hpp"
+#include "transport/transport_error.hpp"
+#include "vorel/methods/services.hpp"
+#include "vorel/receive_thread.hpp"
+#include "vorel/ws_connector.hpp"
+
+namespace vorel {
+namespace {
+
+using nlohmann::json;
+using testing::BareBody;
+using testing::EventDrain;
+using testing::Peer;
+using testing::RecordingSink;
+using testing::TestBody;
+using testing::TestGateway;
+
+// Answers every call with {"symb": <the request's symb>} after its header.
+void echo(Peer& peer, const std::string& text) {
+  auto [header, body] = testing::split_method_call(text);
+  peer.send(testing::reply_text(header["_requestID"], {{"symb", body.value("symb", "")}}));
+}
+
+Command<TestBody> command(std::string symb) { return Command<TestBody>{std::nullopt, std::nullopt, TestBody{symb}, 1}; }
+
+class FakeSigner : public RequestSigner {
+ public:
+  std::string serial_text() const override { return "258"; }
+  std::string sign_text(std::string_view text) const override { return "sig:" + std::string(text); }
+};
+
+struct Rig {
+  explicit Rig(TestGateway::Handler handler, transport::PingSettings ping = {})
+      : gateway(std::move(handler)) {
+    ConnectorSettings s;
+    s.url = gateway.url();
+    s.ping = ping;
+    connector = std::make_unique<WsConnector>(s, sink, drain.sender);
+  }
+  ~Rig() { connector.reset(); }
+
+  EventDrain drain;
+  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  TestGateway gateway;
+  std::unique_ptr<WsConnector> connector;
+};
+
+bool is_closed(const Error& e) { return transport::is_connection_closed(e); }
+
+TEST(WsConnector, RequestIdentifiersHeadersAndBodies) {
+  Rig rig(echo);
+  auto& c = *rig.connector;
+  // Not connected yet: refused without drawing an identifier.
+  auto refused = c.call_method(command("A"), gateway::kOrderQuery);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_TRUE(is_closed(refused.error()));
+
+  ASSERT_TRUE(c.connect().ok());
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Connected));
+  auto first = c.call_method(command("A"), gateway::kOrderQuery);
+  ASSERT_TRUE(first.ok()) << first.error().text();
+  EXPECT_EQ((*first)["symb"], "A");
+  auto second = c.call_method(BareBody{"P1"}, gateway::kRecoverEvent);
+  ASSERT_TRUE(second.ok());
+
+  auto peer = rig.gateway.peer(0);
+  auto sent = peer->received();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], R"({"_intf":"ICPXBF","_oprn":"GetXBFTXOrd","_requestID":"0"}{"_json":1,"symb":"A"})");
+  // No interface code: no "_intf"; a bare record carries nothing of the envelope.
+  EXPECT_EQ(sent[1], R"({"_oprn":"XCPRecover","_requestID":"1"}{"_json":1,"ptid":"P1"})");
+
+  // The counter outlives a reconnect; a refused call draws nothing.
+  c.disconnect();
+  EXPECT_FALSE(c.call_method(command("B"), gateway::kOrderQuery).ok());
+  ASSERT_TRUE(c.connect().ok());
+  ASSERT_TRUE(c.call_method(command("C"), gateway::kOrderQuery).ok());
+  auto again = rig.gateway.peer(1)->received();
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(testing::split_method_call(again[0]).first["_requestID"], "2");
+}
+
+TEST(WsConnector, SignsOnlyServicesThatAskWhenASignerIsHeld) {
+  Rig rig(echo);
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+  // Asked, no signer: goes out unsigned.
+  ASSERT_TRUE(c.call_method(command("A"), gateway::kConditionSet).ok());
+  c.set_signer(std::make_shared<FakeSigner>());
+  ASSERT_TRUE(c.call_method(command("B"), gateway::kConditionGet).ok());
+  auto order = send_order(c, OrderService::PlaceOrder, command("C"));
+  ASSERT_TRUE(order.ok());
+  ASSERT_TRUE(wait_order_reply(std::move(order).value()).ok());
+
+  auto sent = rig.gateway.peer(0)->received();
+  ASSERT_EQ(sent.size(), 3u);
+  auto unsigned_asked = testing::split_method_call(sent[0]).second;
+  auto never_signed = testing::split_method_call(sent[1]).second;
+  auto [order_header, order_body] = testing::split_method_call(sent[2]);
+  EXPECT_FALSE(unsigned_asked.contains("_sign"));
+  EXPECT_FALSE(never_signed.contains("_sigs"));
+  EXPECT_EQ(order_header["_oprn"], "SetXBFTXOrd");
+  EXPECT_EQ(order_body["_sigs"], "258");
+  EXPECT_EQ(order_body["_sigf"], "_json,symb");
+  EXPECT_EQ(order_body["_sign"], "sig:1,C");
+}
+
+TEST(WsConnector, ConcurrentOrderCallsEachGetTheirOwnReply) {
+  constexpr int kCalls = 16;
+  // The gateway holds every request until all are in, then answers in reverse order.
+  std::vector<std::string> held;
+  std::mutex held_mutex;
+  Rig rig([&](Peer& peer, const std::string& text) {
+    std::lock_guard lock(held_mutex);
+    held.push_back(text);
+    if (held.size() < kCalls) return;
+    for (auto it = held.rbegin(); it != held.rend(); ++it) echo(peer, *it);
+  });
+  ASSERT_TRUE(rig.connector->connect().ok());
+
+  std::mutex connector_mutex;
+  std::vector<std::string> got(kCalls);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kCalls; ++i) {
+    threads.emplace_back([&, i] {
+      Result<PendingReply> pending = [&] {
+        std::lock_guard lock(connector_mutex);
+        return send_order(*rig.connector, OrderService::PlaceOrder, command("S" + std::to_string(i)));
+      }();
+      ASSERT_TRUE(pending.ok());
+      auto reply = wait_order_reply(std::move(pending).value());
+      ASSERT_TRUE(reply.ok()) << reply.error().text();
+      got[i] = (*reply)["symb"];
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (int i = 0; i < kCalls; ++i) EXPECT_EQ(got[i], "S" + std::to_string(i));
+  EXPECT_EQ(rig.connector->registry()->waiting_calls(), 0u);
+}
+
+TEST(WsConnector, LateReplyAfterAbandonedCallIsDroppedAndTheLineStays) {
+  std::atomic<int> seen{0};
+  Rig rig([&](Peer& peer, const std::string& text) {
+    // The first request goes unanswered; the rest are answered at once.
+    if (seen++ == 0) return;
+    echo(peer, text);
+  });
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+
+  // A call that gives up: its registration goes with it.
+  {
+    auto pending = c.send_method_call(command("late"), gateway::kOrderQuery);
+    ASSERT_TRUE(pending.ok());
+    auto r = wait_reply(*pending, std::chrono::milliseconds(1));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().text(), "The event waited for never came");
+  }
+  EXPECT_EQ(c.registry()->waiting_calls(), 0u);
+
+  auto peer = rig.gateway.peer(0);
+  ASSERT_TRUE(peer->wait_received(1));
+  echo(*peer, peer->received()[0]);  // the late reply
+  auto next = c.call_method(command("next"), gateway::kOrderQuery);
+  ASSERT_TRUE(next.ok()) << next.error().text();
+  EXPECT_EQ((*next)["symb"], "next");
+  EXPECT_TRUE(c.connected());
+  auto events = rig.drain.events.items();
+  EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::Disconnect), 0);
+}
+
+TEST(WsConnector, GarbageTextsNeitherHangNorEndTheLine) {
+  Rig rig([](Peer& peer, const std::string& text) {
+    auto [header, body] = testing::split_method_call(text);
+    std::string id = header["_requestID"];
+    if (body["symb"] == "bad-body") {
+      // The reply's header reads, its body does not: the call fails at once with the parse error.
+      peer.send(R"({"_requestID":")" + id + R"(","Z":0,"_code":0}{"oops":)");
+      return;
+    }
+    if (body["symb"] == "html") {
+      peer.send(R"({"_requestID":")" + id + R"(","Z":0,"_code":0,"Content-Type":"text/html"}{})");
+      return;
+    }
+    peer.send("not json at all");
+    peer.send("{}");
+    peer.send(R"({"_c":"x","_t":"a.NGCCALND","U":"u"}{"domn":1})");
+    peer.send(R"({"_c":"x","_t":"no-dot","U":"u"}{})");
+    peer.send(R"(["array header"]{})");
+    echo(peer, text);
+  });
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+
+  auto bad = c.call_method(command("bad-body"), gateway::kOrderQuery);
+  ASSERT_FALSE(bad.ok());
+  ASSERT_NE(bad.error().sdk_error(), nullptr);
+  EXPECT_EQ(bad.error().sdk_error()->kind, SdkError::Kind::ResponseParseError);
+
+  auto html = c.call_method(command("html"), gateway::kOrderQuery);
+  ASSERT_FALSE(html.ok());
+  EXPECT_EQ(html.error().sdk_error()->kind, SdkError::Kind::ResponseProtocalError);
+
+  auto fine = c.call_method(command("fine"), gateway::kOrderQuery);
+  ASSERT_TRUE(fine.ok()) << fine.error().text();
+  EXPECT_TRUE(c.connected());
+  EXPECT_TRUE(rig.sink->pushes.items().empty());
+}
+
+TEST(WsConnector, RefusedReplyIsTheGatewaysCause) {
+  Rig rig([](Peer& peer, const std::string& text) {
+    auto [header, body] = testing::split_method_call(text);
+    peer.send(testing::reply_text(header["_requestID"],
+                                  {{"TAStatus", {{"date", "d"}, {"time", "t"}, {"code", 7}, {"count", 0}, {"cause", "餘額不足"}}}}));
+  });
+  ASSERT_TRUE(rig.connector->connect().ok());
+  auto waited = rig.connector->call_method(command("A"), gateway::kOrderQuery);
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error().text(), "餘額不足");
+  auto pending = send_order(*rig.connector, OrderService::CancelOrder, command("B"));
+  ASSERT_TRUE(pending.ok());
+  auto order = wait_order_reply(std::move(pending).value());
+  ASSERT_FALSE(order.ok());
+  EXPECT_EQ(order.error().sdk_error()->kind, SdkError::Kind::ResponseError);
+}
+
+TEST(WsConnector, GatewayClosingMidCallFailsEveryWaitingCall) {
+  Rig rig([](Peer& peer, const std::string&) {
+    // Close once the second request is in, answering neither.
+    if (peer.received().size() == 2) peer.close();
+  });
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+  auto a = send_order(c, OrderService::PlaceOrder, command("A"));
+  auto b = send_order(c, OrderService::BatchPlaceOrder, command("B"));
+  ASSERT_TRUE(a.ok());
+  ASSERT_TRUE(b.ok());
+  auto ra = wait_order_reply(std::move(a).value());
+  auto rb = wait_order_reply(std::move(b).value());
+  ASSERT_FALSE(ra.ok());
+  ASSERT_FALSE(rb.ok());
+  EXPECT_EQ(ra.error().text(), "Unable to make method calls because underlying connection is closed");
+  EXPECT_TRUE(is_closed(rb.error()));
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Disconnect));
+  EXPECT_FALSE(c.connected());
+  EXPECT_TRUE(is_closed(c.call_method(command("C"), gateway::kOrderQuery).error()));
+  // A later connect works as before.
+  ASSERT_TRUE(c.connect().ok());
+  EXPECT_TRUE(c.connected());
+}
+
+TEST(WsConnector, DisconnectIsImmediateAndFailsWaitingCalls) {
+  Rig rig([](Peer&, const std::string&) {});
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+  auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
+  ASSERT_TRUE(pending.ok());
+  c.disconnect();
+  // Everything has happened by the time disconnect returns.
+  EXPECT_FALSE(c.connected());
+  auto r = pending->try_take();
+  ASSERT_TRUE(r.has_value());
+  EXPECT_TRUE(is_closed(r->error()));
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Disconnect));
+  // Twice is the same as once.
+  c.disconnect();
+  ASSERT_TRUE(c.connect().ok());
+  EXPECT_TRUE(c.connected());
+}
+
+TEST(WsConnector, SilentGatewayMissesPongsThenDisconnects) {
+  transport::PingSettings ping;
+  ping.first_ping_delay = std::chrono::milliseconds(5);
+  ping.pong_interval = std::chrono::milliseconds(20);
+  ping.missed_count = 2;
+  Rig rig([](Peer& peer, const std::string&) { peer.stall(); }, ping);
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+  // The request makes the gateway stop reading, so no pong comes back.
+  auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
+  ASSERT_TRUE(pending.ok());
+  auto r = wait_order_reply(std::move(pending).value());
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(is_closed(r.error()));
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Disconnect));
+  auto events = rig.drain.events.items();
+  EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::PongMissed), 2);
+  EXPECT_FALSE(c.connected());
+}
+
+TEST(WsConnector, PushesAndApiKeyNoticesAreRouted) {
+  Rig rig([](Peer& peer, const std::string& text) {
+    auto notify = [&](const char* topic, const char* body) {
+      peer.send(std::string(R"({"_c":"x","_t":"p.)") + topic + R"(","U":"u"})" + body);
+    };
+    notify("XBFTXORD", R"({"_oxtp":0,"symb":"2330"})");
+    notify("XBFTXORD", R"({"_oxtp":15,"symb":"2330"})");
+    notify("XBFTXFIL", R"({"symb":"2330"})");
+    notify("XBFTXORD", R"({"domn":2,"_oxtp":0})");
+    notify("XBFTXORD", R"({"domn":2,"_oxtp":30})");
+    notify("XBFTXFIL", R"({"domn":2})");
+    notify("XBSAUTHN", R"({"_oxtp":58.0,"aupt":"k"})");  // not an integer: nothing
+    notify("XBSAUTHN", R"({"_oxtp":78,"aupt":"k"})");
+    echo(peer, text);
+  });
+  ASSERT_TRUE(rig.connector->connect().ok());
+  ASSERT_TRUE(rig.connector->call_method(command("A"), gateway::kOrderQuery).ok());
+  ASSERT_TRUE(rig.sink->pushes.wait([](const auto& v) { return v.size() >= 6; }));
+  auto pushes = rig.sink->pushes.items();
+  std::vector<PushKind> kinds;
+  for (const auto& p : pushes) kinds.push_back(p.kind);
+  EXPECT_EQ(kinds, (std::vector<PushKind>{PushKind::OnOrder, PushKind::OnOrderChanged, PushKind::OnFilled,
+                                          PushKind::OnFutoptOrder, PushKind::OnOrderFutoptChanged,
+                                          PushKind::OnFutoptFilled}));
+  EXPECT_EQ(pushes[0].body["symb"], "2330");
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::ApiKeyChanged));
+  auto events = rig.drain.events.items();
+  EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::ApiKeyChanged), 1);
+}
+
+TEST(WsConnector, ApiKeyOxtpReading) {
+  struct Case {
+    const char* body;
+    std::int64_t oxtp;
+  } cases[] = {{R"({"_oxtp":58})", 58},          {R"({"_oxtp":78})", 78},  {R"({"_oxtp":58.0})", 0},
+               {R"({"_oxtp":"58"})", 0},         {R"({})", 0},             {R"([58])", 0},
+               {R"({"_oxtp":18446744073709551615})", 0}, {R"({"_oxtp":-3})", -3}};
+  for (const auto& c : cases) EXPECT_EQ(api_key_oxtp(json::parse(c.body)), c.oxtp) << c.body;
+}
+
+TEST(WsConnector, FailedConnectLeavesTheConnectorAsItWas) {
+  EventDrain drain;
+  ConnectorSettings s;
+  s.url = "ws://127.0.0.1:1/TASP/XCPXWS";
+  {
+    WsConnector c(s, std::make_shared<RecordingSink>(), drain.sender);
+    EXPECT_FALSE(c.connect().ok());
+    EXPECT_FALSE(c.connected());
+  }
+  EXPECT_TRUE(drain.events.items().empty());
+}
+
+TEST(WsConnector, FirstCharsCountsCharactersNotBytes) {
+  EXPECT_EQ(first_chars("abc", 2), "ab");
+  EXPECT_EQ(first_chars("交易所", 2), "交易");
+  EXPECT_EQ(first_chars("a交", 5), "a交");
+  EXPECT_EQ(first_chars("", 3), "");
+}
+
+TEST(Services, CodesOfEveryOperation) {
+  struct Case {
+    OrderService service;
+    const char* oprn;
+  } orders[] = {{OrderService::PlaceOrder, "SetXBFTXOrd"},         {OrderService::FutoptModifyLot, "SetXBFTXOrd"},
+                {OrderService::BatchCancelOrder, "BatXBFTXOrd"},   {OrderService::FutoptBatchPlaceOrder, "BatXBFTXOrd"}};
+  for (const auto& c : orders) {
+    const auto& e = service_entry(c.service);
+    EXPECT_EQ(e.function.oprn, c.oprn);
+    EXPECT_EQ(e.function.intf, "ICPXBF");
+    EXPECT_TRUE(e.function.need_sign);
+  }
+  struct W {
+    WaitingService service;
+    const char* oprn;
+    const char* intf;
+    bool sign;
+  } waits[] = {
+      {WaitingService::Maintenance, "MTMXPXFIAST", "XCPRAL", false},
+      {WaitingService::HybridPosition, "GetOBBPosit", "TAOBBInvMgmt", false},
+      {WaitingService::RecoverEvent, "XCPRecover", "", false},
+      {WaitingService::ConditionSet, "AtxXBFTXORD", "LTWMORVAT", true},
+      {WaitingService::ConditionGet, "GetXBFTXOrd", "LTWMORVAT", false},
+      {WaitingService::FutoptItems, "GetNFOMacomExt", "TAOBOConMgmt", false},
+      {WaitingService::ApikeyDmaAuthenticate, "AthAPIAUTHN", "", false},
+      {WaitingService::DmaAuthenticate, "AthPWDAUTHN", "", false},
+      {WaitingService::AuthEncrypt, "Ath3rdAUTHN", "", false},
+      {WaitingService::BatchOrderList, "BatXBFTXOrd", "ICPXBF", false},
+      {WaitingService::EstimateMargin, "WktXBFTXAcc", "ICPXBF", false},
+      {WaitingService::MarginLoanQuota, "RepXBIFSINS", "ICPXBI", false},
+      {WaitingService::SymbolSnapshot, "JetXPJDXJOB", "XCPRAL", false},
+      {WaitingService::UnrealizedProfit, "RepXBBASLDR", "ICPXBB", false},
+      {WaitingService::QuerySettlements, "RepXBBOPLDR", "ICPXBB", false},
+      {WaitingService::FutoptOrderResults, "GetXBFTXOrd", "ICPXBF", false},
+  };
+  for (const auto& w : waits) {
+    const auto& e = service_entry(w.service);
+    SCOPED_TRACE(std::string(e.name));
+    EXPECT_EQ(e.function.oprn, w.oprn);
+    EXPECT_EQ(e.function.intf, w.intf);
+    EXPECT_EQ(e.function.need_sign, w.sign);
+  }
+  EXPECT_EQ(service_entry(WaitingService::FutoptOrderResults).name, "call_futopt_order_results");
+  EXPECT_EQ(service_entry(OrderService::FutoptBatchCancelOrder).name, "send_futopt_batch_cancel_order");
+}
+
+}  // namespace
+}  // namespace vorel
