@@ -136,11 +136,15 @@ TEST(StockFilled, HistoryReply) {
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 
-  // Not even the envelope: an empty success.
-  for (const json& body : {json::array({1, 2}), json("x")}) {
+  // Not even the envelope: a failure with the decoding text, never an empty history.
+  const std::pair<json, std::string> not_envelopes[] = {
+      {json::array({1, 2}), "invalid length 2, expected fewer elements in array"},
+      {json("x"), "invalid type: string \"x\", expected struct FilledResponse"},
+  };
+  for (const auto& [body, reason] : not_envelopes) {
     auto r = parse_filled_response(body);
-    ASSERT_TRUE(r) << body.dump();
-    EXPECT_TRUE(r->empty());
+    ASSERT_FALSE(r) << body.dump();
+    EXPECT_EQ(r.error().text(), "回傳格式解析失敗: 原因 " + reason + " 請洽所屬營業員");
   }
   auto one_element = parse_filled_response(json::array({{{"XBFTXFILS", {row}}}}));
   ASSERT_TRUE(one_element) << one_element.error().text();

@@ -187,28 +187,37 @@ TEST(StockOrderResult, ReadsKeptValues) {
   EXPECT_EQ(r->status, 4);
 }
 
-TEST(StockOrderResult, DetailWrapperIsLenient) {
-  const char* good_row = R"({"tttm": "t", "tttp": 10, "ttor": 1.5, "ttra": 2.5})";
+TEST(StockOrderResult, DetailWrapper) {
+  const std::string good_row = R"({"tttm": "t", "tttp": 10, "ttor": 1.5, "ttra": 2.5})";
   struct Case {
     std::string xbftxstts;
     std::optional<std::size_t> rows;
+    std::string error;  // when the report fails
   };
   const Case cases[] = {
-      {R"({"XBFTXSTTS": []})", 0},
-      {std::string(R"({"XBFTXSTTS": [)") + good_row + "," + good_row + "]}", 2},
-      {std::string("[[") + good_row + "]]", 1},
-      {R"({})", std::nullopt},
-      {R"({"XBFTXSTTS": null})", std::nullopt},
-      {"null", std::nullopt},
-      {std::string("[") + good_row + "]", std::nullopt},  // the bare row list, without the inner object
-      {std::string(R"({"XBFTXSTTS": [)") + good_row + R"(, {"tttp": 10}]})", std::nullopt},
-      {R"({"XBFTXSTTS": [{"tttm": "t", "ttov": 1.5}]})", std::nullopt},
-      {R"("text")", std::nullopt},
+      {R"({"XBFTXSTTS": []})", 0, ""},
+      {R"({"XBFTXSTTS": [)" + good_row + "," + good_row + "]}", 2, ""},
+      {"[[" + good_row + "]]", 1, ""},
+      {R"({})", std::nullopt, ""},
+      {R"({"XBFTXSTTS": null})", std::nullopt, ""},
+      {"[null]", std::nullopt, ""},
+      {"null", std::nullopt, ""},
+      // Present but unreadable: the report fails instead of hiding its history.
+      {"[" + good_row + "]", std::nullopt, "invalid type: map, expected a sequence"},
+      {R"({"XBFTXSTTS": [)" + good_row + R"(, {"tttp": 10}]})", std::nullopt, "missing field `tttm`"},
+      {R"({"XBFTXSTTS": [{"tttm": "t", "ttov": 1.5}]})", std::nullopt,
+       "invalid type: floating point `1.5`, expected i64"},
+      {R"("text")", std::nullopt, "invalid type: string \"text\", expected struct Wrapper"},
   };
   for (const auto& c : cases) {
     json j = json::parse(R"({"domn": 1, "date": "d", "txse": "1", "comp": 1, "sett": "2"})");
     j["XBFTXSTTS"] = json::parse(c.xbftxstts);
     auto r = order_result_from_value(j);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(r) << c.xbftxstts;
+      EXPECT_EQ(r.error().text(), c.error) << c.xbftxstts;
+      continue;
+    }
     ASSERT_TRUE(r) << c.xbftxstts << ": " << r.error().text();
     if (c.rows) {
       ASSERT_TRUE(r->details) << c.xbftxstts;

@@ -67,37 +67,43 @@ TEST(StockSettlement, DecodesDays) {
   EXPECT_EQ((*r->details)[3].total_fee, std::nullopt);
 }
 
-TEST(StockSettlement, LenientValueRows) {
+TEST(StockSettlement, ValueRows) {
   const json value = json::parse(kValueRow);
+  // Not sent, or sent empty: the day carries only its date.
+  for (const json& d : {json{{"date", "2023/10/16"}}, json{{"date", "2023/10/16"}, {"XBBOPLDRS", nullptr}},
+                        json{{"date", "2023/10/16"}, {"XBBOPLDRS", json::object()}}, day(json::array()),
+                        json::array({"2023/10/16"})}) {
+    auto r = parse(settlement_reply({d}));
+    ASSERT_TRUE(r) << d.dump() << ": " << r.error().text();
+    const Settlement& s = r->details->front();
+    EXPECT_EQ(s.date, "2023/10/16");
+    EXPECT_EQ(s.settlement_date, std::nullopt) << d.dump();
+    EXPECT_EQ(s.total_bs_value, std::nullopt) << d.dump();
+  }
+  // Sent but unreadable: the query fails instead of showing a day without its amounts.
   json no_setd = value;
   no_setd.erase("setd");
   json text_amount = value;
   text_amount["cror1"] = "735500";
   json fraction = value;
   fraction["dbor1"] = 1.5;
-  json case_key = json{{"setd", "d"}, {"Cror1", 5}, {"cror10", 6}};
-  struct Case {
-    json day;
-    bool has_values;
+  const std::pair<json, std::string> cases[] = {
+      {day({value, no_setd}), "missing field `setd`"},
+      {day({text_amount}), "invalid type: string \"735500\", expected i64"},
+      {day({fraction}), "invalid type: floating point `1.5`, expected i64"},
+      {json{{"date", "d"}, {"XBBOPLDRS", "x"}}, "invalid type: string \"x\", expected struct Wrapper"},
+      {json{{"date", "d"}, {"XBBOPLDRS", {value}}}, "invalid type: map, expected a sequence"},
   };
-  const Case cases[] = {
-      {day({value, no_setd}), false},  // the second row breaks the list, so the day loses it whole
-      {day({text_amount}), false},
-      {day({fraction}), false},
-      {day(json::array()), false},
-      {json{{"date", "d"}, {"XBBOPLDRS", nullptr}}, false},
-      {json{{"date", "d"}, {"XBBOPLDRS", "x"}}, false},
-      {json{{"date", "d"}, {"XBBOPLDRS", {value}}}, false},  // the bare list, without its wrapper
-      {day({case_key}), true},
-  };
-  for (const auto& c : cases) {
-    auto r = parse(settlement_reply({c.day}));
-    ASSERT_TRUE(r) << c.day.dump() << ": " << r.error().text();
-    const Settlement& s = r->details->front();
-    EXPECT_EQ(s.settlement_date.has_value(), c.has_values) << c.day.dump();
-    EXPECT_EQ(s.buy_value, std::nullopt) << c.day.dump();
-    EXPECT_EQ(s.total_bs_value.has_value(), c.has_values) << c.day.dump();
+  for (const auto& [d, reason] : cases) {
+    auto r = parse(settlement_reply({d}));
+    ASSERT_FALSE(r) << d.dump();
+    EXPECT_EQ(r.error().text(), parse_error(reason)) << d.dump();
   }
+  // Keys are matched exactly; the second value row is not used.
+  auto exact = parse(settlement_reply({day({{{"setd", "d"}, {"Cror1", 5}, {"cror10", 6}}, value})}));
+  ASSERT_TRUE(exact);
+  EXPECT_EQ(exact->details->front().buy_value, std::nullopt);
+  EXPECT_EQ(exact->details->front().settlement_date, "d");
   // Only setd: the totals are there and 0.
   auto only = parse(settlement_reply({day({{{"setd", "d"}}})}));
   ASSERT_TRUE(only);
@@ -277,7 +283,7 @@ TEST(StockMaintenance, DecodesBody) {
 }
 
 TEST(StockMaintenance, DefaultsAndZeroSummary) {
-  for (const json& body : {json::object(), json("x"), json(1), json(true)}) {
+  for (const json& body : {json::object(), json::array(), json{{"XPXFSINSS", json::object()}}}) {
     const std::string before = today();
     auto r = parse_maintenance_response(body, "26", "6460");
     ASSERT_TRUE(r) << body.dump();
@@ -291,15 +297,9 @@ TEST(StockMaintenance, DefaultsAndZeroSummary) {
     EXPECT_NE(text_form(r.value()).find("    maintenance_detail: [],\n"), std::string::npos);
     EXPECT_NE(text_form(r.value()).find("        maintenance_ratio: 0.0,\n"), std::string::npos);
   }
-  json no_dbor = json::parse(kBody);
-  no_dbor.erase("dbor");
-  auto r = parse_maintenance_response(no_dbor, "x", "y");
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->maintenance_summary.margin_loan_amt, 0);
-  EXPECT_EQ(r->maintenance_detail.size(), 2u);
   json no_inner = json::parse(kBody);
   no_inner["XPXFSINSS"] = json::object();
-  r = parse_maintenance_response(no_inner, "x", "y");
+  auto r = parse_maintenance_response(no_inner, "x", "y");
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->maintenance_detail.empty());
   json negative = json::parse(kBody);
@@ -333,6 +333,16 @@ TEST(StockMaintenance, Failures) {
       {row(json::array({"2330", "A", 0})), "invalid length 3, expected struct MaintenanceDetail with 13 elements"},
       {row(json("2330")), "invalid type: string \"2330\", expected struct MaintenanceDetail"},
       {with("XPXFSINSS", {{"XPXFSINSS", json::object()}}), "invalid type: map, expected a sequence"},
+      // A summary that was sent but cannot be read is never shown as zeros.
+      {[] {
+         json j = json::parse(kBody);
+         j.erase("dbor");
+         return j;
+       }(),
+       "missing field `dbor`"},
+      {with("scrn", nullptr), "invalid type: null, expected f64"},
+      {json("x"), "invalid type: string \"x\", expected struct MaintenanceSummary"},
+      {json(true), "invalid type: boolean `true`, expected struct MaintenanceSummary"},
   };
   for (const auto& [body, reason] : cases) {
     auto r = parse_maintenance_response(body, "26", "6460");

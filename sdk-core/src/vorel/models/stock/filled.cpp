@@ -11,7 +11,8 @@ Result<FilledData> filled_from_value(const nlohmann::json& value) { return wire:
 
 Result<std::vector<FilledData>> parse_filled_response(const nlohmann::json& reply) {
   auto envelope = wire::read_record<FilledResponse>(reply);
-  if (!envelope) return std::vector<FilledData>{};
+  // A body that cannot be read is a failure, not an empty history.
+  if (!envelope) return json_error_to_parse_error(envelope.error());
   if (!envelope->xbftxfils) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
   const nlohmann::json* rows = value_at(*envelope->xbftxfils, "/XBFTXFILS");
   if (!rows || !rows->is_array()) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);

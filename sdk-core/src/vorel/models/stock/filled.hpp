@@ -59,8 +59,8 @@ constexpr auto wire_record(wire::Tag<FilledResponse>) {
 // One fill (object or array form), e.g. a pushed fill body; the error is the decoding text.
 Result<FilledData> filled_from_value(const nlohmann::json& value);
 
-// The fill-history reply: the rows of "/XBFTXFILS/XBFTXFILS" in reply order. A body that is not even the
-// envelope gives an empty list; a missing list EmptyTargetResponseError; a bad row ResponseParseError.
+// The fill-history reply: the rows of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list is
+// EmptyTargetResponseError; a body that is not the envelope, or a bad row, ResponseParseError.
 Result<std::vector<FilledData>> parse_filled_response(const nlohmann::json& reply);
 
 std::string text_form(const FilledData& fill);

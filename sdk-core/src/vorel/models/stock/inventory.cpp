@@ -35,7 +35,7 @@ Inventory from_inner(InventoryInner r) {
 
 Result<Inventory> inventory_from_inner(const nlohmann::json& row) {
   // The odd-lot cells lie flat beside the named keys, so only the object form can be read.
-  if (!row.is_object()) return SdkError::parse_error(wire::invalid_type(row, "struct InventoryInner").text(), std::nullopt);
+  if (!row.is_object()) return json_error_to_parse_error(wire::invalid_type(row, "struct InventoryInner"));
   auto inner = wire::read_record<InventoryInner>(row);
   if (!inner) return json_error_to_parse_error(inner.error());
   return from_inner(std::move(inner.value()));

@@ -11,6 +11,15 @@ namespace {
 
 SdkError format_error() { return SdkError::of(SdkError::Kind::MaintenanceDataFormatError); }
 
+bool has_summary(const nlohmann::json& body) {
+  if (body.is_object()) {
+    for (const char* key : {"dbor", "cror", "dbpr", "dbba", "crpr", "scrn"})
+      if (body.contains(key)) return true;
+    return false;
+  }
+  return !body.empty();  // an array by position; a scalar body cannot be a summary at all
+}
+
 std::string local_today() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -80,8 +89,13 @@ Result<MaintenanceData> parse_maintenance_response(const std::optional<nlohmann:
     if (!details) return std::move(details).error();
     data.maintenance_detail = std::move(details.value());
   }
-  // The summary's keys stand at the top of the body; a body without them reports zeros.
-  if (auto summary = wire::read_record<MaintenanceSummary>(*body)) data.maintenance_summary = std::move(summary.value());
+  // The summary's keys stand at the top of the body. Zeros stand only for a summary that was not sent;
+  // one that was sent but cannot be read is an error, never reported as zeros.
+  if (has_summary(*body)) {
+    auto summary = wire::read_record<MaintenanceSummary>(*body);
+    if (!summary) return json_error_to_parse_error(summary.error());
+    data.maintenance_summary = std::move(summary.value());
+  }
   return data;
 }
 

@@ -80,8 +80,8 @@ struct MaintenanceData {
 };
 
 // Reads the account body "XPXFIAST". The queried account's number and branch stand in for missing
-// "ptid" and "comp"; a missing "scvd" is today's local date as YYYYMMDD. A summary that does not decode
-// is all zero.
+// "ptid" and "comp"; a missing "scvd" is today's local date as YYYYMMDD. A body without any summary key
+// (or an empty one) has the all-zero summary; summary keys that do not decode are ResponseParseError.
 Result<MaintenanceData> parse_maintenance_response(const std::optional<nlohmann::json>& body,
                                                    std::string default_account, std::string default_branch);
 

@@ -20,7 +20,9 @@ MarketTypeDecision market_type_from_codes(std::int32_t d, std::int32_t l, std::i
   const auto unsupported = [&] {
     return MarketTypeDecision{MarketType::UnSupported, market_type_line("unsupported", d, l, s)};
   };
-  const auto undefined = [&] { return MarketTypeDecision{MarketType::UnDefined, market_type_line("undefined", d, l, s)}; };
+  const auto undefined = [&] {
+    return MarketTypeDecision{MarketType::UnDefined, market_type_line("undefined", d, l, s)};
+  };
   if (s == 50 || s == 60 || s == 61 || s == 62) return unsupported();
   if (d == 1) {
     if (s == 0 && l == 0) return {MarketType::Common, std::nullopt};
@@ -58,10 +60,10 @@ Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int
 
 Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetailHidden>>& out) {
   out.reset();
-  // A broken change history never costs the order report itself.
-  if (!v.is_object() && !v.is_array()) return {};
+  if (v.is_null()) return {};
   auto wrapper = wire::read_record<OrderDetailWrapper>(v);
-  if (wrapper) out = std::move(wrapper->xbftxstts);
+  if (!wrapper) return std::move(wrapper).error();
+  out = std::move(wrapper->xbftxstts);
   return {};
 }
 

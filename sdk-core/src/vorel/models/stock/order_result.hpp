@@ -76,7 +76,8 @@ struct OrderResultHidden {
 
 // Reader of "txem": any JSON number rounded half away from zero and saturated to i64 (NaN gives 0).
 Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int64_t>& out);
-// Reader of "XBFTXSTTS": never fails; anything that does not decode as the wrapper gives no list.
+// Reader of "XBFTXSTTS": null, {} and an inner null give no list; anything else must decode as the
+// wrapper, or the report fails with its decoding text (a broken history is not reported as none).
 Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetailHidden>>& out);
 
 constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {

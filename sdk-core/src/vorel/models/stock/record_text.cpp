@@ -19,7 +19,9 @@ MultiLine::MultiLine(std::string_view record_name) {
   out_ += " {\n";
 }
 
-MultiLine& MultiLine::text(std::string_view name, std::string_view value) { return raw(name, vorel::text::quoted(value)); }
+MultiLine& MultiLine::text(std::string_view name, std::string_view value) {
+  return raw(name, vorel::text::quoted(value));
+}
 
 MultiLine& MultiLine::integer(std::string_view name, std::int64_t value) { return raw(name, std::to_string(value)); }
 

@@ -28,9 +28,10 @@ std::string account_text(const AccountRes& a) {
 
 Status read_settlement_values(const nlohmann::json& v, std::optional<std::vector<SettlementValue>>& out) {
   out.reset();
-  if (!v.is_object() && !v.is_array()) return {};
+  if (v.is_null()) return {};
   auto wrapper = wire::read_record<SettlementValueWrapper>(v);
-  if (wrapper) out = std::move(wrapper->xbbopldrs);
+  if (!wrapper) return std::move(wrapper).error();
+  out = std::move(wrapper->xbbopldrs);
   return {};
 }
 

@@ -46,7 +46,8 @@ constexpr auto wire_record(wire::Tag<SettlementValueWrapper>) {
   return wire::record<R>("Wrapper", wire::field<&R::xbbopldrs>("XBBOPLDRS"));
 }
 
-// Reader of a day's "XBBOPLDRS": never fails; anything undecodable leaves the day without value rows.
+// Reader of a day's "XBBOPLDRS": null, {} and an inner null give no value rows; anything else must
+// decode, or the day row fails with the decoding text (amounts are never dropped silently).
 Status read_settlement_values(const nlohmann::json& v, std::optional<std::vector<SettlementValue>>& out);
 
 struct SettlementHidden {
