@@ -31,7 +31,7 @@ StockCommon session_common(const char* clerk) {
   return c;
 }
 
-const Account kAccount{"Someone", "6460", "1234567", "stock"};
+const Account kAccount{"6460", "1234567", "stock", "Someone"};
 
 }  // namespace
 
@@ -85,7 +85,7 @@ TEST(Command, TextForm) {
   StockCommon unblock = stock_domain_common();
   unblock.async_flag = 2;
   unblock.oxtp = Oxtp::NewOrder;
-  Account quoting{"A \"B\"", "64\\60", "1", "stock"};
+  Account quoting{"64\\60", "1", "stock", "A \"B\""};
   EXPECT_EQ(text_form(Command<EmptyBody>{quoting, unblock, {}, 1}),
             "Command { account: Some(Account { branch_no: \"64\\\\60\", account: \"1\", account_type: \"stock\", "
             "name: \"A \\\"B\\\"\" }), stock_common: Some(StockCommon { oxtp: Some(NewOrder), clerk: None, "

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <type_traits>
 
+#include "core_sdk/recover_class.hpp"
 #include "py_model/account.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/order.hpp"
-#include "py_model/recover.hpp"
 #include "py_model/stock_holdings.hpp"
 #include "py_model/stock_maintenance.hpp"
 #include "py_model/stock_modify.hpp"

@@ -192,6 +192,18 @@ SecretBytes content_octets(const ContentInfo& info, ByteView bmp, WorkBudget& bu
   fail(ErrorKind::Invalid, "unsupported content type " + std::get<ContentInfo::Other>(info.content).content_type.dotted());
 }
 
+// A decryption under a wrong password can pass the padding check; its output is then no PrivateKeyInfo.
+bool is_private_key_info(ByteView plain) {
+  try {
+    ber::Reader r = ber::children(ber::single_sequence(plain, "PrivateKeyInfo"));
+    r.expect_universal(tag::kInteger, "PrivateKeyInfo version");
+    r.expect_universal(tag::kSequence, "privateKeyAlgorithm");
+    return true;
+  } catch (const Pkcs12Error&) {
+    return false;
+  }
+}
+
 std::vector<SafeBag> walk(const Pfx& pfx, ByteView bmp, WorkBudget& budget) {
   const SecretBytes auth_safe = content_octets(pfx.auth_safe, bmp, budget);
   std::vector<ContentInfo> contents;
@@ -202,8 +214,14 @@ std::vector<SafeBag> walk(const Pfx& pfx, ByteView bmp, WorkBudget& budget) {
   std::vector<SafeBag> bags;
   for (const ContentInfo& info : contents) {
     const SecretBytes octets = content_octets(info, bmp, budget);
-    ber::Reader r = ber::children(ber::single_sequence(view(octets), "SafeContents"));
-    while (!r.at_end()) bags.push_back(read_safe_bag(r.next()));
+    try {
+      ber::Reader r = ber::children(ber::single_sequence(view(octets), "SafeContents"));
+      while (!r.at_end()) bags.push_back(read_safe_bag(r.next()));
+    } catch (const Pkcs12Error&) {
+      // A wrong password passes the padding check now and then; what it decrypts to is noise.
+      if (std::holds_alternative<EncryptedData>(info.content)) fail(ErrorKind::Invalid, "content does not decrypt");
+      throw;
+    }
   }
   return bags;
 }
@@ -257,8 +275,8 @@ Expected<std::vector<SecretBytes>> Pfx::private_keys(std::string_view password) 
     std::vector<SecretBytes> out;
     for (const SafeBag& bag : walk(*this, view(bmp), budget)) {
       if (auto* key = std::get_if<EncryptedPrivateKeyInfo>(&bag.value)) {
-        if (auto plain = decrypt_content(key->encryption_algorithm, view(key->encrypted_data), view(bmp), &budget))
-          out.push_back(std::move(*plain));
+        auto plain = decrypt_content(key->encryption_algorithm, view(key->encrypted_data), view(bmp), &budget);
+        if (plain && is_private_key_info(view(*plain))) out.push_back(std::move(*plain));
       }
     }
     return out;

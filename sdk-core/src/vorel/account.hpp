@@ -1,16 +1,11 @@
-// A trading account of the logged-in person.
+// The one-line text form of a trading account, for log lines.
 #pragma once
 
 #include <string>
 
-namespace vorel {
+#include "vorel/models/account.hpp"
 
-struct Account {
-  std::string name;
-  std::string branch_no;
-  std::string account;
-  std::string account_type;  // "stock" or "futopt"
-};
+namespace vorel {
 
 // Account { branch_no: "...", account: "...", account_type: "...", name: "..." }
 std::string text_form(const Account& a);

@@ -1,15 +1,15 @@
 // The kind of request operation, written under "_oxtp".
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
-#include "vorel/types/trading_enums.hpp"  // the one Oxtp
+#include "vorel/types/enum_info.hpp"
+#include "vorel/types/trading_enums.hpp"
 
 namespace vorel {
 
 // The wire code; the two sentinels write their own names.
-std::string_view oxtp_code(Oxtp o);
-std::string_view oxtp_name(Oxtp o);
+inline std::string_view oxtp_code(Oxtp o) { return request_code(o); }
+inline std::string_view oxtp_name(Oxtp o) { return member_name(o); }
 
 }  // namespace vorel
