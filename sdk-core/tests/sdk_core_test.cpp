@@ -23,7 +23,7 @@ class FakeSigner : public RequestSigner {
 };
 
 Account account(std::string branch, std::string number, std::string type) {
-  return Account{std::move(branch), std::move(number), std::move(type), "name"};
+  return Account{.branch_no = std::move(branch), .account = std::move(number), .account_type = std::move(type), .name = "name"};
 }
 
 struct Session {

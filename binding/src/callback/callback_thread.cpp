@@ -55,8 +55,10 @@ void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
       second = to_py(vorel::event_message(*event));
     } else {
       auto& push = std::get<vorel::PushMessage>(message);
-      first = to_py(push.message);
-      second = push_record_into_py(push);
+      auto args = push_args_into_py(push);
+      if (!args) return;  // undecodable: logged by the decoder
+      first = std::move(args->first);
+      second = std::move(args->second);
     }
     Ref args = check(PyTuple_Pack(2, first.get(), second.get()));
     Ref result = Ref::steal(PyObject_CallObject(callable.get(), args.get()));

@@ -1,9 +1,20 @@
 #include "callback/push_record.hpp"
 
+#include "py_runtime/convert.hpp"
+#include "stock/stock_push.hpp"
+
 namespace vorel::py {
 
-// The order and fill record classes are not part of the module yet; until they are, the callable
-// receives None in their place.
-Ref push_record_into_py(const vorel::PushMessage&) { return Ref::none(); }
+std::optional<std::pair<Ref, Ref>> push_args_into_py(const vorel::PushMessage& push) {
+  switch (push.kind) {
+    case PushKind::OnOrder:
+    case PushKind::OnOrderChanged:
+    case PushKind::OnFilled:
+      return stock_push_into_py(push);
+    default:
+      // The futures/options record classes are not part of the module yet: None in their place.
+      return std::pair<Ref, Ref>{to_py(push.message), Ref::none()};
+  }
+}
 
 }  // namespace vorel::py

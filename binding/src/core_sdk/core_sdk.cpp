@@ -23,6 +23,8 @@
 #include "py_runtime/convert.hpp"
 #include "py_runtime/errors.hpp"
 #include "py_runtime/instance.hpp"
+#include "accounting/accounting_class.hpp"
+#include "stock/stock_class.hpp"
 #include "util/log.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
@@ -237,6 +239,14 @@ PyMethodDef method(const char* name, const char* doc) {
   return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F)), METH_VARARGS | METH_KEYWORDS, doc};
 }
 
+// Every read makes a new object sharing the one session core.
+PyObject* get_stock(PyObject* self, void*) {
+  return guarded<PyObject*>(nullptr, [&] { return stock_create_object(record_of(self).core).release(); });
+}
+PyObject* get_accounting(PyObject* self, void*) {
+  return guarded<PyObject*>(nullptr, [&] { return accounting_create_object(record_of(self).core).release(); });
+}
+
 }  // namespace
 
 TypeCell core_sdk_class{[] {
@@ -262,6 +272,10 @@ TypeCell core_sdk_class{[] {
       method<set_callback<4>>("set_on_order_futopt_changed", "set_on_order_futopt_changed($self, callback)\n--\n\n"),
       method<set_callback<5>>("set_on_futopt_filled", "set_on_futopt_filled($self, callback)\n--\n\n"),
       method<set_callback<6>>("set_on_event", "set_on_event($self, callback)\n--\n\n"),
+  };
+  spec.getset = {
+      PyGetSetDef{"stock", get_stock, nullptr, nullptr, nullptr},
+      PyGetSetDef{"accounting", get_accounting, nullptr, nullptr, nullptr},
   };
   return spec;
 }};

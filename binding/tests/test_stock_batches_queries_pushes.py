@@ -1,0 +1,240 @@
+"""Stock batches, order and symbol queries, account queries and pushed reports end to end."""
+import datetime
+import queue
+
+import pytest
+
+import _vorel_qon as m
+from fake_gateway import stock as gs
+from stock_session import collect, gateway, pki, session, user  # noqa: F401  (fixtures)
+
+LIMIT_30 = ("Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
+            "batch order. Max of 30 orders.")
+
+
+def order(symbol="2330", quantity=1000, price="500", user_def=None, market=m.MarketType.Common):
+    return m.Order(m.BSAction.Buy, symbol, quantity, market, m.PriceType.Limit, m.TimeInForce.ROD,
+                   m.OrderType.Stock, price, user_def)
+
+
+def batch_rows(call):
+    n = len([k for k in call.body if k.startswith("txse") or k.startswith("symb")])
+    return gs.list_reply([gs.order_row(f"{i:011d}") for i in range(1, max(n, 1) + 1)])
+
+
+def test_batch_place_sends_numbered_items_signed(session):
+    session.gateway.on(gs.BATCH, batch_rows)
+    orders = [order(f"{1000 + i}", user_def="ab cd" if i == 1 else None) for i in range(12)]
+    result = session.stock.batch_place_order(session.stock_account, orders)
+    assert result.is_success, result.message
+    assert len(result.data) == 12
+    call = session.calls(gs.BATCH)[-1]
+    assert gs.verify_signature(call.body, session.desk.cert)
+    body = gs.unsigned(call.body)
+    assert body["_oxtp"] == "10" and body["symb10"] == "1009" and body["txsh12"] == 1000 and body["sess1"] == "0"
+    assert "clor2" not in body
+    keys = list(body)
+    assert keys.index("lino10") < keys.index("lino2")
+
+
+def test_batch_limits_and_item_checks_send_nothing(session):
+    session.gateway.on(gs.BATCH, batch_rows)
+    assert session.stock.batch_place_order(session.stock_account, [order()] * 31).message == LIMIT_30
+    bad = [order(), order(), order(quantity=0), order(), order(price="x")]
+    assert session.stock.batch_place_order(session.stock_account, bad).message == "Quantity must >= 1, input is 0"
+    with pytest.raises(TypeError, match="^argument 'orders': Can't extract `str` to `Vec`$"):
+        session.stock.batch_place_order(session.stock_account, "orders")
+    assert not session.calls(gs.BATCH)
+    assert session.stock.batch_place_order(session.stock_account, [order()] * 30).is_success
+    empty = session.stock.batch_place_order(session.stock_account, [])
+    assert empty.is_success
+    assert session.last_body(gs.BATCH) == ('{"_json":1,"_oxtp":"10","clerk":"32800","comp":"6460","domn":"1",'
+                                            '"sbdm":"0","sett":"1234567"}')
+
+
+def test_batch_changes(session):
+    placed = session.stock.place_order(session.stock_account, order()).data
+    session.gateway.on(gs.BATCH, batch_rows)
+    q = session.stock.make_modify_quantity_obj(placed, 2000)
+    assert session.stock.batch_modify_quantity(session.stock_account, [q]).is_success
+    assert session.last_body(gs.BATCH) == (
+        '{"_json":1,"_oxtp":"20","clerk":"32800","comp":"6460","domn":"1","lino1":"0","sbdm":"0","sess":"0",'
+        '"sett":"1234567","ttva1":2000,"txse1":"00000000001"}')
+    p = session.stock.make_modify_price_obj(placed, "66")
+    assert session.stock.batch_modify_price(session.stock_account, [p]).is_success
+    assert '"ttpt1":"0","ttra1":"66","txse1":"00000000001"' in session.last_body(gs.BATCH)
+    bare = session.stock.make_modify_price_obj(placed)
+    assert session.stock.batch_modify_price(session.stock_account, [p, bare]).message == \
+        "Not enough parameter to modify price"
+    placed.order_no = None
+    assert session.stock.batch_cancel_order(session.stock_account, [placed]).is_success
+    assert session.last_body(gs.BATCH).endswith('"sett":"1234567","txse1":"00000000001"}')
+    odd = session.stock.make_modify_quantity_obj(placed, 1500)
+    assert session.stock.batch_modify_quantity(session.stock_account, [q, odd]).message == \
+        "Quantity must be multiply of 1000, input is 1500"
+
+
+def test_batch_reply_with_rows_passes_a_refusing_status(session):
+    from fake_gateway import login as gl
+
+    def refused_with_rows(call):
+        reply = gl.refusal("部分失敗")
+        reply["XBFTXORDS"] = {"XBFTXORDS": [gs.order_row()]}
+        reply["TASystem"] = {"oprn": gs.BATCH}
+        return reply
+
+    session.gateway.on(gs.BATCH, refused_with_rows)
+    assert len(session.stock.batch_place_order(session.stock_account, [order()]).data) == 1
+    session.gateway.on(gs.BATCH, lambda call: {"TAStatus": gs.ok_status()})
+    assert session.stock.batch_place_order(session.stock_account, [order()]).message == "查無資料"
+
+
+def test_batch_lists_and_detail(session):
+    today = datetime.date.today().strftime("%Y%m%d")
+    session.gateway.on(gs.BATCH, lambda call: gs.list_reply(
+        [{"_oxtp": 120, "date": "2024/01/05", "comp": 6460, "sett": "1234567", "txse": "77"}]
+        if call.body["_oxtp"] == "120" else [gs.order_row()]))
+    lists = session.stock.batch_order_lists(session.stock_account)
+    assert lists.is_success and lists.data[0].batch_seq_no == "77"
+    assert session.last_body(gs.BATCH) == (
+        f'{{"_json":1,"_oxtp":"120","clerk":"32800","comp":"6460","date":"{today}","domn":"1","sbdm":"0",'
+        f'"sett":"1234567"}}')
+    assert "_sign" not in session.calls(gs.BATCH)[-1].body
+    detail = session.stock.batch_order_detail(session.stock_account, lists.data[0])
+    assert detail.is_success and detail.data[0].stock_no == "2330"
+    assert '"_oxtp":"100"' in session.last_body(gs.BATCH) and '"date":"2024/01/05"' in session.last_body(gs.BATCH)
+    session.gateway.on(gs.BATCH, lambda call: {"TAStatus": gs.ok_status()})
+    assert session.stock.batch_order_lists(session.stock_account).data == []
+
+
+def test_order_queries(session):
+    today = datetime.date.today().strftime("%Y%m%d")
+    session.gateway.on(gs.ORDER_QUERY, lambda call: gs.list_reply([gs.order_row(), gs.order_row("00000000002")]))
+    results = session.stock.get_order_results(session.stock_account)
+    assert [r.seq_no for r in results.data] == ["00000000001", "00000000002"]
+    assert session.last_body(gs.ORDER_QUERY) == (
+        f'{{"_json":1,"_zero":0,"clerk":"32800","comp":"6460","date":"{today}","domn":"1","sbdm":"0",'
+        f'"sett":"1234567"}}')
+    assert session.stock.get_order_results_detail(session.stock_account).is_success
+    assert '"_verb":"1"' in session.last_body(gs.ORDER_QUERY)
+
+    assert session.stock.order_history(session.stock_account, "2024/01/01", "20240131").is_success
+    assert '"_verb":1,"_zero":0,"clerk":"32800","comp":"6460","date":"20240101","date1":"20240131"' in \
+        session.last_body(gs.ORDER_QUERY)
+    sent = len(session.calls(gs.ORDER_QUERY))
+    for start, end, text in [("2024/01/01", "20240201", "Maximum query period is 30 days. Please adjust the parameters."),
+                             ("2024-01-01", None, "日期格式錯誤")]:
+        assert session.stock.order_history(session.stock_account, start, end).message == text
+    assert len(session.calls(gs.ORDER_QUERY)) == sent
+    session.gateway.on(gs.ORDER_QUERY, lambda call: {"TAStatus": gs.ok_status()})
+    assert session.stock.get_order_results(session.stock_account).message == "查無資料"
+
+
+def test_filled_history(session):
+    today = datetime.date.today().strftime("%Y%m%d")
+    session.gateway.on(gs.FILLED_QUERY, lambda call: gs.list_reply([gs.fill_row()], "XBFTXFILS"))
+    fills = session.stock.filled_history(session.stock_account)
+    assert fills.is_success and fills.data[0].filled_qty == 1000
+    assert session.last_body(gs.FILLED_QUERY).endswith(f'"date":"{today}","domn":"1","sbdm":"0","sett":"1234567"}}')
+    assert session.stock.filled_history(session.stock_account, None, "20200101").is_success
+    assert f'"date":"{today}","date1":"20200101"' in session.last_body(gs.FILLED_QUERY)
+    session.gateway.on(gs.FILLED_QUERY, lambda call: gs.list_reply([{"date": 1}], "XBFTXFILS"))
+    assert session.stock.filled_history(session.stock_account).message.startswith("回傳格式解析失敗: 原因 ")
+
+
+def test_symbol_information(session):
+    session.gateway.on("GetNFSLists", lambda call: {"TAStatus": gs.ok_status()})
+    assert session.stock.query_symbol_quote(session.stock_account, "2330").message == "查無資料"
+    utc_today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y%m%d")
+    assert f'"date":"{utc_today}","domn":"1","lino":"0"' in session.last_body("GetNFSLists")
+    session.stock.query_symbol_quote(session.stock_account, "2330", m.MarketType.Fixing)
+    assert '"lino":"30"' in session.last_body("GetNFSLists")
+    sent = len(session.calls("GetNFSLists"))
+    assert session.stock.query_symbol_quote(session.stock_account, "2330", m.MarketType.Odd).message == \
+        "不支援此 MarketType"
+    assert len(session.calls("GetNFSLists")) == sent
+    session.gateway.on("JetXPJDXJOB", lambda call: {"TAStatus": gs.ok_status(), "NFSLISTSS": {"NFSLISTSS": []}})
+    snap = session.stock.query_symbol_snapshot(session.stock_account, None, [m.StockType.Stock, m.StockType.EtfAndEtn])
+    assert snap.is_success and snap.data == []
+    assert session.last_body("JetXPJDXJOB") == (
+        f'{{"_json":1,"comp":"0","date":"{utc_today}","domn":"1","file":"LISTS","jdst":"0","lino":"0",'
+        f'"mode":"2","peri":"0","ptid":"PUBLIC","revi":",[0,3]@JSON"}}')
+    session.gateway.on("RepXBIFSINS", lambda call: {"TAStatus": gs.ok_status(),
+                                                    "XBIFSINSS": {"XBIFSINSS": [{"XPIGAUGES": {"XPIGAUGES": []}}]}})
+    assert session.stock.margin_quota(session.stock_account, "2330").message == "無資料"
+    assert session.last_body("RepXBIFSINS").startswith('{"_json":1,"_mref":"2","clerk":"32800"')
+
+
+def test_account_queries(session):
+    session.gateway.on("WktXBFTXAcc", lambda call: {"TAStatus": gs.ok_status()})
+    inv = session.accounting.inventories(session.stock_account)
+    assert (inv.is_success, inv.data) == (True, [])
+    assert session.last_body("WktXBFTXAcc") == ('{"_json":1,"clerk":"32800","comp":"6460","domn":"1","lino":"0",'
+                                                 '"sbdm":"0","sess":"0","sett":"1234567","txcp":"IK1SBB"}')
+    session.gateway.on("RepXBBASLDR", lambda call: {"TAStatus": gs.ok_status()})
+    assert session.accounting.bank_remain(session.stock_account).message == "查無資料"
+    assert session.accounting.unrealized_gains_and_loses(session.stock_account).data == []
+    assert '"_oxtp":"301","asac":"0"' in session.last_body("RepXBBASLDR")
+    session.gateway.on("RepXBBOPLDR", lambda call: {"TAStatus": gs.ok_status()})
+    for rng, peri in [("3d", "5"), ("0d", "0"), ("3D", "0"), ("", "0")]:
+        session.accounting.query_settlement(session.stock_account, rng)
+        assert session.last_body("RepXBBOPLDR").startswith(f'{{"_json":1,"_oxtp":"300","asac":"0","clerk":"32800",'
+                                                           f'"comp":"6460","domn":"1","peri":"{peri}"')
+    with pytest.raises(TypeError, match="^argument 'range': 'NoneType' object cannot be converted to 'PyString'$"):
+        session.accounting.query_settlement(session.stock_account, None)
+    assert session.accounting.query_settlement(account=session.stock_account, range="1d").message == "查無資料"
+    session.gateway.on("MTMXPXFIAST", lambda call: None if False else "null")
+    assert session.accounting.maintenance(session.stock_account).message == "Empty response"
+    assert session.sdk.accounting is not session.accounting
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        type(session.accounting)()
+
+
+def test_realized_gains_take_the_date_of_the_day_trade_query(session):
+    def quota(call):
+        row = {"ggno": 1, "symb": "1101", "ggdd": "20240105"}
+        return {"TAStatus": gs.ok_status(), "XBIFSINSS": {"XBIFSINSS": [{"XPIGAUGES": {"XPIGAUGES": [row]}}]}}
+
+    session.gateway.on("RepXBIFSINS", quota)
+    session.gateway.on("RepXBBOPLDR", lambda call: {"TAStatus": gs.ok_status()})
+    result = session.accounting.realized_gains_and_loses_summary(session.stock_account)
+    assert (result.is_success, result.data) == (True, []), result.message
+    assert '"agld":"20240105"' in session.last_body("RepXBBOPLDR")
+    assert '"date":"20240105","domn":"1","peri":"9","sbdm":"0","sett":"1234567","txcp":"QDV"' in \
+        session.last_body("RepXBBOPLDR")
+
+
+def test_pushes_reach_their_callables(session):
+    orders = collect(session.sdk.set_on_order)
+    changes = collect(session.sdk.set_on_order_changed)
+    fills = collect(session.sdk.set_on_filled)
+    session.gateway.push("XBFTXORD", gs.order_row(txen="0", txec="委託成功"))
+    session.gateway.push("XBFTXORD", gs.order_row(oxtp=30, ttck="9090"))
+    session.gateway.push("XBFTXFIL", gs.fill_row())
+    message, record = orders.get(timeout=10)
+    assert message == "[0]委託成功" and record.stock_no == "2330" and type(record).__name__ == "OrderResult"
+    message, record = changes.get(timeout=10)
+    assert message == "交易所穩定價格機制啟動，剩餘口數已取消" and record.function_type == 30
+    message, record = fills.get(timeout=10)
+    assert message is None and record.filled_qty == 1000 and type(record).__name__ == "FilledData"
+
+
+def test_undecodable_push_is_dropped_and_the_next_arrives(session):
+    fills = collect(session.sdk.set_on_filled)
+    session.gateway.push("XBFTXFIL", {"date": "x"})
+    session.gateway.push("XBFTXFIL", gs.fill_row(fxse="after"))
+    message, record = fills.get(timeout=10)
+    assert record.filled_no == "after"
+    with pytest.raises(queue.Empty):
+        fills.get(timeout=0.2)
+
+
+def test_a_burst_of_pushes_loses_and_doubles_nothing(session):
+    fills = collect(session.sdk.set_on_filled)
+    n = 500
+    for i in range(n):
+        session.gateway.push("XBFTXFIL", gs.fill_row(fxse=f"f{i}"))
+    got = [fills.get(timeout=10)[1].filled_no for _ in range(n)]
+    assert got == [f"f{i}" for i in range(n)]
+    with pytest.raises(queue.Empty):
+        fills.get(timeout=0.2)

@@ -1,0 +1,28 @@
+// Stock batch operations: up to 30 orders or changes in one signed request, and the two look-ups of
+// the batches sent today. The session lock is held by the caller.
+#pragma once
+
+#include <vector>
+
+#include "util/error.hpp"
+#include "vorel/account.hpp"
+#include "vorel/models/stock/batch.hpp"
+#include "vorel/models/stock/modify_price.hpp"
+#include "vorel/models/stock/modify_quantity.hpp"
+#include "vorel/models/stock/order.hpp"
+#include "vorel/models/stock/order_result.hpp"
+#include "vorel/vorel_sdk/sdk_core.hpp"
+
+namespace vorel::stock {
+
+Result<PendingReply> place_batch_order(SdkCore& core, Account account, std::vector<models::stock::Order> orders);
+Result<PendingReply> modify_batch_quantity(SdkCore& core, Account account,
+                                           std::vector<models::stock::ModifyQuantity> orders);
+Result<PendingReply> modify_batch_price(SdkCore& core, Account account, std::vector<models::stock::ModifyPrice> orders);
+Result<PendingReply> cancel_batch_order(SdkCore& core, Account account, std::vector<models::stock::OrderResult> orders);
+
+Result<std::vector<models::stock::BatchResult>> query_batch_order_list(SdkCore& core, Account account);
+Result<std::vector<models::stock::OrderResult>> query_batch_order_detail(SdkCore& core, Account account,
+                                                                         models::stock::BatchResult batch);
+
+}  // namespace vorel::stock

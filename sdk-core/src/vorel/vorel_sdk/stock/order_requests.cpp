@@ -1,0 +1,144 @@
+#include "vorel/vorel_sdk/stock/order_requests.hpp"
+
+#include "vorel/models/utils/text_form.hpp"
+
+namespace vorel::stock {
+
+namespace {
+
+SdkError cannot_modify() { return SdkError::of(SdkError::Kind::CanNotModifyError); }
+
+}  // namespace
+
+Result<models::stock::CancelOrderRequest> to_cancel_order(const models::stock::OrderResult& r) {
+  if (!r.stock_no) return cannot_modify();
+  return models::stock::build_cancel_order_request(r.seq_no, r.order_no.value_or(""), r.date, *r.stock_no,
+                                                   r.market_type);
+}
+
+Result<models::stock::ModifyPrice> to_modify_price(const models::stock::OrderResult& r,
+                                                   std::optional<std::string> price,
+                                                   std::optional<PriceType> price_type) {
+  if (!r.stock_no || !r.price_type) return cannot_modify();
+  models::stock::ModifyPrice m;
+  m.txse = r.seq_no;
+  m.order_no = r.order_no.value_or("");
+  m.date = r.date;
+  m.asty = "1";
+  m.price_type = *r.price_type;
+  m.stock_no = *r.stock_no;
+  if (!price_type && price) price_type = PriceType::Limit;
+  m.new_price = std::move(price);
+  m.new_price_type = price_type;
+  m.market_type = r.market_type;
+  return m;
+}
+
+Result<models::stock::ModifyQuantity> to_modify_quantity(const models::stock::OrderResult& r, std::int64_t quantity) {
+  if (!r.stock_no) return cannot_modify();
+  return models::stock::build_modify_quantity_request(r.seq_no, r.order_no.value_or(""), r.date, r.market_type,
+                                                      *r.stock_no, quantity);
+}
+
+Status check_modify_quantity(MarketType market_type, std::int64_t quantity) {
+  using K = OrderCheckError::Kind;
+  const bool whole_lots = quantity % 1000 == 0;
+  switch (market_type) {
+    case MarketType::Odd:
+    case MarketType::IntradayOdd:
+    case MarketType::EmgOdd:
+      if (quantity > 999) return SdkError::wrap(OrderCheckError::with_int(K::OddQuantityGreaterThan999Error, quantity));
+      return {};
+    case MarketType::Emg:
+      if (quantity >= 1000 && !whole_lots) return SdkError::wrap(OrderCheckError::with_int(K::QuantityUnitError, quantity));
+      return {};
+    default:
+      if (!whole_lots) return SdkError::wrap(OrderCheckError::with_int(K::QuantityUnitError, quantity));
+      return {};
+  }
+}
+
+Status check_batch_length(std::size_t items) {
+  if (items > kMaxBatchItems)
+    return SdkError::wrap(
+        OrderCheckError::with_uint(OrderCheckError::Kind::BatchOrderLengthTooLong, kMaxBatchItems));
+  return {};
+}
+
+namespace {
+
+template <class T>
+std::string some(const std::optional<T>& v) {
+  if (!v) return "None";
+  if constexpr (std::is_same_v<T, std::string>) return "Some(" + text::quoted(*v) + ")";
+  else if constexpr (std::is_same_v<T, double>) return "Some(" + text::float_general(*v) + ")";
+  else if constexpr (std::is_enum_v<T>) return "Some(" + std::string(member_name(*v)) + ")";
+  else return "Some(" + std::to_string(*v) + ")";
+}
+
+}  // namespace
+
+std::string debug_text(const models::stock::OrderResult& r) {
+  return text::OneLine("OrderResult")
+      .raw("function_type", some(r.function_type))
+      .text("date", r.date)
+      .text("seq_no", r.seq_no)
+      .text("branch_no", r.branch_no)
+      .text("account", r.account)
+      .raw("order_no", some(r.order_no))
+      .raw("asset_type", some(r.asset_type))
+      .raw("market", some(r.market))
+      .member("market_type", r.market_type)
+      .raw("stock_no", some(r.stock_no))
+      .raw("buy_sell", some(r.buy_sell))
+      .raw("price_type", some(r.price_type))
+      .raw("price", some(r.price))
+      .raw("quantity", some(r.quantity))
+      .raw("time_in_force", some(r.time_in_force))
+      .raw("order_type", some(r.order_type))
+      .boolean("is_pre_order", r.is_pre_order)
+      .raw("status", some(r.status))
+      .raw("after_price_type", some(r.after_price_type))
+      .raw("after_price", some(r.after_price))
+      .raw("unit", some(r.unit))
+      .raw("after_qty", some(r.after_qty))
+      .raw("filled_qty", some(r.filled_qty))
+      .raw("filled_money", some(r.filled_money))
+      .raw("before_qty", some(r.before_qty))
+      .raw("before_price", some(r.before_price))
+      .raw("user_def", some(r.user_def))
+      .text("last_time", r.last_time)
+      .raw("details", r.details ? "Some([" + std::to_string(r.details->size()) + " rows])" : "None")
+      .raw("error_message", some(r.error_message))
+      .finish();
+}
+
+std::string settlement_period_code(const std::string& range) { return range == "3d" ? "5" : "0"; }
+
+std::string duration_text(std::chrono::nanoseconds d) {
+  std::uint64_t ns = d.count() < 0 ? 0 : static_cast<std::uint64_t>(d.count());
+  std::uint64_t unit = 1;
+  const char* suffix = "ns";
+  if (ns >= 1'000'000'000) {
+    unit = 1'000'000'000;
+    suffix = "s";
+  } else if (ns >= 1'000'000) {
+    unit = 1'000'000;
+    suffix = "ms";
+  } else if (ns >= 1'000) {
+    unit = 1'000;
+    suffix = "µs";
+  }
+  std::string out = std::to_string(ns / unit);
+  std::uint64_t frac = ns % unit;
+  if (frac) {
+    std::string digits = std::to_string(frac);
+    std::size_t width = std::to_string(unit).size() - 1;
+    digits.insert(0, width - digits.size(), '0');
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  return out + suffix;
+}
+
+}  // namespace vorel::stock

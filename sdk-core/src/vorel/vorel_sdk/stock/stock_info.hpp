@@ -1,0 +1,25 @@
+// Symbol information: margin and short quotas, day-trade quota, one quote, and a market's snapshot.
+// No permission is needed; the account must still be one of the session's stock accounts.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/error.hpp"
+#include "vorel/account.hpp"
+#include "vorel/models/stock/margin_loan_quota.hpp"
+#include "vorel/models/stock/stock_quote.hpp"
+#include "vorel/vorel_sdk/sdk_core.hpp"
+
+namespace vorel::stock {
+
+Result<models::stock::MarginShortQuota> margin_quota(SdkCore& core, Account account, std::string symbol);
+Result<models::stock::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol);
+Result<models::stock::SymbolQuote> query_symbol_quote(SdkCore& core, Account account, std::string symbol,
+                                                      std::optional<MarketType> market_type);
+Result<std::vector<models::stock::SymbolQuote>> query_symbol_snapshot(SdkCore& core, Account account,
+                                                                      std::optional<MarketType> market_type,
+                                                                      std::optional<std::vector<StockType>> stock_types);
+
+}  // namespace vorel::stock
