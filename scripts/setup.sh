@@ -17,7 +17,8 @@ fi
 
 py=${PYTHON:-python3}
 need_pip=()
-for m in scikit_build_core:scikit-build-core pytest:pytest websockets:websockets cryptography:cryptography; do
+for m in scikit_build_core:scikit-build-core pytest:pytest websockets:websockets cryptography:cryptography \
+         abi3audit:abi3audit; do
   mod=${m%%:*}; pkg=${m##*:}
   "$py" -c "import $mod" 2>/dev/null || need_pip+=("$pkg")
 done

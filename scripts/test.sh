@@ -9,8 +9,12 @@ jobs=$(nproc 2>/dev/null || echo 2)
 
 bash scripts/setup.sh
 
-"$py" -m pip install -q --no-build-isolation . 2>&1 | grep -v "Running pip as the 'root' user" || true
-"$py" -c "import _vorel_qon" || { echo "the module does not import after pip install" >&2; exit 1; }
+# Build the wheel once, prove it is really stable-ABI, install it, and import it.
+rm -rf build/dist
+"$py" -m pip wheel -q --no-build-isolation --no-deps -w build/dist . 2>&1 | grep -v "Running pip as the 'root' user" || true
+"$py" -m abi3audit --strict build/dist/*.whl
+"$py" -m pip install -q --force-reinstall --no-deps build/dist/*.whl 2>&1 | grep -v "Running pip as the 'root' user" || true
+"$py" -c "import _vorel_qon" || { echo "the module does not import after installing the wheel" >&2; exit 1; }
 
 cmake -S . -B build/tests -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=ON \
       -DCMAKE_BUILD_TYPE=Debug ${VOREL_SANITIZE:+-DVOREL_SANITIZE=ON} >/dev/null
