@@ -76,6 +76,34 @@ TEST(EventListener, DisconnectIsReportedByTheLastSessionStep) {
   }
 }
 
+// The listener may handle a connection's Disconnect after a logout and a new login over the next
+// connection; only the connection the session logged in over ends the login.
+TEST(EventListener, DisconnectEndsOnlyTheLoginOfItsOwnConnection) {
+  struct Case {
+    const char* name;
+    std::uint64_t login_over;              // 0: unknown connection
+    std::vector<std::uint64_t> ended_before;  // Disconnects handled before the login is set
+    std::vector<std::uint64_t> ended_after;
+    bool logged_in;
+  };
+  const Case cases[] = {
+      {"stale disconnect after relogin", 2, {}, {1}, true},
+      {"own connection ends", 2, {}, {1, 2}, false},
+      {"unknown-number disconnect ends any login", 2, {}, {0}, false},
+      {"unknown login ended by any disconnect", 0, {}, {1}, false},
+      {"login over a connection already ended", 2, {2}, {}, false},
+      {"older connection ended before login", 3, {1, 2}, {}, true},
+  };
+  for (const auto& c : cases) {
+    SessionFlags flags;
+    EventListener listener(flags);
+    for (auto n : c.ended_before) listener.handle(SdkEvent::disconnect(n));
+    flags.logged_in->set_for(c.login_over);
+    for (auto n : c.ended_after) listener.handle(SdkEvent::disconnect(n));
+    EXPECT_EQ(flags.logged_in->load(), c.logged_in) << c.name;
+  }
+}
+
 TEST(EventListener, ApiKeyPushConcernsTheSessionOnlyForItsOwnOrNoIdentity) {
   struct Case {
     std::optional<std::string> session;

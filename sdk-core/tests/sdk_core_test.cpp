@@ -177,6 +177,26 @@ TEST(SdkCore, LogoutDisconnectsAtOnceAndLoginReconnects) {
   ASSERT_TRUE(reply.ok()) << reply.error().text();
 }
 
+// A login right after a logout must survive the listener handling the logout's disconnect later.
+TEST(SdkCore, LoginRightAfterLogoutOutlivesTheLogoutsDisconnect) {
+  Session s;
+  ASSERT_TRUE(s.core);
+  auto& core = *s.core;
+  const LoginOutcome outcome{{account("6460", "1", "stock")}, LoginKind::Certificate, {}, std::nullopt, std::nullopt};
+  core.begin_login(std::make_shared<FakeSigner>());
+  core.complete_login(outcome);
+  {
+    auto lock = core.lock();
+    EXPECT_TRUE(core.logout());
+    ASSERT_TRUE(core.ensure_connected().ok());
+    core.begin_login(std::make_shared<FakeSigner>());
+    core.complete_login(outcome);
+  }
+  EXPECT_TRUE(s.saw("302"));
+  EXPECT_TRUE(s.saw("200", 2));
+  EXPECT_TRUE(core.logged_in());
+}
+
 TEST(SdkCore, PendingOrderReplyIsWaitedOnWithoutTheLocks) {
   Session s;
   ASSERT_TRUE(s.core);

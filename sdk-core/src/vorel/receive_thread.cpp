@@ -186,7 +186,7 @@ void handle_incoming_messages(ReceiveThreadContext ctx) {
   if (ctx.run->connection) ctx.run->connection->shutdown_websocket();
   ctx.run->connected.store(false);
   ctx.registry->cancel_outstanding_calls();
-  if (!send_event(ctx.events, SdkEvent::of(SdkEvent::Kind::Disconnect))) log::error(kTarget, "disconnect event send error");
+  if (!send_event(ctx.events, SdkEvent::disconnect(ctx.run->number))) log::error(kTarget, "disconnect event send error");
   ctx.run->mark_done();
 }
 

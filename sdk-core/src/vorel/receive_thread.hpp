@@ -28,6 +28,7 @@ namespace detail {
 // One connection and its receive thread, from connect until the thread has run its closing steps.
 struct ConnectionRun {
   std::shared_ptr<transport::WebSocketConnection> connection;
+  std::uint64_t number = 0;  // counted from 1 per connector; carried by its Disconnect event
   std::atomic<bool> connected{true};
   std::atomic<bool> stop{false};
 

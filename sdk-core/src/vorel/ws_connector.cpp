@@ -48,6 +48,8 @@ WsConnector::~WsConnector() {
 
 bool WsConnector::connected() const { return run_ && run_->connected.load(); }
 
+std::uint64_t WsConnector::connection_number() const { return run_ ? run_->number : 0; }
+
 void WsConnector::set_signer(std::shared_ptr<const RequestSigner> signer) {
   std::lock_guard lock(signer_mutex_);
   signer_ = std::move(signer);
@@ -70,6 +72,7 @@ Status WsConnector::connect() {
 
   auto run = std::make_shared<detail::ConnectionRun>();
   run->connection = std::move(opened).value();
+  run->number = ++connections_;
   run->wake.emplace(std::move(sender));
 
   if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::Connected)))

@@ -85,6 +85,8 @@ class WsConnector {
   // call has failed with ConnectionClosed and the Disconnect event is queued.
   void disconnect();
   bool connected() const;
+  // The number of the current (or last) connection, counted from 1; 0 before the first.
+  std::uint64_t connection_number() const;
 
   std::uint32_t next_request_id() { return next_id_.fetch_add(1); }
 
@@ -112,6 +114,7 @@ class WsConnector {
   EventSender events_;
   std::shared_ptr<transport::WaitingCallRegistry> registry_ = transport::WaitingCallRegistry::create();
   std::atomic<std::uint32_t> next_id_{0};
+  std::uint64_t connections_ = 0;
 
   mutable std::mutex signer_mutex_;
   std::shared_ptr<const RequestSigner> signer_;

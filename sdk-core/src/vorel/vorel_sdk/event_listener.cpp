@@ -15,6 +15,26 @@ std::string quoted_option(const std::optional<std::string>& v) { return v ? "Som
 
 }  // namespace
 
+void LoggedInFlag::set_for(std::uint64_t number) {
+  if (number == 0) return store(true);
+  connection_.store(number);
+  // Its Disconnect may already have been handled; clear_for records the number before it clears.
+  if (last_ended_.load() >= number) {
+    std::uint64_t expected = number;
+    connection_.compare_exchange_strong(expected, kOut);
+  }
+}
+
+void LoggedInFlag::clear_for(std::uint64_t number) {
+  if (number == 0) return store(false);
+  std::uint64_t ended = last_ended_.load();
+  while (ended < number && !last_ended_.compare_exchange_weak(ended, number)) {
+  }
+  for (std::uint64_t expected : {number, kUnknown}) {
+    if (connection_.compare_exchange_strong(expected, kOut)) return;
+  }
+}
+
 std::optional<SdkEvent> EventListener::handle(SdkEvent event) {
   using K = SdkEvent::Kind;
   switch (event.kind) {
@@ -22,7 +42,7 @@ std::optional<SdkEvent> EventListener::handle(SdkEvent event) {
     case K::LoginFailed: last_step_ = Step::LoginFailed; return std::nullopt;
     case K::LogoutAttempt: last_step_ = Step::LogoutAttempted; return std::nullopt;
     case K::Disconnect:
-      flags_.logged_in->store(false);
+      flags_.logged_in->clear_for(event.connection);
       switch (last_step_) {
         case Step::None: return SdkEvent::of(K::Disconnect);
         case Step::LogoutAttempted: return SdkEvent::of(K::ManualDisconnect);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -44,10 +45,31 @@ class SessionApiKeyId {
   std::optional<std::string> value_;
 };
 
+// The logged-in flag, tied to the connection the login went over. The listener handles a Disconnect
+// some time after it was queued; by then a logout and a new login over a new connection may have
+// happened, and that Disconnect must not log the new session out. A login over a connection whose
+// Disconnect was already handled stays logged out.
+class LoggedInFlag {
+ public:
+  bool load() const { return connection_.load() != kOut; }
+  // Logged in over a connection of unknown number (any Disconnect ends it), or logged out.
+  void store(bool in) { connection_.store(in ? kUnknown : kOut); }
+  // Logged in over connection `number` (0: unknown).
+  void set_for(std::uint64_t number);
+  // Connection `number` ended (0: unknown, which ends any login).
+  void clear_for(std::uint64_t number);
+
+ private:
+  static constexpr std::uint64_t kOut = 0;
+  static constexpr std::uint64_t kUnknown = ~std::uint64_t{0};
+  std::atomic<std::uint64_t> connection_{kOut};
+  std::atomic<std::uint64_t> last_ended_{0};
+};
+
 // What the listener shares with the session core; it never touches the core itself.
 struct SessionFlags {
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<std::atomic<bool>> logged_in = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<LoggedInFlag> logged_in = std::make_shared<LoggedInFlag>();
   std::shared_ptr<SessionApiKeyId> api_key_id = std::make_shared<SessionApiKeyId>();
 };
 

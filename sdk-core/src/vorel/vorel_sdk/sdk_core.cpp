@@ -153,7 +153,8 @@ void SdkCore::complete_login(LoginOutcome outcome) {
     std::lock_guard lock(permissions_mutex_);
     permissions_ = std::move(outcome.permissions);
   }
-  set_logged_in(std::move(outcome.person), std::move(outcome.api_key_id));
+  const std::uint64_t connection = lock_connector()->connection_number();
+  set_logged_in(std::move(outcome.person), std::move(outcome.api_key_id), connection);
   if (!send_event(event_sender_, SdkEvent::of(SdkEvent::Kind::LoggedIn)))
     log::error("sdk_core::vorel::vorel_sdk::login", "send login info error");
 }
@@ -179,8 +180,8 @@ void SdkCore::fill_accounts(const std::vector<Account>& accounts, LoginKind kind
   for (const auto& a : accounts) accounts_[account_key(a)] = kind;
 }
 
-void SdkCore::set_logged_in(nlohmann::json person, std::optional<std::string> api_key_id) {
-  flags_.logged_in->store(true);
+void SdkCore::set_logged_in(nlohmann::json person, std::optional<std::string> api_key_id, std::uint64_t connection) {
+  flags_.logged_in->set_for(connection);
   flags_.api_key_id->set(std::move(api_key_id));
   std::lock_guard lock(person_mutex_);
   person_ = std::move(person);

@@ -119,7 +119,8 @@ class SdkCore {
 
   void clear_accounts();
   void fill_accounts(const std::vector<Account>& accounts, LoginKind kind);
-  void set_logged_in(nlohmann::json person, std::optional<std::string> api_key_id);
+  // `connection`: the number of the connection the login went over (0: unknown).
+  void set_logged_in(nlohmann::json person, std::optional<std::string> api_key_id, std::uint64_t connection = 0);
   bool logged_in() const { return flags_.logged_in->load(); }
 
   // ---- accessors ----

@@ -2,6 +2,7 @@
 // listener, and shown to the user's event callable as a code and a message.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,17 +35,23 @@ struct SdkEvent {
   std::string text;
   std::optional<std::string> api_key_id;  // the identity an API-key push names
   ApiKeyChange change = ApiKeyChange::Modified;
+  std::uint64_t connection = 0;  // Disconnect: the number of the connection that ended; 0 when unknown
 
-  static SdkEvent of(Kind k) { return {k, {}, std::nullopt, ApiKeyChange::Modified}; }
-  static SdkEvent message(std::string t) { return {Kind::Message, std::move(t), std::nullopt, ApiKeyChange::Modified}; }
+  static SdkEvent of(Kind k) { return {k, {}, std::nullopt, ApiKeyChange::Modified, 0}; }
+  static SdkEvent message(std::string t) {
+    return {Kind::Message, std::move(t), std::nullopt, ApiKeyChange::Modified, 0};
+  }
   static SdkEvent user_def_too_long(std::string t) {
-    return {Kind::UserDefTooLong, std::move(t), std::nullopt, ApiKeyChange::Modified};
+    return {Kind::UserDefTooLong, std::move(t), std::nullopt, ApiKeyChange::Modified, 0};
   }
   static SdkEvent user_def_invalid(std::string t) {
-    return {Kind::UserDefInvalid, std::move(t), std::nullopt, ApiKeyChange::Modified};
+    return {Kind::UserDefInvalid, std::move(t), std::nullopt, ApiKeyChange::Modified, 0};
   }
   static SdkEvent api_key_changed(std::optional<std::string> id, ApiKeyChange c) {
-    return {Kind::ApiKeyChanged, {}, std::move(id), c};
+    return {Kind::ApiKeyChanged, {}, std::move(id), c, 0};
+  }
+  static SdkEvent disconnect(std::uint64_t connection) {
+    return {Kind::Disconnect, {}, std::nullopt, ApiKeyChange::Modified, connection};
   }
 
   bool operator==(const SdkEvent&) const = default;
