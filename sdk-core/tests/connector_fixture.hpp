@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "transport/channel.hpp"
+#include "util/channel.hpp"
 #include "util/text.hpp"
 #include "vorel/vorel_sdk/event_listener.hpp"
 

@@ -164,12 +164,12 @@ void handle_incoming_messages(ReceiveThreadContext ctx) {
     }
     transport::TransportMessage message;
     auto status = ctx.transport.recv_for(message, ctx.call_timeout);
-    if (status == transport::RecvStatus::Timeout) {
+    if (status == RecvStatus::Timeout) {
       log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
                               transport::connection_id_text(ctx.connection_id) + ")");
       break;
     }
-    if (status == transport::RecvStatus::Disconnected) {
+    if (status == RecvStatus::Disconnected) {
       log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
                               transport::connection_id_text(ctx.connection_id) + ")");
       break;

@@ -63,7 +63,7 @@ Status WsConnector::connect() {
   // reported its disconnect before the new connection exists.
   if (run_) retire(run_);
 
-  auto [sender, receiver] = transport::make_channel<transport::TransportMessage>();
+  auto [sender, receiver] = make_channel<transport::TransportMessage>();
   transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout};
   auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, sender, conn_settings);
   if (!opened.ok()) return std::move(opened).error();
