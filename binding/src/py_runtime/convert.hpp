@@ -126,7 +126,7 @@ struct Convert<double> {
     if (v == -1.0 && PyErr_Occurred()) throw_pending();
     return v;
   }
-  static void write(DebugWriter& w, double v, bool bare) { w.raw(bare ? float_short(v) : float_general(v)); }
+  static void write(DebugWriter& w, double v, bool bare) { w.raw(bare ? text::float_short(v) : text::float_general(v)); }
 };
 
 // Exactly True or False, or a numpy boolean scalar; the integers 0 and 1 are refused.

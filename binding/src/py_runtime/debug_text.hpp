@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "vorel/models/utils/text_form.hpp"
+
 namespace vorel::py {
 
 // How a record prints its optional fields: "Some(...)" around a present value, or the value bare.
@@ -18,17 +20,8 @@ class DebugWriter {
   OptionalStyle style = OptionalStyle::Bare;
 
   void indent() { out.append(static_cast<std::size_t>(level) * 4, ' '); }
-  void text(std::string_view s);  // quoted and escaped
+  void text(std::string_view s) { text::append_quoted(out, s); }
   void raw(std::string_view s) { out.append(s); }
 };
-
-// The character escaping of text values: quotes, backslashes, \t \r \n \0 and \u{..} for
-// invisible, unassigned and combining characters; everything else stays as it is.
-void append_escaped(std::string& out, std::string_view utf8);
-
-// Shortest round-trip float texts: the general form of plain fields ("1.0", "1e16", "1.5e-5") and the
-// short form of bare optional fields ("1", "0.5", never an exponent).
-std::string float_general(double v);
-std::string float_short(double v);
 
 }  // namespace vorel::py

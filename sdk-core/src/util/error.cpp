@@ -7,7 +7,7 @@
 namespace vorel {
 namespace {
 
-std::string quoted(std::string_view s) { return quoted_text(s); }
+using text::quoted;
 
 template <class... Ts>
 struct overloaded : Ts... {

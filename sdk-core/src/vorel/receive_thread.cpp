@@ -83,7 +83,7 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
     if (it != body.end() && it->is_string()) aupt = it->get<std::string>();
   }
   log::info(log::kNotify, "[notify apikey change] oxtp=" + std::to_string(oxtp) +
-                              ", aupt=" + (aupt ? "Some(" + quoted_text(*aupt) + ")" : std::string("None")) +
+                              ", aupt=" + (aupt ? "Some(" + text::quoted(*aupt) + ")" : std::string("None")) +
                               ", body=" + body_text(body));
   std::optional<ApiKeyChange> change;
   if (oxtp == 58) change = ApiKeyChange::Modified;

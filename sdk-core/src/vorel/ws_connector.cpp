@@ -120,10 +120,10 @@ Result<nlohmann::json> WsConnector::await_reply(PendingReply& reply, const std::
   log::trace(kConnectorTarget, "sent method call to browser via websocket");
   const std::string form = mask_record_text(request_text_form);
   log::trace(kConnectorTarget, "waiting for response from call registry: " + reply.request_id() + " " +
-                                   quoted_text(first_chars(form, 400)));
+                                   text::quoted(first_chars(form, 400)));
   transport::ReplyResult result = wait_reply(reply, settings_.call_timeout);
   if (!result.ok() && transport::is_timeout(result.error())) return std::move(result).error();
-  log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + quoted_text(form));
+  log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + text::quoted(form));
   if (!result.ok()) return std::move(result).error();
   return check_response_status(std::move(result).value());
 }

@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::string_view kTarget = "sdk_core::vorel::vorel_sdk";
 
-std::string quoted_option(const std::optional<std::string>& v) { return v ? "Some(" + quoted_text(*v) + ")" : "None"; }
+std::string quoted_option(const std::optional<std::string>& v) { return v ? "Some(" + text::quoted(*v) + ")" : "None"; }
 
 }  // namespace
 

@@ -1,5 +1,5 @@
 // Text forms shared by the records' str/repr, the log lines and the decoding error texts: quoted
-// texts, the three float layouts and the one-line record form `Name { field: value, ... }`.
+// texts (from util/text.hpp), the three float layouts and the one-line record form `Name { field: value, ... }`.
 // Floats always use the shortest digits that read back to the same double (std::to_chars).
 #pragma once
 
@@ -8,15 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "util/text.hpp"
 #include "vorel/types/enum_info.hpp"
 
 namespace vorel::text {
-
-// Appends `s` in double quotes: \" \\ \n \r \t \0 escaped, characters that do not print (control,
-// format, unassigned, private-use, separators other than the space, combining marks) as \u{hex};
-// everything else, Chinese included, stays as it is. Invalid UTF-8 bytes are written as U+FFFD.
-void append_quoted(std::string& out, std::string_view s);
-std::string quoted(std::string_view s);
 
 // Plain positional decimal, never an exponent, no fraction for whole values: 100, 0.5, -3,
 // 1e21 as a 1 and 21 zeros. Also the reading of numbers into texts. NaN and infinities: NaN, inf, -inf.
