@@ -296,7 +296,7 @@ PyObject* text_slot(PyObject* self) {
     if constexpr (RecordClass<R>::text_form == TextForm::Custom)
       text = RecordClass<R>::text(*b);
     else
-      text = debug_text(*b);
+      text = vorel::py::debug_text(*b);  // qualified: core records have one-line debug_text overloads
     return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()))).release();
   });
 }
