@@ -5,9 +5,9 @@
 
 #include "util/log.hpp"
 #include "util/mask.hpp"
-#include "util/text.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
+#include "vorel/record_text.hpp"
 
 namespace vorel {
 
@@ -83,7 +83,7 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
     if (it != body.end() && it->is_string()) aupt = it->get<std::string>();
   }
   log::info(log::kNotify, "[notify apikey change] oxtp=" + std::to_string(oxtp) +
-                              ", aupt=" + (aupt ? "Some(" + text::quoted(*aupt) + ")" : std::string("None")) +
+                              ", aupt=" + text::optional_text(aupt) +
                               ", body=" + body_text(body));
   std::optional<ApiKeyChange> change;
   if (oxtp == 58) change = ApiKeyChange::Modified;
