@@ -7,7 +7,7 @@
 #include "util/mask.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
-#include "vorel/record_text.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "util/log.hpp"
-#include "vorel/record_text.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
 namespace {

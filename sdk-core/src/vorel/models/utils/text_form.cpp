@@ -153,15 +153,7 @@ OneLine& OneLine::boolean(std::string_view name, bool value) {
 }
 
 OneLine& OneLine::opt_text(std::string_view name, const std::optional<std::string>& value) {
-  begin_field(name);
-  if (!value) {
-    out_ += "None";
-  } else {
-    out_ += "Some(";
-    append_quoted(out_, *value);
-    out_ += ')';
-  }
-  return *this;
+  return raw(name, optional_text(value));
 }
 
 OneLine& OneLine::bare_opt_text(std::string_view name, const std::optional<std::string>& value) {
@@ -190,7 +182,7 @@ MultiLine::MultiLine(std::string_view record_name) {
 }
 
 MultiLine& MultiLine::text(std::string_view name, std::string_view value) {
-  return raw(name, quoted(value));
+  return raw(name, text::quoted(value));
 }
 
 MultiLine& MultiLine::integer(std::string_view name, std::int64_t value) { return raw(name, std::to_string(value)); }
@@ -202,7 +194,7 @@ MultiLine& MultiLine::real(std::string_view name, double value) {
 MultiLine& MultiLine::boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
 
 MultiLine& MultiLine::opt_text(std::string_view name, const std::optional<std::string>& value) {
-  return value ? raw(name, quoted(*value)) : raw(name, "None");
+  return value ? raw(name, text::quoted(*value)) : raw(name, "None");
 }
 
 MultiLine& MultiLine::opt_real(std::string_view name, const std::optional<double>& value) {

@@ -26,6 +26,16 @@ std::string float_general(double v);
 // The layout of a float inside a decoding error ("floating point `...`"): 5.0, 1.5, 1e21, 1e-7.
 std::string float_in_error(double v);
 
+// "None", or "Some(" + the value's text form + ")": how log lines show an optional value.
+template <class T, class F>
+std::string optional(const std::optional<T>& v, F&& form) {
+  return v ? "Some(" + form(*v) + ")" : "None";
+}
+
+inline std::string optional_text(const std::optional<std::string>& v) {
+  return optional(v, [](const std::string& s) { return text::quoted(s); });
+}
+
 // Builds `Name { a: 1, b: "x" }`.
 class OneLine {
  public:
