@@ -5,8 +5,8 @@
 //   Convert<T>::to_py(const T&) -> Ref           a new Python value (throws PythonError)
 //   Convert<T>::into_py(T&&) -> Ref              the same, moving the value in
 //   Convert<T>::from_py(PyObject*) -> T          a copy out of a Python value (throws PythonError)
-//   Convert<T>::text(const TextStyle&, const T&, bool bare) -> std::string   debug text; `bare` for a
-//                                                present optional
+//   Convert<T>::text(const TextStyle&, const T&, bool bare) -> std::string
+//                                                the debug text; `bare` for a present optional
 #pragma once
 
 #include <Python.h>
