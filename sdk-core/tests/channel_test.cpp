@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "util/channel.hpp"
 
 using namespace vorel;
+using namespace std::chrono_literals;
 
 TEST(Channel, QueuedValuesOutliveTheSendersThenReceiveFails) {
   auto [tx, rx] = make_channel<int>();
@@ -45,4 +48,42 @@ TEST(Channel, TryRecvNeverWaits) {
   EXPECT_EQ(rx.try_recv(), std::nullopt);
   tx.send(7);
   EXPECT_EQ(rx.try_recv(), 7);
+}
+
+TEST(Channel, ClosesWhenEverySenderIsGoneAndRefusesWhenTheReceiverIsGone) {
+  auto [tx, rx] = make_channel<int>();
+  int v = 0;
+  {
+    Sender<int> copy = tx;
+    EXPECT_TRUE(copy.send(1));
+  }
+  EXPECT_EQ(rx.recv_for(v, 0s), RecvStatus::Message);
+  EXPECT_EQ(v, 1);
+  EXPECT_EQ(rx.recv_for(v, 1ms), RecvStatus::Timeout);
+  std::thread sender([tx = std::move(tx)]() mutable { EXPECT_TRUE(tx.send(2)); });
+  sender.join();
+  // Queued values still arrive after the last sender left.
+  EXPECT_EQ(rx.recv(v), RecvStatus::Message);
+  EXPECT_EQ(v, 2);
+  EXPECT_EQ(rx.recv(v), RecvStatus::Disconnected);
+
+  auto [tx2, rx2] = make_channel<int>();
+  { auto dropped = std::move(rx2); }
+  EXPECT_FALSE(tx2.send(3));
+}
+
+TEST(Channel, BoundedChannelWaitsWhileFull) {
+  auto [tx, rx] = make_channel<int>(1);
+  EXPECT_TRUE(tx.send(1));
+  std::atomic<bool> second_sent{false};
+  std::thread t([&, tx = tx] {
+    EXPECT_TRUE(tx.send(2));
+    second_sent = true;
+  });
+  int v = 0;
+  EXPECT_EQ(rx.recv(v), RecvStatus::Message);
+  EXPECT_EQ(rx.recv_for(v, 10s), RecvStatus::Message);
+  EXPECT_EQ(v, 2);
+  t.join();
+  EXPECT_TRUE(second_sent);
 }

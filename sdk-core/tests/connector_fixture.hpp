@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "transport/channel.hpp"
+#include "util/channel.hpp"
 #include "util/text.hpp"
 #include "vorel/vorel_sdk/event_listener.hpp"
 
@@ -21,14 +21,14 @@ struct TestBody {
   std::string symb;
 };
 inline void write_members(const TestBody& b, nlohmann::json& o) { o["symb"] = b.symb; }
-inline std::string text_form(const TestBody& b) { return "TestBody { symb: " + quoted_text(b.symb) + " }"; }
+inline std::string text_form(const TestBody& b) { return "TestBody { symb: " + text::quoted(b.symb) + " }"; }
 
 // A bare login-like record, sent without the envelope.
 struct BareBody {
   std::string ptid;
 };
 inline nlohmann::json request_json(const BareBody& b) { return {{"ptid", b.ptid}, {"_json", 1}}; }
-inline std::string text_form(const BareBody& b) { return "BareBody { ptid: " + quoted_text(b.ptid) + " }"; }
+inline std::string text_form(const BareBody& b) { return "BareBody { ptid: " + text::quoted(b.ptid) + " }"; }
 
 template <class T>
 class Collector {

@@ -9,6 +9,7 @@
 #include "vorel/models/stock/modify_price.hpp"
 #include "vorel/models/stock/modify_quantity.hpp"
 #include "vorel/models/stock/order.hpp"
+#include "vorel/vorel_sdk/user_def.hpp"
 
 namespace {
 
@@ -73,15 +74,15 @@ TEST(StockOrder, SanitizeAndTruncateUserDef) {
   for (const auto& c : cases) {
     Order o = limit_buy(1000);
     o.user_def = c.in;
-    EXPECT_EQ(sanitize_user_def(o), c.rejected);
-    EXPECT_EQ(truncate_user_def(o), c.uncut);
+    EXPECT_EQ(sanitize_user_def_text(o.user_def), c.rejected);
+    EXPECT_EQ(truncate_user_def_text(o.user_def), c.uncut);
     EXPECT_EQ(o.user_def, c.after);
   }
   // Truncation alone cuts at whole characters: four three-byte characters keep three.
   Order o = limit_buy(1000);
   const std::string four = "\xE4\xB8\x80\xE4\xBA\x8C\xE4\xB8\x89\xE5\x9B\x9B";
   o.user_def = four;
-  EXPECT_EQ(truncate_user_def(o), four);
+  EXPECT_EQ(truncate_user_def_text(o.user_def), four);
   EXPECT_EQ(o.user_def, four.substr(0, 9));
 }
 

@@ -3,12 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "util/text.hpp"
 #include "vorel/models/stock/text_rules.hpp"
 
 namespace {
 
-using vorel::models::stock::check_alphanumeric;
-using vorel::models::stock::cut_to_10_bytes;
+using vorel::check_alphanumeric;
+using vorel::cut_to_10_bytes;
 using vorel::models::stock::is_valid_price_text;
 
 TEST(StockTextRules, CutTo10BytesKeepsWholeCharacters) {

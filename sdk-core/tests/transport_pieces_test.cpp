@@ -2,7 +2,6 @@
 
 #include <thread>
 
-#include "transport/channel.hpp"
 #include "transport/ping_pong_schedule.hpp"
 #include "transport/websocket_connection.hpp"
 #include "transport/ws_url.hpp"
@@ -31,44 +30,6 @@ TEST(PingPongSchedule, SilentIntervalsInARow) {
     for (std::size_t i = 0; i < c.frames_read.size(); ++i)
       EXPECT_EQ(s.interval_ended(c.frames_read[i]), c.verdicts[i]) << "missed_count " << c.missed_count << " step " << i;
   }
-}
-
-TEST(Channel, ClosesWhenEverySenderIsGoneAndRefusesWhenTheReceiverIsGone) {
-  auto [tx, rx] = make_channel<int>();
-  int v = 0;
-  {
-    Sender<int> copy = tx;
-    EXPECT_TRUE(copy.send(1));
-  }
-  EXPECT_EQ(rx.recv_for(v, 0s), RecvStatus::Message);
-  EXPECT_EQ(v, 1);
-  EXPECT_EQ(rx.recv_for(v, 1ms), RecvStatus::Timeout);
-  std::thread sender([tx = std::move(tx)]() mutable { EXPECT_TRUE(tx.send(2)); });
-  sender.join();
-  // Queued values still arrive after the last sender left.
-  EXPECT_EQ(rx.recv(v), RecvStatus::Message);
-  EXPECT_EQ(v, 2);
-  EXPECT_EQ(rx.recv(v), RecvStatus::Disconnected);
-
-  auto [tx2, rx2] = make_channel<int>();
-  { auto dropped = std::move(rx2); }
-  EXPECT_FALSE(tx2.send(3));
-}
-
-TEST(Channel, BoundedChannelWaitsWhileFull) {
-  auto [tx, rx] = make_channel<int>(1);
-  EXPECT_TRUE(tx.send(1));
-  std::atomic<bool> second_sent{false};
-  std::thread t([&, tx = tx] {
-    EXPECT_TRUE(tx.send(2));
-    second_sent = true;
-  });
-  int v = 0;
-  EXPECT_EQ(rx.recv(v), RecvStatus::Message);
-  EXPECT_EQ(rx.recv_for(v, 10s), RecvStatus::Message);
-  EXPECT_EQ(v, 2);
-  t.join();
-  EXPECT_TRUE(second_sent);
 }
 
 TEST(WsUrl, Parsing) {

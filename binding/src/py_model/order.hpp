@@ -7,7 +7,6 @@
 #include <string>
 
 #include "py_model/core_enums.hpp"
-#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/order.hpp"
 
@@ -30,7 +29,8 @@ struct Order {
 models::stock::Order order_to_core_order(Order&& order);
 
 template <>
-struct RecordClass<Order> : MultiLineText<Order> {
+struct RecordClass<Order> {
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "Order";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;

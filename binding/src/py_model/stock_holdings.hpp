@@ -3,7 +3,6 @@
 #pragma once
 
 #include "py_model/core_enums.hpp"
-#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/inventory.hpp"
 #include "vorel/models/stock/realized.hpp"
@@ -32,8 +31,9 @@ struct RecordClass<models::stock::InventoryOdd> {
 };
 
 template <>
-struct RecordClass<models::stock::Inventory> : MultiLineText<models::stock::Inventory> {
+struct RecordClass<models::stock::Inventory> {
   using R = models::stock::Inventory;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "Inventory";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -57,8 +57,9 @@ struct RecordClass<models::stock::Inventory> : MultiLineText<models::stock::Inve
 };
 
 template <>
-struct RecordClass<models::stock::UnrealizedData> : MultiLineText<models::stock::UnrealizedData> {
+struct RecordClass<models::stock::UnrealizedData> {
   using R = models::stock::UnrealizedData;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "UnrealizedData";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -92,8 +93,9 @@ struct RecordClass<models::stock::UnrealizedData> : MultiLineText<models::stock:
 };
 
 template <>
-struct RecordClass<models::stock::Realized> : MultiLineText<models::stock::Realized> {
+struct RecordClass<models::stock::Realized> {
   using R = models::stock::Realized;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "Realized";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -112,8 +114,9 @@ struct RecordClass<models::stock::Realized> : MultiLineText<models::stock::Reali
 };
 
 template <>
-struct RecordClass<models::stock::RealizedSummary> : MultiLineText<models::stock::RealizedSummary> {
+struct RecordClass<models::stock::RealizedSummary> {
   using R = models::stock::RealizedSummary;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "RealizedSummary";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;

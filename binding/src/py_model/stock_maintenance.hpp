@@ -2,7 +2,6 @@
 #pragma once
 
 #include "py_model/core_enums.hpp"
-#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/maintenance.hpp"
 
@@ -50,8 +49,9 @@ struct RecordClass<models::stock::MaintenanceDetail> {
 };
 
 template <>
-struct RecordClass<models::stock::MaintenanceData> : MultiLineText<models::stock::MaintenanceData> {
+struct RecordClass<models::stock::MaintenanceData> {
   using R = models::stock::MaintenanceData;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "MaintenanceData";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;

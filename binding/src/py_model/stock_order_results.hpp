@@ -4,7 +4,6 @@
 #pragma once
 
 #include "py_model/core_enums.hpp"
-#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/batch.hpp"
 #include "vorel/models/stock/filled.hpp"
@@ -34,8 +33,9 @@ struct RecordClass<models::stock::OrderDetail> {
 
 // The docstrings are the gateway documentation's own, trailing " v" and double blanks included.
 template <>
-struct RecordClass<models::stock::OrderResult> : MultiLineText<models::stock::OrderResult> {
+struct RecordClass<models::stock::OrderResult> {
   using R = models::stock::OrderResult;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "OrderResult";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -74,8 +74,9 @@ struct RecordClass<models::stock::OrderResult> : MultiLineText<models::stock::Or
 };
 
 template <>
-struct RecordClass<models::stock::FilledData> : MultiLineText<models::stock::FilledData> {
+struct RecordClass<models::stock::FilledData> {
   using R = models::stock::FilledData;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "FilledData";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -98,8 +99,9 @@ struct RecordClass<models::stock::FilledData> : MultiLineText<models::stock::Fil
 };
 
 template <>
-struct RecordClass<models::stock::BatchResult> : MultiLineText<models::stock::BatchResult> {
+struct RecordClass<models::stock::BatchResult> {
   using R = models::stock::BatchResult;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "BatchResult";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "py_model/core_enums.hpp"
-#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/stock/bank_remain.hpp"
 #include "vorel/models/stock/margin_loan_quota.hpp"
@@ -12,8 +11,9 @@
 namespace vorel::py {
 
 template <>
-struct RecordClass<models::stock::BankRemain> : MultiLineText<models::stock::BankRemain> {
+struct RecordClass<models::stock::BankRemain> {
   using R = models::stock::BankRemain;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "BankRemain";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;
@@ -27,8 +27,9 @@ struct RecordClass<models::stock::BankRemain> : MultiLineText<models::stock::Ban
 };
 
 template <>
-struct RecordClass<models::stock::MarginShortQuota> : MultiLineText<models::stock::MarginShortQuota> {
+struct RecordClass<models::stock::MarginShortQuota> {
   using R = models::stock::MarginShortQuota;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "MarginShortQuota";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -45,8 +46,9 @@ struct RecordClass<models::stock::MarginShortQuota> : MultiLineText<models::stoc
 };
 
 template <>
-struct RecordClass<models::stock::DayTradeStockInfo> : MultiLineText<models::stock::DayTradeStockInfo> {
+struct RecordClass<models::stock::DayTradeStockInfo> {
   using R = models::stock::DayTradeStockInfo;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "DayTradeStockInfo";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
@@ -63,8 +65,9 @@ struct RecordClass<models::stock::DayTradeStockInfo> : MultiLineText<models::sto
 };
 
 template <>
-struct RecordClass<models::stock::SymbolQuote> : MultiLineText<models::stock::SymbolQuote> {
+struct RecordClass<models::stock::SymbolQuote> {
   using R = models::stock::SymbolQuote;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "SymbolQuote";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;

@@ -1,7 +1,6 @@
 // The settlements of a stock account with their short account record. All read-only.
 #pragma once
 
-#include "py_model/multi_line_text.hpp"
 #include "py_runtime/record_class.hpp"
 #include "vorel/models/account_res.hpp"
 #include "vorel/models/stock/settlement.hpp"
@@ -50,8 +49,9 @@ struct RecordClass<models::stock::Settlement> {
 };
 
 template <>
-struct RecordClass<models::stock::SettlementData> : MultiLineText<models::stock::SettlementData> {
+struct RecordClass<models::stock::SettlementData> {
   using R = models::stock::SettlementData;
+  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "SettlementData";
   static constexpr const char* doc = "";
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;

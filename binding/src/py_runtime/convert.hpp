@@ -5,7 +5,8 @@
 //   Convert<T>::to_py(const T&) -> Ref           a new Python value (throws PythonError)
 //   Convert<T>::into_py(T&&) -> Ref              the same, moving the value in
 //   Convert<T>::from_py(PyObject*) -> T          a copy out of a Python value (throws PythonError)
-//   Convert<T>::write(DebugWriter&, const T&, bool bare)   debug text; `bare` for a present optional
+//   Convert<T>::text(const TextStyle&, const T&, bool bare) -> std::string
+//                                                the debug text; `bare` for a present optional
 #pragma once
 
 #include <Python.h>
@@ -76,7 +77,7 @@ struct Convert<std::string> {
     check(PyBytes_AsStringAndSize(bytes.get(), &data, &size));
     return std::string(data, static_cast<std::size_t>(size));
   }
-  static void write(DebugWriter& w, const std::string& v, bool) { w.text(v); }
+  static std::string text(const TextStyle&, const std::string& v, bool) { return text::quoted(v); }
 };
 
 // Integers: an int (bool included) or anything with __index__, range checked on every platform.
@@ -96,7 +97,7 @@ struct Convert<I> {
       raise(PyExc_OverflowError, "Python int too large to convert to C long");
     return static_cast<I>(v);
   }
-  static void write(DebugWriter& w, I v, bool) { w.raw(std::to_string(v)); }
+  static std::string text(const TextStyle&, I v, bool) { return std::to_string(v); }
 };
 
 // Unsigned integers (the ping interval): a negative value is the interpreter's OverflowError.
@@ -115,7 +116,7 @@ struct Convert<U> {
     if (v > std::numeric_limits<U>::max()) raise(PyExc_OverflowError, "Python int too large to convert to C long");
     return static_cast<U>(v);
   }
-  static void write(DebugWriter& w, U v, bool) { w.raw(std::to_string(v)); }
+  static std::string text(const TextStyle&, U v, bool) { return std::to_string(v); }
 };
 
 template <>
@@ -126,7 +127,9 @@ struct Convert<double> {
     if (v == -1.0 && PyErr_Occurred()) throw_pending();
     return v;
   }
-  static void write(DebugWriter& w, double v, bool bare) { w.raw(bare ? float_short(v) : float_general(v)); }
+  static std::string text(const TextStyle&, double v, bool bare) {
+    return bare ? text::float_short(v) : text::float_general(v);
+  }
 };
 
 // Exactly True or False, or a numpy boolean scalar; the integers 0 and 1 are refused.
@@ -136,8 +139,8 @@ template <>
 struct Convert<bool> {
   static Ref to_py(bool v) { return Ref::borrow(v ? Py_True : Py_False); }
   static bool from_py(PyObject* obj) { return bool_from_py(obj); }
-  static void write(DebugWriter& w, bool v, bool bare) {
-    w.raw(bare ? (v ? "True" : "False") : (v ? "true" : "false"));
+  static std::string text(const TextStyle&, bool v, bool bare) {
+    return bare ? (v ? "True" : "False") : (v ? "true" : "false");
   }
 };
 
@@ -150,25 +153,12 @@ struct Convert<std::optional<T>> {
     if (obj == Py_None) return std::nullopt;
     return Convert<T>::from_py(obj);
   }
-  static void write(DebugWriter& w, const std::optional<T>& v, bool) {
-    if (!v) {
-      w.raw("None");
-    } else if (w.style == OptionalStyle::Bare) {
-      Convert<T>::write(w, *v, true);
-    } else if (w.single_line) {
-      w.raw("Some(");
-      Convert<T>::write(w, *v, false);
-      w.raw(")");
-    } else {
-      w.raw("Some(\n");
-      ++w.level;
-      w.indent();
-      Convert<T>::write(w, *v, false);
-      w.raw(",\n");
-      --w.level;
-      w.indent();
-      w.raw(")");
-    }
+  static std::string text(const TextStyle& s, const std::optional<T>& v, bool) {
+    if (!v) return "None";
+    if (s.optionals == OptionalStyle::Bare) return Convert<T>::text(s, *v, true);
+    std::string inner = Convert<T>::text(s, *v, false);
+    if (s.single_line) return "Some(" + inner + ")";
+    return text::block("Some(", {std::move(inner)}, ")");
   }
 };
 
@@ -203,28 +193,17 @@ struct Convert<std::vector<T>> {
     if (PyErr_Occurred()) throw_pending();
     return out;
   }
-  static void write(DebugWriter& w, const std::vector<T>& v, bool) {
-    if (v.empty()) {
-      w.raw("[]");
-    } else if (w.single_line) {
-      w.raw("[");
-      for (std::size_t i = 0; i < v.size(); ++i) {
-        if (i > 0) w.raw(", ");
-        Convert<T>::write(w, v[i], false);
-      }
-      w.raw("]");
-    } else {
-      w.raw("[\n");
-      ++w.level;
-      for (const T& item : v) {
-        w.indent();
-        Convert<T>::write(w, item, false);
-        w.raw(",\n");
-      }
-      --w.level;
-      w.indent();
-      w.raw("]");
+  static std::string text(const TextStyle& s, const std::vector<T>& v, bool) {
+    std::vector<std::string> rows;
+    rows.reserve(v.size());
+    for (const T& item : v) rows.push_back(Convert<T>::text(s, item, false));
+    if (!s.single_line) return text::list_text(rows);
+    std::string out = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += rows[i];
     }
+    return out + "]";
   }
 };
 

@@ -53,7 +53,9 @@ template <BoundEnum E>
 struct Convert<E> {
   static Ref to_py(E v) { return EnumClassOf<E>::cls->create(static_cast<std::uint32_t>(v)); }
   static E from_py(PyObject* obj) { return static_cast<E>(EnumClassOf<E>::cls->extract(obj)); }
-  static void write(DebugWriter& w, E v, bool) { w.raw(EnumClassOf<E>::cls->member_name(static_cast<std::uint32_t>(v))); }
+  static std::string text(const TextStyle&, E v, bool) {
+    return std::string(EnumClassOf<E>::cls->member_name(static_cast<std::uint32_t>(v)));
+  }
 };
 
 }  // namespace vorel::py

@@ -73,7 +73,7 @@ struct Field {
   const char* doc;
   getter get;
   setter set;  // nullptr: read-only
-  void (*write)(DebugWriter&, const R&);
+  std::string (*text)(const TextStyle&, const R&);
 };
 
 // One constructor parameter, stored into a member of the record being built.
@@ -125,14 +125,12 @@ Ref create_object(R&& record) {
 }
 
 template <BoundRecord R>
-void write_record(DebugWriter& w, const R& r);
+std::string record_text(TextStyle s, const R& r);
 
 // The multi-line debug text of a record.
 template <BoundRecord R>
 std::string debug_text(const R& r) {
-  DebugWriter w;
-  write_record(w, r);
-  return std::move(w.out);
+  return record_text(TextStyle{}, r);
 }
 
 template <BoundRecord R>
@@ -140,11 +138,9 @@ struct Convert<R> {
   static Ref to_py(const R& v) { return create_object(R(v)); }
   static Ref into_py(R&& v) { return create_object(std::move(v)); }
   static R from_py(PyObject* obj) { return R(*borrow<R>(obj)); }
-  static void write(DebugWriter& w, const R& v, bool bare) {
-    bool saved = w.single_line;
-    w.single_line = saved || bare;
-    write_record(w, v);
-    w.single_line = saved;
+  static std::string text(TextStyle s, const R& v, bool bare) {
+    s.single_line = s.single_line || bare;
+    return record_text(s, v);
   }
 };
 
@@ -173,16 +169,16 @@ int set_member(PyObject* self, PyObject* value, void* closure) {
 }
 
 template <auto M>
-void write_member(DebugWriter& w, const typename MemberOf<M>::Record& r) {
-  Convert<typename MemberOf<M>::Type>::write(w, r.*M, false);
+std::string member_text(const TextStyle& s, const typename MemberOf<M>::Record& r) {
+  return Convert<typename MemberOf<M>::Type>::text(s, r.*M, false);
 }
 
 // Kinds without a debug form (a held Python object) cannot stand in a debug text.
 template <auto M>
-constexpr auto writer_of() -> void (*)(DebugWriter&, const typename MemberOf<M>::Record&) {
+constexpr auto text_of() -> std::string (*)(const TextStyle&, const typename MemberOf<M>::Record&) {
   using T = typename MemberOf<M>::Type;
-  if constexpr (requires(DebugWriter& w, const T& v) { Convert<T>::write(w, v, false); })
-    return &write_member<M>;
+  if constexpr (requires(const TextStyle& s, const T& v) { Convert<T>::text(s, v, false); })
+    return &member_text<M>;
   else
     return nullptr;
 }
@@ -205,13 +201,13 @@ std::span<const Field<R>> text_fields() {
 // A read-only attribute.
 template <auto M>
 constexpr Field<typename MemberOf<M>::Record> field(const char* name, const char* doc = "") {
-  return {name, doc, &detail::get_member<M>, nullptr, detail::writer_of<M>()};
+  return {name, doc, &detail::get_member<M>, nullptr, detail::text_of<M>()};
 }
 
 // An attribute with a setter: converted first, then stored under a write borrow.
 template <auto M>
 constexpr Field<typename MemberOf<M>::Record> settable_field(const char* name, const char* doc = "") {
-  return {name, doc, &detail::get_member<M>, &detail::set_member<M>, detail::writer_of<M>()};
+  return {name, doc, &detail::get_member<M>, &detail::set_member<M>, detail::text_of<M>()};
 }
 
 // A constructor parameter; optional (default None) exactly when the member is a std::optional.
@@ -221,39 +217,20 @@ constexpr Param<typename MemberOf<M>::Record> param(const char* name) {
 }
 
 template <BoundRecord R>
-void write_record(DebugWriter& w, const R& r) {
+std::string record_text(TextStyle s, const R& r) {
   using C = RecordClass<R>;
-  OptionalStyle saved = w.style;
-  w.style = C::optional_style;
-  if constexpr (requires { C::debug_name; })
-    w.raw(C::debug_name);
-  else
-    w.raw(C::name);
+  s.optionals = C::optional_style;
+  const char* heading = C::name;
+  if constexpr (requires { C::debug_name; }) heading = C::debug_name;
   auto fields = detail::text_fields<R>();
-  if (w.single_line) {
-    w.raw(" { ");
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (i > 0) w.raw(", ");
-      w.raw(fields[i].name);
-      w.raw(": ");
-      fields[i].write(w, r);
-    }
-    w.raw(" }");
-  } else {
-    w.raw(" {\n");
-    ++w.level;
-    for (const Field<R>& f : fields) {
-      w.indent();
-      w.raw(f.name);
-      w.raw(": ");
-      f.write(w, r);
-      w.raw(",\n");
-    }
-    --w.level;
-    w.indent();
-    w.raw("}");
+  if (s.single_line) {
+    text::OneLine t(heading);
+    for (const Field<R>& f : fields) t.raw(f.name, f.text(s, r));
+    return t.finish();
   }
-  w.style = saved;
+  text::MultiLine t(heading);
+  for (const Field<R>& f : fields) t.raw(f.name, f.text(s, r));
+  return std::move(t).finish();
 }
 
 namespace detail {
@@ -296,7 +273,7 @@ PyObject* text_slot(PyObject* self) {
     if constexpr (RecordClass<R>::text_form == TextForm::Custom)
       text = RecordClass<R>::text(*b);
     else
-      text = debug_text(*b);
+      text = vorel::py::debug_text(*b);  // qualified: core records have one-line debug_text overloads
     return check(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()))).release();
   });
 }

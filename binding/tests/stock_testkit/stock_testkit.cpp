@@ -22,6 +22,7 @@
 #include "py_model/stock_settlement.hpp"
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
+#include "testkit_module.hpp"
 #include "vorel/models/stock/order.hpp"
 
 namespace {
@@ -122,18 +123,10 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_stock_testkit", nullptr
 }  // namespace
 
 PyMODINIT_FUNC PyInit__vorel_stock_testkit() {
-  PyObject* module = PyModule_Create2(&module_def, 3);
-  if (!module) return nullptr;
-  int rc = guarded(-1, [&] {
+  return testkit::create_module(&module_def, [](PyObject* module) {
     register_class(module, class_cell<Order>());
     for (EnumClass* e : {&enums::bs_action, &enums::time_in_force, &enums::order_type, &enums::price_type,
                          &enums::market_type, &enums::futopt_order_type})
       register_class(module, e->cell);
-    return 0;
   });
-  if (rc < 0) {
-    Py_DECREF(module);
-    return nullptr;
-  }
-  return module;
 }

@@ -8,6 +8,7 @@
 #include "py_model/enum_classes.hpp"
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
+#include "testkit_module.hpp"
 
 namespace testkit {
 
@@ -217,16 +218,8 @@ PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_testkit", nullptr, 0, m
 }  // namespace
 
 PyMODINIT_FUNC PyInit__vorel_testkit() {
-  PyObject* module = PyModule_Create2(&module_def, 3);
-  if (!module) return nullptr;
-  int rc = guarded(-1, [&] {
+  return testkit::create_module(&module_def, [](PyObject* module) {
     register_class(module, class_cell<testkit::Sample>());
     register_class(module, enums::bs_action.cell);
-    return 0;
   });
-  if (rc < 0) {
-    Py_DECREF(module);
-    return nullptr;
-  }
-  return module;
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "transport/channel.hpp"
+#include "util/channel.hpp"
 #include "transport/ping_pong_schedule.hpp"
 #include "util/error.hpp"
 

@@ -1,7 +1,9 @@
-// Unbounded many-to-one channel. Sending never blocks; a send fails once the receiver is gone, and a
-// receive fails once every sender is gone and nothing is left queued.
+// An in-process channel between threads: many senders, one receiver. The receiver learns that the
+// channel is closed once every sender is gone and nothing is left queued; a send fails once the receiver
+// is gone. Receives block on a condition variable, never by polling.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -12,13 +14,17 @@
 
 namespace vorel {
 
+enum class RecvStatus { Message, Timeout, Disconnected };
+
 namespace detail {
 
 template <class T>
 struct ChannelState {
   std::mutex mutex;
-  std::condition_variable ready;
+  std::condition_variable readable;
+  std::condition_variable writable;
   std::deque<T> queue;
+  std::size_t capacity = 0;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_alive = true;
 };
@@ -30,7 +36,7 @@ class Sender;
 template <class T>
 class Receiver;
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel();
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity = 0);
 
 template <class T>
 class Sender {
@@ -49,15 +55,18 @@ class Sender {
   }
   ~Sender() { release(); }
 
-  // False when the receiving end is gone (or this sender is empty); the value is dropped then.
+  // Hands the value over; false when the receiver is gone (or this sender is empty), and the value is
+  // dropped then. On a bounded channel this waits while the channel is full.
   bool send(T value) const {
     if (!state_) return false;
-    {
-      std::lock_guard lock(state_->mutex);
-      if (!state_->receiver_alive) return false;
-      state_->queue.push_back(std::move(value));
-    }
-    state_->ready.notify_one();
+    std::unique_lock lock(state_->mutex);
+    if (state_->capacity > 0)
+      state_->writable.wait(lock,
+                            [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; });
+    if (!state_->receiver_alive) return false;
+    state_->queue.push_back(std::move(value));
+    lock.unlock();
+    state_->readable.notify_one();
     return true;
   }
 
@@ -65,7 +74,7 @@ class Sender {
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t capacity);
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
   void release() {
@@ -76,7 +85,7 @@ class Sender {
       last = --state_->senders == 0;
     }
     // The last sender going wakes a receiver that would otherwise wait forever.
-    if (last) state_->ready.notify_all();
+    if (last) state_->readable.notify_all();
     state_.reset();
   }
 
@@ -99,31 +108,81 @@ class Receiver {
   }
   ~Receiver() { release(); }
 
-  // Waits without a time limit; nullopt once every sender is gone and the queue is empty.
+  // Waits for the next value or for every sender to go.
+  RecvStatus recv(T& out) {
+    return into(out, blocking());
+  }
+
+  // Waits up to `timeout` for the next value.
+  template <class Rep, class Period>
+  RecvStatus recv_for(T& out, std::chrono::duration<Rep, Period> timeout) {
+    // wait_until with a far deadline overflows some clocks; clamp to a century.
+    auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::hours(24 * 365 * 100));
+    auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(timeout);
+    if (wait > limit) wait = limit;
+    return into(out, [&](std::unique_lock<std::mutex>& lock) {
+      return state_->readable.wait_for(lock, wait, [&] { return has_news(); });
+    });
+  }
+
+  // Never waits.
+  RecvStatus try_recv(T& out) {
+    return into(out, non_blocking());
+  }
+
+  // The same as values: nullopt once every sender is gone and the queue is empty.
   std::optional<T> recv() {
-    if (!state_) return std::nullopt;
-    std::unique_lock lock(state_->mutex);
-    state_->ready.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    return pop_locked();
+    std::optional<T> value;
+    receive(value, blocking());
+    return value;
   }
 
   // Never waits; nullopt when nothing is queued.
   std::optional<T> try_recv() {
-    if (!state_) return std::nullopt;
-    std::lock_guard lock(state_->mutex);
-    return pop_locked();
+    std::optional<T> value;
+    receive(value, non_blocking());
+    return value;
   }
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  friend std::pair<Sender<U>, Receiver<U>> make_channel(std::size_t capacity);
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
-  std::optional<T> pop_locked() {
-    if (state_->queue.empty()) return std::nullopt;
-    std::optional<T> value(std::move(state_->queue.front()));
-    state_->queue.pop_front();
-    return value;
+  bool has_news() const { return !state_->queue.empty() || state_->senders == 0; }
+  auto blocking() {
+    return [this](std::unique_lock<std::mutex>& lock) {
+      state_->readable.wait(lock, [&] { return has_news(); });
+      return true;
+    };
+  }
+  auto non_blocking() {
+    return [this](std::unique_lock<std::mutex>&) { return has_news(); };
+  }
+
+  template <class Wait>
+  RecvStatus into(T& out, Wait wait) {
+    std::optional<T> value;
+    auto status = receive(value, wait);
+    if (value) out = std::move(*value);
+    return status;
+  }
+
+  // `wait` runs under the lock and says whether there is news (a value, or no sender left).
+  template <class Wait>
+  RecvStatus receive(std::optional<T>& out, Wait wait) {
+    if (!state_) return RecvStatus::Disconnected;
+    std::unique_lock lock(state_->mutex);
+    bool ready = wait(lock);
+    if (!state_->queue.empty()) {
+      out.emplace(std::move(state_->queue.front()));
+      state_->queue.pop_front();
+      lock.unlock();
+      state_->writable.notify_one();
+      return RecvStatus::Message;
+    }
+    if (ready && state_->senders == 0) return RecvStatus::Disconnected;
+    return RecvStatus::Timeout;
   }
 
   void release() {
@@ -134,6 +193,8 @@ class Receiver {
       state_->receiver_alive = false;
       dropped.swap(state_->queue);
     }
+    // A bounded sender waiting for room learns that nobody will take its value.
+    state_->writable.notify_all();
     // Undelivered values are destroyed outside the lock: their destructors may send elsewhere.
     state_.reset();
   }
@@ -141,9 +202,11 @@ class Receiver {
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
 
+// A new channel; capacity 0 makes it unbounded.
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel() {
+std::pair<Sender<T>, Receiver<T>> make_channel(std::size_t capacity) {
   auto state = std::make_shared<detail::ChannelState<T>>();
+  state->capacity = capacity;
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

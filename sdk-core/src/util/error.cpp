@@ -7,8 +7,6 @@
 namespace vorel {
 namespace {
 
-std::string quoted(std::string_view s) { return quoted_text(s); }
-
 template <class... Ts>
 struct overloaded : Ts... {
   using Ts::operator()...;
@@ -44,12 +42,12 @@ std::string CertError::display() const {
 
 std::string CertError::debug() const {
   switch (kind) {
-    case Kind::CertFileOpenFail: return "CertFileOpenFail(" + quoted(text) + ")";
+    case Kind::CertFileOpenFail: return "CertFileOpenFail(" + text::quoted(text) + ")";
     case Kind::CertFileReadError: return "CertFileReadError";
     case Kind::KeyError: return "KeyError";
     case Kind::PasswordError: return "PasswordError";
     case Kind::PrivateKeyGenerateError: return "PrivateKeyGenerateError";
-    case Kind::CertExpiredError: return "CertExpiredError { date: " + quoted(text) + " }";
+    case Kind::CertExpiredError: return "CertExpiredError { date: " + text::quoted(text) + " }";
     case Kind::SubjectNotMatchError: return "SubjectNotMatchError";
   }
   return {};
@@ -66,7 +64,7 @@ std::string DmaError::display() const {
 
 std::string DmaError::debug() const {
   switch (kind) {
-    case Kind::FileOpenFail: return "FileOpenFail(" + quoted(text) + ")";
+    case Kind::FileOpenFail: return "FileOpenFail(" + text::quoted(text) + ")";
     case Kind::DmaFileReadError: return "DmaFileReadError";
     case Kind::SubjectNotMatchError: return "SubjectNotMatchError";
   }
@@ -104,10 +102,10 @@ std::string OrderCheckError::display() const {
 
 std::string OrderCheckError::debug() const {
   switch (kind) {
-    case Kind::ParamError: return "ParamError { value: " + quoted(text) + " }";
+    case Kind::ParamError: return "ParamError { value: " + text::quoted(text) + " }";
     case Kind::DateFormatError: return "DateFormatError";
     case Kind::DateRangeError: return "DateRangeError";
-    case Kind::PriceFormatError: return "PriceFormatError { value: " + quoted(text) + " }";
+    case Kind::PriceFormatError: return "PriceFormatError { value: " + text::quoted(text) + " }";
     case Kind::QuantityLessThan1Error: return "QuantityLessThan1Error { value: " + std::to_string(int_value) + " }";
     case Kind::OddQuantityGreaterThan999Error:
       return "OddQuantityGreaterThan999Error { value: " + std::to_string(int_value) + " }";
@@ -119,7 +117,7 @@ std::string OrderCheckError::debug() const {
     case Kind::ModifyPricePriceFlagOtherChangeToMarketError: return "ModifyPricePriceFlagOtherChangeToMarketError";
     case Kind::ModifyPriceParamError: return "ModifyPriceParamError";
     case Kind::UnsupportedUndefinedError: return "UnsupportedUndefinedError";
-    case Kind::FieldEmptyError: return "FieldEmptyError { field_name: " + quoted(text) + " }";
+    case Kind::FieldEmptyError: return "FieldEmptyError { field_name: " + text::quoted(text) + " }";
     case Kind::BatchOrderLengthTooLong:
       return "BatchOrderLengthTooLong { value: " + std::to_string(uint_value) + " }";
     case Kind::NightOrderNotSupportTimeConditionError: return "NightOrderNotSupportTimeConditionError";
@@ -168,8 +166,8 @@ std::string ContractError::debug() const {
                                       "UnsupportedUndefinedError",
                                       "TPSLBothNullError"};
   std::string name = names[static_cast<int>(kind)];
-  if (kind == Kind::DateOutOfRangeError) return name + " { name: " + quoted(text) + ", range: " + quoted(range) + " }";
-  if (kind == Kind::PriceFormatError) return name + " { value: " + quoted(text) + " }";
+  if (kind == Kind::DateOutOfRangeError) return name + " { name: " + text::quoted(text) + ", range: " + text::quoted(range) + " }";
+  if (kind == Kind::PriceFormatError) return name + " { value: " + text::quoted(text) + " }";
   return name;
 }
 
@@ -188,13 +186,13 @@ std::string FutOptSymbolError::display() const {
 
 std::string FutOptSymbolError::debug() const {
   switch (kind) {
-    case Kind::OptYearError: return "OptYearError { value: " + quoted(text) + " }";
+    case Kind::OptYearError: return "OptYearError { value: " + text::quoted(text) + " }";
     case Kind::SymbolLengthError: return "SymbolLengthError";
     case Kind::OptMonthError: return "OptMonthError";
     case Kind::SymbolNameError: return "SymbolNameError";
     case Kind::ExpiryDateFormatError: return "ExpiryDateFormatError";
     case Kind::ExpiryDateError: return "ExpiryDateError";
-    case Kind::OptWeekCodeError: return "OptWeekCodeError { value: " + quoted(text) + " }";
+    case Kind::OptWeekCodeError: return "OptWeekCodeError { value: " + text::quoted(text) + " }";
   }
   return {};
 }
@@ -266,11 +264,11 @@ std::string SdkError::debug() const {
     case Kind::ResponseError:
     case Kind::LoginError2:
     case Kind::RealtimeError:
-    case Kind::OtherError: return name + " { err: " + quoted(err) + " }";
+    case Kind::OtherError: return name + " { err: " + text::quoted(err) + " }";
     case Kind::ResponseParseError:
-      return name + " { err: " + quoted(err) + ", call_id: " + (call_id ? "Some(" + quoted(*call_id) + ")" : "None") +
+      return name + " { err: " + text::quoted(err) + ", call_id: " + (call_id ? "Some(" + text::quoted(*call_id) + ")" : "None") +
              " }";
-    case Kind::ResponseProtocalError: return name + " { call_id: " + quoted(call_id.value_or("")) + " }";
+    case Kind::ResponseProtocalError: return name + " { call_id: " + text::quoted(call_id.value_or("")) + " }";
     case Kind::PermissionDenied: return name + " { required: " + permission_name(required) + " }";
     case Kind::CertError:
     case Kind::OrderCheckError:
@@ -291,7 +289,7 @@ std::string Error::text() const {
 }
 
 std::string Error::debug() const {
-  return std::visit(overloaded{[](const Plain& p) { return quoted(p.text); }, [](const auto& e) { return e.debug(); }},
+  return std::visit(overloaded{[](const Plain& p) { return text::quoted(p.text); }, [](const auto& e) { return e.debug(); }},
                     held_);
 }
 

@@ -1,6 +1,11 @@
 #include "util/text.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
+#include <cstdint>
+
+#include "util/escape_table.hpp"
 
 namespace vorel {
 namespace {
@@ -40,31 +45,91 @@ std::optional<std::string> check_alphanumeric(std::string_view text) {
   return bad;
 }
 
-std::string quoted_text(std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (char c : s) {
-    switch (c) {
+}  // namespace vorel
+
+namespace vorel::text {
+namespace {
+
+bool must_escape(std::uint32_t cp) {
+  using text_detail::CodeRange;
+  using text_detail::kEscapedRanges;
+  auto it = std::upper_bound(std::begin(kEscapedRanges), std::end(kEscapedRanges), cp,
+                             [](std::uint32_t c, const CodeRange& r) { return c < r.first; });
+  if (it == std::begin(kEscapedRanges)) return false;
+  --it;
+  return cp >= it->first && cp <= it->last;
+}
+
+// Decodes one UTF-8 character at s[i]; returns its length, or 0 for an invalid sequence.
+std::size_t decode_utf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+  unsigned char c = b(0);
+  std::size_t len;
+  std::uint32_t min;
+  if (c < 0x80) {
+    cp = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2, cp = c & 0x1F, min = 0x80;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3, cp = c & 0x0F, min = 0x800;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4, cp = c & 0x07, min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((b(k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (b(k) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void append_hex(std::string& out, std::uint32_t cp) {
+  char buf[16];
+  auto r = std::to_chars(buf, buf + sizeof buf, cp, 16);
+  out += "\\u{";
+  out.append(buf, r.ptr);
+  out += '}';
+}
+
+}  // namespace
+
+void append_quoted(std::string& out, std::string_view s) {
+  out += '"';
+  std::size_t i = 0;
+  while (i < s.size()) {
+    std::uint32_t cp = 0;
+    std::size_t len = decode_utf8(s, i, cp);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    switch (cp) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default: {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7f) {
-          out += "\\u{";
-          if (b >= 0x10) out += kHex[b >> 4];
-          out += kHex[b & 0xf];
-          out += '}';
-        } else {
-          out += c;
-        }
-      }
+      case 0: out += "\\0"; break;
+      default:
+        if (must_escape(cp))
+          append_hex(out, cp);
+        else
+          out.append(s.substr(i, len));
     }
+    i += len;
   }
-  return out + '"';
+  out += '"';
 }
 
-}  // namespace vorel
+std::string quoted(std::string_view s) {
+  std::string out;
+  append_quoted(out, s);
+  return out;
+}
+
+}  // namespace vorel::text

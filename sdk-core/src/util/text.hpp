@@ -1,5 +1,5 @@
 // Text helpers: the checks of an order's user-defined text (at most 10 bytes, ASCII letters and digits
-// only) and the quoted form of a text in diagnostics.
+// only) and the quoted form of a text that record texts, log lines and error texts show.
 #pragma once
 
 #include <optional>
@@ -15,8 +15,14 @@ std::string cut_to_10_bytes(std::string_view text);
 // offending characters in their order, duplicates kept.
 std::optional<std::string> check_alphanumeric(std::string_view text);
 
-// A text as debug and record text forms show it: in double quotation marks, with the quotation mark,
-// the backslash and control characters escaped (\n, \r, \t, \0, else \u{hex}).
-std::string quoted_text(std::string_view text);
-
 }  // namespace vorel
+
+namespace vorel::text {
+
+// Appends `s` in double quotes: \" \\ \n \r \t \0 escaped, characters that do not print (control,
+// format, unassigned, private-use, separators other than the space, combining marks) as \u{hex};
+// everything else, Chinese included, stays as it is. Invalid UTF-8 bytes are written as U+FFFD.
+void append_quoted(std::string& out, std::string_view s);
+std::string quoted(std::string_view s);
+
+}  // namespace vorel::text

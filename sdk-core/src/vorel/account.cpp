@@ -1,6 +1,6 @@
 #include "vorel/account.hpp"
 
-#include "vorel/record_text.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "vorel/account.hpp"
+#include "vorel/models/utils/text_form.hpp"
 #include "vorel/oxtp.hpp"
-#include "vorel/record_text.hpp"
 
 namespace vorel {
 

@@ -5,9 +5,9 @@
 
 #include "util/log.hpp"
 #include "util/mask.hpp"
-#include "util/text.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
 
@@ -83,7 +83,7 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
     if (it != body.end() && it->is_string()) aupt = it->get<std::string>();
   }
   log::info(log::kNotify, "[notify apikey change] oxtp=" + std::to_string(oxtp) +
-                              ", aupt=" + (aupt ? "Some(" + quoted_text(*aupt) + ")" : std::string("None")) +
+                              ", aupt=" + text::optional_text(aupt) +
                               ", body=" + body_text(body));
   std::optional<ApiKeyChange> change;
   if (oxtp == 58) change = ApiKeyChange::Modified;
@@ -164,12 +164,12 @@ void handle_incoming_messages(ReceiveThreadContext ctx) {
     }
     transport::TransportMessage message;
     auto status = ctx.transport.recv_for(message, ctx.call_timeout);
-    if (status == transport::RecvStatus::Timeout) {
+    if (status == RecvStatus::Timeout) {
       log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
                               transport::connection_id_text(ctx.connection_id) + ")");
       break;
     }
-    if (status == transport::RecvStatus::Disconnected) {
+    if (status == RecvStatus::Disconnected) {
       log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
                               transport::connection_id_text(ctx.connection_id) + ")");
       break;

@@ -65,7 +65,7 @@ Status WsConnector::connect() {
   // reported its disconnect before the new connection exists.
   if (run_) retire(run_);
 
-  auto [sender, receiver] = transport::make_channel<transport::TransportMessage>();
+  auto [sender, receiver] = make_channel<transport::TransportMessage>();
   transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout};
   auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, sender, conn_settings);
   if (!opened.ok()) return std::move(opened).error();
@@ -123,10 +123,10 @@ Result<nlohmann::json> WsConnector::await_reply(PendingReply& reply, const std::
   log::trace(kConnectorTarget, "sent method call to browser via websocket");
   const std::string form = mask_record_text(request_text_form);
   log::trace(kConnectorTarget, "waiting for response from call registry: " + reply.request_id() + " " +
-                                   quoted_text(first_chars(form, 400)));
+                                   text::quoted(first_chars(form, 400)));
   transport::ReplyResult result = wait_reply(reply, settings_.call_timeout);
   if (!result.ok() && transport::is_timeout(result.error())) return std::move(result).error();
-  log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + quoted_text(form));
+  log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + text::quoted(form));
   if (!result.ok()) return std::move(result).error();
   return check_response_status(std::move(result).value());
 }

@@ -25,7 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "transport/channel.hpp"
+#include "util/channel.hpp"
 #include "transport/ping_pong_schedule.hpp"
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"

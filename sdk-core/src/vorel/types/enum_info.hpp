@@ -2,6 +2,7 @@
 // discriminant of a member is its position in that list, so the binding converts by static_cast.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -45,6 +46,15 @@ constexpr std::span<const std::string_view> member_names() {
 template <Enumeration E>
 constexpr bool is_member_value(long long v) {
   return v >= 0 && static_cast<unsigned long long>(v) < member_count<E>();
+}
+
+// The code of a member from a table indexed by member value (one entry per member); empty for a value
+// outside the member list.
+template <Enumeration E, std::size_t N>
+constexpr std::string_view code_of(E v, const std::array<std::string_view, N>& codes) {
+  static_assert(N == member_count<E>());
+  auto i = static_cast<std::size_t>(v);
+  return i < N ? codes[i] : std::string_view{};
 }
 
 }  // namespace vorel

@@ -8,13 +8,6 @@ namespace vorel {
 namespace {
 
 // Codes indexed by member value; the sentinels write their member names.
-template <Enumeration E, std::size_t N>
-std::string_view code_of(E v, const std::array<std::string_view, N>& codes) {
-  static_assert(N == member_count<E>());
-  auto i = static_cast<std::size_t>(v);
-  return i < N ? codes[i] : std::string_view{};
-}
-
 constexpr std::array<std::string_view, 4> kBSAction = {"1", "2", "UnSupported", "UnDefined"};
 constexpr std::array<std::string_view, 5> kTimeInForce = {"0", "10", "20", "UnSupported", "UnDefined"};
 constexpr std::array<std::string_view, 7> kOrderType = {"0", "3", "4", "6", "10", "UnSupported", "UnDefined"};

@@ -4,14 +4,12 @@
 #include <thread>
 
 #include "util/log.hpp"
-#include "util/text.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
 namespace {
 
 constexpr std::string_view kTarget = "sdk_core::vorel::vorel_sdk";
-
-std::string quoted_option(const std::optional<std::string>& v) { return v ? "Some(" + quoted_text(*v) + ")" : "None"; }
 
 }  // namespace
 
@@ -57,8 +55,8 @@ std::optional<SdkEvent> EventListener::handle(SdkEvent event) {
       const std::string change = api_key_change_name(event.change);
       if (!ours) {
         log::info(log::kClient, "[apikey] Different API Key changed (" + change +
-                                    "), revoked_aupt=" + quoted_option(event.api_key_id) +
-                                    ", session_aupt=" + quoted_option(session) + ", ignoring");
+                                    "), revoked_aupt=" + text::optional_text(event.api_key_id) +
+                                    ", session_aupt=" + text::optional_text(session) + ", ignoring");
         return std::nullopt;
       }
       log::info(log::kClient, "[apikey] API Key revoked (" + change + "), forcing logout");

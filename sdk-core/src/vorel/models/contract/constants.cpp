@@ -3,16 +3,6 @@
 #include <array>
 
 namespace vorel {
-namespace {
-
-template <class E, std::size_t N>
-std::string_view pick(E v, const std::array<std::string_view, N>& codes) {
-  static_assert(N == member_count<E>());
-  auto i = static_cast<std::size_t>(v);
-  return i < N ? codes[i] : std::string_view{};
-}
-
-}  // namespace
 
 std::string_view trading_type_code(TradingType v) {
   switch (v) {
@@ -23,10 +13,10 @@ std::string_view trading_type_code(TradingType v) {
   return {};
 }
 
-std::string_view operator_code(Operator v) { return pick(v, std::array<std::string_view, 4>{"1", "2", "5", "6"}); }
+std::string_view operator_code(Operator v) { return code_of(v, std::array<std::string_view, 4>{"1", "2", "5", "6"}); }
 
 std::string_view trigger_content_code(TriggerContent v) {
-  return pick(v, std::array<std::string_view, 6>{"BP", "SP", "MP", "TQ", "TV", "TT"});
+  return code_of(v, std::array<std::string_view, 6>{"BP", "SP", "MP", "TQ", "TV", "TT"});
 }
 
 bool is_price_trigger(TriggerContent v) {
@@ -34,20 +24,20 @@ bool is_price_trigger(TriggerContent v) {
 }
 
 std::string_view time_slice_order_type_code(TimeSliceOrderType v) {
-  return pick(v, std::array<std::string_view, 7>{"41", "46", "47", "16", "17", "18", "19"});
+  return code_of(v, std::array<std::string_view, 7>{"41", "46", "47", "16", "17", "18", "19"});
 }
 
-std::string_view stop_sign_code(StopSign v) { return pick(v, std::array<std::string_view, 3>{"F", "P", "N"}); }
+std::string_view stop_sign_code(StopSign v) { return code_of(v, std::array<std::string_view, 3>{"F", "P", "N"}); }
 
 std::string_view condition_status_code(std::optional<ConditionStatus> v) {
   static constexpr std::array<std::string_view, 11> codes = {"QCT01", "QCT02", "QCT03", "QCT04", "QCT05", "QCT06",
                                                              "QCT07", "QCT08", "QCT09", "QCT10", "QCT11"};
-  return pick(v.value_or(ConditionStatus::Type1), codes);
+  return code_of(v.value_or(ConditionStatus::Type1), codes);
 }
 
 std::string_view history_status_code(std::optional<HistoryStatus> v) {
   static constexpr std::array<std::string_view, 6> codes = {"QCH01", "QCH02", "QCH03", "QCH04", "QCH05", "QCH06"};
-  return pick(v.value_or(HistoryStatus::Type1), codes);
+  return code_of(v.value_or(HistoryStatus::Type1), codes);
 }
 
 }  // namespace vorel

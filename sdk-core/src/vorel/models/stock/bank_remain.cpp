@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 
@@ -26,7 +26,7 @@ Result<BankRemain> parse_bank_remain_response(const nlohmann::json& reply) {
 }
 
 std::string text_form(const BankRemain& b) {
-  MultiLine t("BankRemain");
+  text::MultiLine t("BankRemain");
   t.text("branch_no", b.branch_no)
       .text("account", b.account)
       .text("currency", b.currency)

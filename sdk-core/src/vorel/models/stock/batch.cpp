@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
@@ -25,7 +24,7 @@ std::string debug_text(const BatchResult& row) {
 }
 
 std::string text_form(const BatchResult& row) {
-  MultiLine t("BatchResult");
+  text::MultiLine t("BatchResult");
   t.integer("function_type", row.function_type)
       .text("date", row.date)
       .text("branch_no", row.branch_no)

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vorel/models/stock/order_key.hpp"
+
 namespace vorel::models::stock {
 
 CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
@@ -19,12 +21,7 @@ CancelOrderRequest build_cancel_order_request(std::string txse, std::string orde
 
 void to_json(nlohmann::json& body, const CancelOrderRequest& request) {
   body = nlohmann::json::object();
-  body["txse"] = request.txse;
-  body["comm"] = request.order_no;
-  body["date"] = request.date;
-  body["asty"] = request.asty;
-  body["symb"] = request.stock_no;
-  body["lino"] = request_code(request.market_type);
+  write_order_key(body, request);
   body["_oxtp"] = request_code(request.oxtp);
 }
 

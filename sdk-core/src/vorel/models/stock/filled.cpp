@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 
@@ -20,7 +20,7 @@ Result<std::vector<FilledData>> parse_filled_response(const nlohmann::json& repl
 }
 
 std::string text_form(const FilledData& f) {
-  MultiLine t("FilledData");
+  text::MultiLine t("FilledData");
   t.text("date", f.date)
       .text("branch_no", f.branch_no)
       .text("account", f.account)

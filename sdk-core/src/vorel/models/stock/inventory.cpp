@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 namespace {
@@ -59,7 +59,7 @@ Result<std::vector<Inventory>> parse_inventory_response(const nlohmann::json& re
 }
 
 std::string text_form(const InventoryOdd& o) {
-  MultiLine t("InventoryOdd");
+  text::MultiLine t("InventoryOdd");
   t.integer("lastday_qty", o.lastday_qty)
       .integer("buy_qty", o.buy_qty)
       .integer("buy_filled_qty", o.buy_filled_qty)
@@ -73,7 +73,7 @@ std::string text_form(const InventoryOdd& o) {
 }
 
 std::string text_form(const Inventory& i) {
-  MultiLine t("Inventory");
+  text::MultiLine t("Inventory");
   t.text("date", i.date)
       .text("account", i.account)
       .text("branch_no", i.branch_no)

@@ -3,8 +3,8 @@
 #include <ctime>
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 namespace {
@@ -30,7 +30,7 @@ std::string local_today() {
 }
 
 std::string summary_text(const MaintenanceSummary& s) {
-  MultiLine t("MaintenanceSummary");
+  text::MultiLine t("MaintenanceSummary");
   t.integer("margin_value", s.margin_value)
       .integer("shortsell_value", s.shortsell_value)
       .opt_integer("shortsell_margin", s.shortsell_margin)
@@ -41,7 +41,7 @@ std::string summary_text(const MaintenanceSummary& s) {
 }
 
 std::string detail_text(const MaintenanceDetail& d) {
-  MultiLine t("MaintenanceDetail");
+  text::MultiLine t("MaintenanceDetail");
   t.text("stock_no", d.stock_no)
       .text("order_no", d.order_no)
       .opt_member("order_type", d.order_type)
@@ -100,13 +100,13 @@ Result<MaintenanceData> parse_maintenance_response(const std::optional<nlohmann:
 }
 
 std::string text_form(const MaintenanceData& d) {
-  MultiLine t("MaintenanceData");
+  text::MultiLine t("MaintenanceData");
   t.text("date", d.date).text("branch_no", d.branch_no).text("account", d.account);
   t.raw("maintenance_summary", summary_text(d.maintenance_summary));
   std::vector<std::string> rows;
   rows.reserve(d.maintenance_detail.size());
   for (const auto& row : d.maintenance_detail) rows.push_back(detail_text(row));
-  t.raw("maintenance_detail", list_text(rows));
+  t.raw("maintenance_detail", text::list_text(rows));
   return std::move(t).finish();
 }
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 namespace {
@@ -74,7 +74,7 @@ Result<DayTradeStockInfo> parse_daytrade_stock_info_response(const nlohmann::jso
 }
 
 std::string text_form(const MarginShortQuota& q) {
-  MultiLine t("MarginShortQuota");
+  text::MultiLine t("MarginShortQuota");
   t.opt_text("stock_no", q.stock_no)
       .text("date", q.date)
       .opt_integer("shortsell_orig_quota", q.shortsell_orig_quota)
@@ -87,7 +87,7 @@ std::string text_form(const MarginShortQuota& q) {
 }
 
 std::string text_form(const DayTradeStockInfo& d) {
-  MultiLine t("DayTradeStockInfo");
+  text::MultiLine t("DayTradeStockInfo");
   t.opt_text("stock_no", d.stock_no)
       .text("date", d.date)
       .opt_integer("daytrade_orig_quota", d.daytrade_orig_quota)

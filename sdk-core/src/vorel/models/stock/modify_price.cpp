@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vorel/models/stock/order.hpp"
+#include "vorel/models/stock/order_key.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
@@ -63,12 +64,7 @@ Status check_modify_price(const ModifyPrice& request) {
 
 void to_json(nlohmann::json& body, const ModifyPrice& request) {
   body = nlohmann::json::object();
-  body["txse"] = request.txse;
-  body["comm"] = request.order_no;
-  body["date"] = request.date;
-  body["asty"] = request.asty;
-  body["symb"] = request.stock_no;
-  body["lino"] = request_code(request.market_type);
+  write_order_key(body, request);
   if (request.new_price) body["ttra"] = *request.new_price;
   if (request.new_price_type) body["ttpt"] = request_code(*request.new_price_type);
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "vorel/models/stock/order_key.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
@@ -22,12 +23,7 @@ ModifyQuantity build_modify_quantity_request(std::string txse, std::string order
 
 void to_json(nlohmann::json& body, const ModifyQuantity& request) {
   body = nlohmann::json::object();
-  body["txse"] = request.txse;
-  body["comm"] = request.order_no;
-  body["date"] = request.date;
-  body["asty"] = request.asty;
-  body["symb"] = request.stock_no;
-  body["lino"] = request_code(request.market_type);
+  write_order_key(body, request);
   body["ttva"] = request.new_quantity;
 }
 

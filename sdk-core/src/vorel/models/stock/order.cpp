@@ -66,20 +66,6 @@ Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::st
   return o;
 }
 
-std::optional<std::string> sanitize_user_def(Order& order) {
-  if (!order.user_def) return std::nullopt;
-  auto rejected = check_alphanumeric(*order.user_def);
-  if (rejected) order.user_def.reset();
-  return rejected;
-}
-
-std::optional<std::string> truncate_user_def(Order& order) {
-  if (!order.user_def || order.user_def->size() <= 10) return std::nullopt;
-  std::string before = std::move(*order.user_def);
-  order.user_def = cut_to_10_bytes(before);
-  return before;
-}
-
 Status check_order(const Order& order) {
   using K = OrderCheckError::Kind;
   if (order.stock_no.empty()) return Error(OrderCheckError::with_text(K::FieldEmptyError, "stock_no"));

@@ -33,11 +33,6 @@ Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::st
                   MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
                   std::optional<std::string> user_def);
 
-// Drops a user_def holding anything but ASCII letters and digits; returns the rejected characters.
-std::optional<std::string> sanitize_user_def(Order& order);
-
-// Cuts a user_def longer than 10 UTF-8 bytes; returns the text as it was before.
-std::optional<std::string> truncate_user_def(Order& order);
 
 // The price text rule shared by new orders and price changes; fails with PriceFormatError.
 Status check_price_text(const std::string& price);

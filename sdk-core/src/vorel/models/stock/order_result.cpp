@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "util/log.hpp"
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 namespace {
@@ -183,7 +183,7 @@ Result<std::vector<OrderResult>> parse_batch_order_results(const nlohmann::json&
 }
 
 std::string text_form(const OrderDetail& d) {
-  MultiLine t("OrderDetail");
+  text::MultiLine t("OrderDetail");
   t.opt_integer("function_type", d.function_type)
       .text("modified_time", d.modified_time)
       .opt_integer("before_qty", d.before_qty)
@@ -197,7 +197,7 @@ std::string text_form(const OrderDetail& d) {
 }
 
 std::string text_form(const OrderResult& r) {
-  MultiLine t("OrderResult");
+  text::MultiLine t("OrderResult");
   t.opt_integer("function_type", r.function_type)
       .text("date", r.date)
       .text("seq_no", r.seq_no)
@@ -230,7 +230,7 @@ std::string text_form(const OrderResult& r) {
     std::vector<std::string> rows;
     rows.reserve(r.details->size());
     for (const auto& d : *r.details) rows.push_back(text_form(d));
-    t.raw("details", list_text(rows));
+    t.raw("details", text::list_text(rows));
   } else {
     t.raw("details", "None");
   }

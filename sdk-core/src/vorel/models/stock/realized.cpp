@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 
@@ -82,7 +82,7 @@ Result<std::vector<RealizedSummary>> build_realized_summary(const std::optional<
 }
 
 std::string text_form(const Realized& r) {
-  MultiLine t("Realized");
+  text::MultiLine t("Realized");
   t.text("date", r.date)
       .text("branch_no", r.branch_no)
       .text("account", r.account)
@@ -97,7 +97,7 @@ std::string text_form(const Realized& r) {
 }
 
 std::string text_form(const RealizedSummary& s) {
-  MultiLine t("RealizedSummary");
+  text::MultiLine t("RealizedSummary");
   t.text("start_date", s.start_date)
       .text("end_date", s.end_date)
       .text("branch_no", s.branch_no)

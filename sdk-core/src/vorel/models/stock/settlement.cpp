@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 namespace {
@@ -19,7 +19,7 @@ std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
 SdkError empty_target() { return SdkError::of(SdkError::Kind::EmptyTargetResponseError); }
 
 std::string account_text(const AccountRes& a) {
-  MultiLine t("AccountRes");
+  text::MultiLine t("AccountRes");
   t.text("branch_no", a.branch_no).text("account", a.account);
   return std::move(t).finish();
 }
@@ -89,7 +89,7 @@ Result<SettlementData> parse_settlement_response(const SettlementResponse& respo
 }
 
 std::string text_form(const Settlement& s) {
-  MultiLine t("Settlement");
+  text::MultiLine t("Settlement");
   t.text("date", s.date)
       .opt_text("settlement_date", s.settlement_date)
       .opt_integer("buy_value", s.buy_value)
@@ -109,13 +109,13 @@ std::string text_form(const Settlement& s) {
 }
 
 std::string text_form(const SettlementData& d) {
-  MultiLine t("SettlementData");
+  text::MultiLine t("SettlementData");
   t.raw("account", account_text(d.account));
   if (d.details) {
     std::vector<std::string> rows;
     rows.reserve(d.details->size());
     for (const auto& s : *d.details) rows.push_back(text_form(s));
-    t.raw("details", list_text(rows));
+    t.raw("details", text::list_text(rows));
   } else {
     t.raw("details", "None");
   }

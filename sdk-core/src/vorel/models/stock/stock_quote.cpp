@@ -1,8 +1,8 @@
 #include "vorel/models/stock/stock_quote.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 
 namespace vorel::models::stock {
 
@@ -65,7 +65,7 @@ std::vector<std::string> stock_type_codes(std::span<const StockType> types) {
 }
 
 std::string text_form(const SymbolQuote& q) {
-  MultiLine t("SymbolQuote");
+  text::MultiLine t("SymbolQuote");
   t.text("market", q.market)
       .text("symbol", q.symbol)
       .boolean("istib_or_psb", q.istib_or_psb)

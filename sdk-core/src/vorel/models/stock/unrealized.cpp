@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "vorel/models/stock/record_text.hpp"
 #include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
 
@@ -17,7 +17,7 @@ Result<std::vector<UnrealizedData>> parse_unrealized_response(const nlohmann::js
 }
 
 std::string text_form(const UnrealizedData& u) {
-  MultiLine t("UnrealizedData");
+  text::MultiLine t("UnrealizedData");
   t.text("date", u.date)
       .text("branch_no", u.branch_no)
       .text("account", u.account)

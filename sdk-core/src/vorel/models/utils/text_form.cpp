@@ -5,55 +5,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "vorel/models/utils/escape_table.hpp"
-
 namespace vorel::text {
 namespace {
-
-bool must_escape(std::uint32_t cp) {
-  using text_form_detail::CodeRange;
-  using text_form_detail::kEscapedRanges;
-  auto it = std::upper_bound(std::begin(kEscapedRanges), std::end(kEscapedRanges), cp,
-                             [](std::uint32_t c, const CodeRange& r) { return c < r.first; });
-  if (it == std::begin(kEscapedRanges)) return false;
-  --it;
-  return cp >= it->first && cp <= it->last;
-}
-
-// Decodes one UTF-8 character at s[i]; returns its length, or 0 for an invalid sequence.
-std::size_t decode_utf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  std::size_t len;
-  std::uint32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
-void append_hex(std::string& out, std::uint32_t cp) {
-  char buf[16];
-  auto r = std::to_chars(buf, buf + sizeof buf, cp, 16);
-  out += "\\u{";
-  out.append(buf, r.ptr);
-  out += '}';
-}
 
 // Shortest round-trip digits of a finite non-zero |v| and the decimal exponent of the first digit:
 // |v| = d1.d2d3... x 10^exp.
@@ -120,42 +73,16 @@ std::string exponential(bool negative, const std::string& digits, int exp) {
   return out;
 }
 
-}  // namespace
+constexpr std::string_view kIndent = "    ";
 
-void append_quoted(std::string& out, std::string_view s) {
-  out += '"';
-  std::size_t i = 0;
-  while (i < s.size()) {
-    std::uint32_t cp = 0;
-    std::size_t len = decode_utf8(s, i, cp);
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    switch (cp) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case 0: out += "\\0"; break;
-      default:
-        if (must_escape(cp))
-          append_hex(out, cp);
-        else
-          out.append(s.substr(i, len));
-    }
-    i += len;
+void append_indented_tail(std::string& out, std::string_view s) {
+  for (char c : s) {
+    out += c;
+    if (c == '\n') out += kIndent;
   }
-  out += '"';
 }
 
-std::string quoted(std::string_view s) {
-  std::string out;
-  append_quoted(out, s);
-  return out;
-}
+}  // namespace
 
 std::string float_short(double v) {
   std::string out;
@@ -226,15 +153,7 @@ OneLine& OneLine::boolean(std::string_view name, bool value) {
 }
 
 OneLine& OneLine::opt_text(std::string_view name, const std::optional<std::string>& value) {
-  begin_field(name);
-  if (!value) {
-    out_ += "None";
-  } else {
-    out_ += "Some(";
-    append_quoted(out_, *value);
-    out_ += ')';
-  }
-  return *this;
+  return raw(name, optional_text(value));
 }
 
 OneLine& OneLine::bare_opt_text(std::string_view name, const std::optional<std::string>& value) {
@@ -256,5 +175,58 @@ std::string OneLine::finish() {
   out_ += " }";
   return std::move(out_);
 }
+
+MultiLine::MultiLine(std::string_view record_name) {
+  out_ = record_name;
+  out_ += " {\n";
+}
+
+MultiLine& MultiLine::text(std::string_view name, std::string_view value) {
+  return raw(name, text::quoted(value));
+}
+
+MultiLine& MultiLine::integer(std::string_view name, std::int64_t value) { return raw(name, std::to_string(value)); }
+
+MultiLine& MultiLine::real(std::string_view name, double value) {
+  return raw(name, float_general(value));
+}
+
+MultiLine& MultiLine::boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
+
+MultiLine& MultiLine::opt_text(std::string_view name, const std::optional<std::string>& value) {
+  return value ? raw(name, text::quoted(*value)) : raw(name, "None");
+}
+
+MultiLine& MultiLine::opt_real(std::string_view name, const std::optional<double>& value) {
+  return value ? raw(name, float_short(*value)) : raw(name, "None");
+}
+
+MultiLine& MultiLine::raw(std::string_view name, std::string_view formatted) {
+  out_ += kIndent;
+  out_ += name;
+  out_ += ": ";
+  append_indented_tail(out_, formatted);
+  out_ += ",\n";
+  return *this;
+}
+
+std::string MultiLine::finish() && {
+  out_ += '}';
+  return std::move(out_);
+}
+
+std::string block(std::string_view open, const std::vector<std::string>& rows, std::string_view close) {
+  std::string out(open);
+  out += '\n';
+  for (const auto& row : rows) {
+    out += kIndent;
+    append_indented_tail(out, row);
+    out += ",\n";
+  }
+  out += close;
+  return out;
+}
+
+std::string list_text(const std::vector<std::string>& rows) { return rows.empty() ? "[]" : block("[", rows, "]"); }
 
 }  // namespace vorel::text

@@ -1,5 +1,6 @@
 // Text forms shared by the records' str/repr, the log lines and the decoding error texts: quoted
-// texts, the three float layouts and the one-line record form `Name { field: value, ... }`.
+// texts (from util/text.hpp), the three float layouts, the one-line record form `Name { field: value, ... }`
+// and the multi-line one.
 // Floats always use the shortest digits that read back to the same double (std::to_chars).
 #pragma once
 
@@ -7,16 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "util/text.hpp"
 #include "vorel/types/enum_info.hpp"
 
 namespace vorel::text {
-
-// Appends `s` in double quotes: \" \\ \n \r \t \0 escaped, characters that do not print (control,
-// format, unassigned, private-use, separators other than the space, combining marks) as \u{hex};
-// everything else, Chinese included, stays as it is. Invalid UTF-8 bytes are written as U+FFFD.
-void append_quoted(std::string& out, std::string_view s);
-std::string quoted(std::string_view s);
 
 // Plain positional decimal, never an exponent, no fraction for whole values: 100, 0.5, -3,
 // 1e21 as a 1 and 21 zeros. Also the reading of numbers into texts. NaN and infinities: NaN, inf, -inf.
@@ -28,6 +25,16 @@ std::string float_general(double v);
 
 // The layout of a float inside a decoding error ("floating point `...`"): 5.0, 1.5, 1e21, 1e-7.
 std::string float_in_error(double v);
+
+// "None", or "Some(" + the value's text form + ")": how log lines show an optional value.
+template <class T, class F>
+std::string optional(const std::optional<T>& v, F&& form) {
+  return v ? "Some(" + form(*v) + ")" : "None";
+}
+
+inline std::string optional_text(const std::optional<std::string>& v) {
+  return optional(v, [](const std::string& s) { return text::quoted(s); });
+}
 
 // Builds `Name { a: 1, b: "x" }`.
 class OneLine {
@@ -57,5 +64,62 @@ class OneLine {
   std::string out_;
   bool first_ = true;
 };
+
+// Builds the multi-line form that the record classes show for str and repr:
+//
+//   Name {
+//       field: value,
+//       nested: Inner {
+//           x: 1,
+//       },
+//       rows: [
+//           Row {
+//               y: "a",
+//           },
+//       ],
+//   }
+//
+// Required floats keep a fractional digit (500.0, exponent from 1e16 and below 1e-4); present optional
+// floats print bare in their plain shortest form (66); absent optional values print None.
+class MultiLine {
+ public:
+  explicit MultiLine(std::string_view record_name);
+
+  MultiLine& text(std::string_view name, std::string_view value);
+  MultiLine& integer(std::string_view name, std::int64_t value);
+  MultiLine& real(std::string_view name, double value);
+  MultiLine& boolean(std::string_view name, bool value);
+  template <Enumeration E>
+  MultiLine& member(std::string_view name, E value) {
+    return raw(name, member_name(value));
+  }
+
+  MultiLine& opt_text(std::string_view name, const std::optional<std::string>& value);
+  template <class I>
+  MultiLine& opt_integer(std::string_view name, const std::optional<I>& value) {
+    return value ? raw(name, std::to_string(*value)) : raw(name, "None");
+  }
+  MultiLine& opt_real(std::string_view name, const std::optional<double>& value);
+  template <Enumeration E>
+  MultiLine& opt_member(std::string_view name, const std::optional<E>& value) {
+    return raw(name, value ? member_name(*value) : std::string_view("None"));
+  }
+
+  // A value already in its multi-line form (a nested record or a list); its inner lines are indented
+  // one level deeper.
+  MultiLine& raw(std::string_view name, std::string_view formatted);
+
+  std::string finish() &&;
+
+ private:
+  std::string out_;
+};
+
+// `open`, then each row on lines of its own one level deeper and followed by a comma, then `close`:
+// a multi-line list ("[" .. "]") or a wrapped optional ("Some(" .. ")").
+std::string block(std::string_view open, const std::vector<std::string>& rows, std::string_view close);
+
+// "[]" for no rows; otherwise one row per line block, each followed by a comma.
+std::string list_text(const std::vector<std::string>& rows);
 
 }  // namespace vorel::text

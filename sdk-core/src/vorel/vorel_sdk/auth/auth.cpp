@@ -268,7 +268,7 @@ Status check_dma_settings(const std::string& path) {
 
 Result<std::vector<Account>> login(SdkCore& core, const std::string& personal_id, const std::string& pass,
                                    const std::string& cert_path, const std::optional<std::string>& cert_pass) {
-  log::info(log::kClient, "[login] personal_id=" + quoted_text(personal_id));
+  log::info(log::kClient, "[login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&] {
     return certificate_login(core, personal_id, cert_path, cert_pass, WaitingService::AuthenticatePhase1,
                              models::new_authenticate_phase1(personal_id, pass, core.version()), kAuthTarget,
@@ -278,7 +278,7 @@ Result<std::vector<Account>> login(SdkCore& core, const std::string& personal_id
 
 Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& personal_id, const std::string& api_key,
                                           const std::string& cert_path, const std::optional<std::string>& cert_pass) {
-  log::info(log::kClient, "[apikey_login] personal_id=" + quoted_text(personal_id));
+  log::info(log::kClient, "[apikey_login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&] {
     return certificate_login(
         core, personal_id, cert_path, cert_pass, WaitingService::ApikeyAuthenticate,
@@ -289,7 +289,7 @@ Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& pers
 
 Result<std::vector<Account>> apikey_dma_login(SdkCore& core, const std::string& personal_id,
                                               const std::string& api_key) {
-  log::info(log::kClient, "[apikey_dma_login] personal_id=" + quoted_text(personal_id));
+  log::info(log::kClient, "[apikey_dma_login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&] {
     return single_request_login(core, WaitingService::ApikeyDmaAuthenticate,
                                 models::new_authenticate_api_key_dma(personal_id, api_key, core.version()),
@@ -298,7 +298,7 @@ Result<std::vector<Account>> apikey_dma_login(SdkCore& core, const std::string& 
 }
 
 Result<std::vector<Account>> dma_login(SdkCore& core, const std::string& personal_id, const std::string& pass) {
-  log::info(log::kClient, "[dma_login] personal_id=" + quoted_text(personal_id));
+  log::info(log::kClient, "[dma_login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&]() -> Result<std::vector<Account>> {
     if (auto s = check_dma_settings(std::string(kDmaSettingsPath)); !s) return std::move(s).error();
     return single_request_login(core, WaitingService::DmaAuthenticate,

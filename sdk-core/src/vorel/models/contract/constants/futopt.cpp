@@ -3,19 +3,9 @@
 #include <array>
 
 namespace vorel {
-namespace {
-
-template <class E, std::size_t N>
-std::string_view pick(E v, const std::array<std::string_view, N>& codes) {
-  static_assert(N == member_count<E>());
-  auto i = static_cast<std::size_t>(v);
-  return i < N ? codes[i] : std::string_view{};
-}
-
-}  // namespace
 
 std::string_view market_type_code(FutOptConditionMarketType v) {
-  return pick(v, std::array<std::string_view, 4>{"F", "O", "G", "P"});
+  return code_of(v, std::array<std::string_view, 4>{"F", "O", "G", "P"});
 }
 
 bool is_night(FutOptConditionMarketType v) {
@@ -49,11 +39,11 @@ std::string_view futopt_multi_condition_kind(FutOptConditionMarketType v) { retu
 std::string_view futopt_time_slice_kind(FutOptConditionMarketType v) { return is_option(v) ? "3303" : "2303"; }
 
 std::string_view open_offset_kind(FutOptConditionOrderType v) {
-  return pick(v, std::array<std::string_view, 2>{"0", "1"});
+  return code_of(v, std::array<std::string_view, 2>{"0", "1"});
 }
 
 std::string_view price_mark(FutOptConditionPriceType v) {
-  return pick(v, std::array<std::string_view, 9>{"0", "1", "2", "3", "4", "5", "6", "7", "8"});
+  return code_of(v, std::array<std::string_view, 9>{"0", "1", "2", "3", "4", "5", "6", "7", "8"});
 }
 
 }  // namespace vorel

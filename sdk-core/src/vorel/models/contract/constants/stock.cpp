@@ -5,19 +5,12 @@
 namespace vorel {
 namespace {
 
-template <class E, std::size_t N>
-std::string_view pick(E v, const std::array<std::string_view, N>& codes) {
-  static_assert(N == member_count<E>());
-  auto i = static_cast<std::size_t>(v);
-  return i < N ? codes[i] : std::string_view{};
-}
-
 bool odd_lot(ConditionMarketType v) { return v == ConditionMarketType::Odd || v == ConditionMarketType::IntradayOdd; }
 
 }  // namespace
 
 std::string_view leading_code(ConditionMarketType v) {
-  return pick(v, std::array<std::string_view, 4>{"01", "01", "02", "03"});
+  return code_of(v, std::array<std::string_view, 4>{"01", "01", "02", "03"});
 }
 
 bool quantity_in_lots(ConditionMarketType v) { return !odd_lot(v); }
@@ -35,15 +28,15 @@ std::string_view stock_time_slice_kind(ConditionMarketType v) {
 }
 
 std::string_view order_kind(ConditionOrderType v) {
-  return pick(v, std::array<std::string_view, 4>{"0", "1", "2", "9"});
+  return code_of(v, std::array<std::string_view, 4>{"0", "1", "2", "9"});
 }
 
 std::string_view closing_order_kind(ConditionOrderType parent) {
-  return pick(parent, std::array<std::string_view, 4>{"0", "2", "1", "0"});
+  return code_of(parent, std::array<std::string_view, 4>{"0", "2", "1", "0"});
 }
 
 std::string_view price_mark(ConditionPriceType v) {
-  return pick(v, std::array<std::string_view, 8>{"0", "1", "2", "3", "4", "5", "6", "7"});
+  return code_of(v, std::array<std::string_view, 8>{"0", "1", "2", "3", "4", "5", "6", "7"});
 }
 
 }  // namespace vorel
