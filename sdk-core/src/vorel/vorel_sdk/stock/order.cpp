@@ -1,5 +1,7 @@
 #include "vorel/vorel_sdk/stock/order.hpp"
 
+#include "vorel/vorel_sdk/user_def.hpp"
+
 #include "util/log.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
@@ -34,11 +36,11 @@ StockCommon order_header(const SdkCore& core, std::optional<Oxtp> oxtp, bool is_
 }
 
 void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::string_view label) {
-  if (auto invalid = models::stock::sanitize_user_def(order)) {
+  if (auto invalid = sanitize_user_def_text(order.user_def)) {
     log::warn(kClientTarget, "[" + std::string(label) + "] user_def contains invalid characters: '" + *invalid + "'");
     queue_event(core, SdkEvent::user_def_invalid(*invalid));
   }
-  if (auto uncut = models::stock::truncate_user_def(order)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
+  if (auto uncut = truncate_user_def_text(order.user_def)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
 }
 
 Result<PendingReply> place_order(SdkCore& core, Account account, models::stock::Order order, bool is_async) {
