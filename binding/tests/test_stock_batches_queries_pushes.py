@@ -219,14 +219,19 @@ def test_pushes_reach_their_callables(session):
     assert message is None and record.filled_qty == 1000 and type(record).__name__ == "FilledData"
 
 
-def test_undecodable_push_is_dropped_and_the_next_arrives(session):
+def test_undecodable_push_is_dropped_and_the_next_arrives(session, capfd):
     fills = collect(session.sdk.set_on_filled)
     session.gateway.push("XBFTXFIL", {"date": "x"})
+    # No order callable is set: the bad report is still decoded and logged, not lost unseen.
+    session.gateway.push("XBFTXORD", {"ordno": "unset-callable"})
     session.gateway.push("XBFTXFIL", gs.fill_row(fxse="after"))
     message, record = fills.get(timeout=10)
     assert record.filled_no == "after"
     with pytest.raises(queue.Empty):
         fills.get(timeout=0.2)
+    errors = [line for line in capfd.readouterr().out.splitlines()
+              if " ERROR] push body cannot be decoded: " in line]
+    assert len(errors) == 2 and '"date":"x"' in errors[0] and "unset-callable" in errors[1]
 
 
 def test_a_burst_of_pushes_loses_and_doubles_nothing(session):
