@@ -204,6 +204,29 @@ def test_realized_gains_take_the_date_of_the_day_trade_query(session):
         session.last_body("RepXBBOPLDR")
 
 
+STOCK_QUERIES = [("get_order_results", ()), ("get_order_results_detail", ()), ("order_history", ("20240101",)),
+                 ("filled_history", ()), ("batch_order_lists", ()), ("margin_quota", ("2330",)),
+                 ("daytrade_and_stock_info", ("2330",)), ("query_symbol_quote", ("2330",)),
+                 ("query_symbol_snapshot", ())]
+ACCOUNT_QUERIES = [("inventories", ()), ("bank_remain", ()), ("unrealized_gains_and_loses", ()),
+                   ("realized_gains_and_loses", ()), ("realized_gains_and_loses_summary", ()), ("maintenance", ()),
+                   ("query_settlement", ("3d",))]
+
+
+def test_every_query_needs_the_permission_of_its_domain_and_sends_nothing_without(gateway, user):
+    from stock_session import Session
+    accounting_only = Session(gateway, user, permissions=["StockAccounting"])
+    trading_only = Session(gateway, user, permissions=["StockTrading"])
+    sent = len(gateway.calls)
+    for s, target, queries in [(accounting_only, accounting_only.stock, STOCK_QUERIES),
+                               (trading_only, trading_only.accounting, ACCOUNT_QUERIES)]:
+        for name, args in queries:
+            result = getattr(target, name)(s.stock_account, *args)
+            assert (name, result.message) == (name, "此 API KEY 未授權該功能")
+    # The realized-gains queries do not even send their day-trade look-up.
+    assert len(gateway.calls) == sent
+
+
 def test_pushes_reach_their_callables(session):
     orders = collect(session.sdk.set_on_order)
     changes = collect(session.sdk.set_on_order_changed)
