@@ -204,6 +204,29 @@ def test_realized_gains_take_the_date_of_the_day_trade_query(session):
         session.last_body("RepXBBOPLDR")
 
 
+STOCK_QUERIES = [("get_order_results", ()), ("get_order_results_detail", ()), ("order_history", ("20240101",)),
+                 ("filled_history", ()), ("batch_order_lists", ()), ("margin_quota", ("2330",)),
+                 ("daytrade_and_stock_info", ("2330",)), ("query_symbol_quote", ("2330",)),
+                 ("query_symbol_snapshot", ())]
+ACCOUNT_QUERIES = [("inventories", ()), ("bank_remain", ()), ("unrealized_gains_and_loses", ()),
+                   ("realized_gains_and_loses", ()), ("realized_gains_and_loses_summary", ()), ("maintenance", ()),
+                   ("query_settlement", ("3d",))]
+
+
+def test_every_query_needs_the_permission_of_its_domain_and_sends_nothing_without(gateway, user):
+    from stock_session import Session
+    accounting_only = Session(gateway, user, permissions=["StockAccounting"])
+    trading_only = Session(gateway, user, permissions=["StockTrading"])
+    sent = len(gateway.calls)
+    for s, target, queries in [(accounting_only, accounting_only.stock, STOCK_QUERIES),
+                               (trading_only, trading_only.accounting, ACCOUNT_QUERIES)]:
+        for name, args in queries:
+            result = getattr(target, name)(s.stock_account, *args)
+            assert (name, result.message) == (name, "此 API KEY 未授權該功能")
+    # The realized-gains queries do not even send their day-trade look-up.
+    assert len(gateway.calls) == sent
+
+
 def test_pushes_reach_their_callables(session):
     orders = collect(session.sdk.set_on_order)
     changes = collect(session.sdk.set_on_order_changed)
@@ -219,14 +242,19 @@ def test_pushes_reach_their_callables(session):
     assert message is None and record.filled_qty == 1000 and type(record).__name__ == "FilledData"
 
 
-def test_undecodable_push_is_dropped_and_the_next_arrives(session):
+def test_undecodable_push_is_dropped_and_the_next_arrives(session, capfd):
     fills = collect(session.sdk.set_on_filled)
     session.gateway.push("XBFTXFIL", {"date": "x"})
+    # No order callable is set: the bad report is still decoded and logged, not lost unseen.
+    session.gateway.push("XBFTXORD", {"ordno": "unset-callable"})
     session.gateway.push("XBFTXFIL", gs.fill_row(fxse="after"))
     message, record = fills.get(timeout=10)
     assert record.filled_no == "after"
     with pytest.raises(queue.Empty):
         fills.get(timeout=0.2)
+    errors = [line for line in capfd.readouterr().out.splitlines()
+              if " ERROR] push body cannot be decoded: " in line]
+    assert len(errors) == 2 and '"date":"x"' in errors[0] and "unset-callable" in errors[1]
 
 
 def test_a_burst_of_pushes_loses_and_doubles_nothing(session):

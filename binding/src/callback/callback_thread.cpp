@@ -48,7 +48,10 @@ namespace {
 void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
   try {
     Ref callable = slots.get(vorel::callback_slot(message));
-    if (!callable) return;
+    if (!callable) {
+      if (auto* push = std::get_if<vorel::PushMessage>(&message)) note_undelivered_push(*push);
+      return;
+    }
     Ref first, second;
     if (auto* event = std::get_if<vorel::SdkEvent>(&message)) {
       first = to_py(vorel::event_code(*event));

@@ -17,4 +17,16 @@ std::optional<std::pair<Ref, Ref>> push_args_into_py(const vorel::PushMessage& p
   }
 }
 
+void note_undelivered_push(const vorel::PushMessage& push) {
+  switch (push.kind) {
+    case PushKind::OnOrder:
+    case PushKind::OnOrderChanged:
+    case PushKind::OnFilled:
+      stock_push_decodes(push);
+      return;
+    default:
+      return;
+  }
+}
+
 }  // namespace vorel::py

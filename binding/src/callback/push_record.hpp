@@ -12,4 +12,7 @@ namespace vorel::py {
 // (message or None, record); nothing when the body does not decode (logged). Throws PythonError.
 std::optional<std::pair<Ref, Ref>> push_args_into_py(const vorel::PushMessage& push);
 
+// A push with no callable set is still decoded, so that an undecodable body is logged, not lost unseen.
+void note_undelivered_push(const vorel::PushMessage& push);
+
 }  // namespace vorel::py

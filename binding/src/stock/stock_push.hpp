@@ -13,4 +13,7 @@ namespace vorel::py {
 // decode is logged at Error with its masked text and gives nothing: the push is dropped.
 std::optional<std::pair<Ref, Ref>> stock_push_into_py(const vorel::PushMessage& push);
 
+// For a push that no callable takes: decodes it only to log (at Error) a body that does not decode.
+bool stock_push_decodes(const vorel::PushMessage& push);
+
 }  // namespace vorel::py

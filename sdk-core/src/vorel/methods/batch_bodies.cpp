@@ -1,6 +1,7 @@
 #include "vorel/methods/batch_bodies.hpp"
 
 #include "vorel/models/utils/text_form.hpp"
+#include "vorel/vorel_sdk/stock/order_requests.hpp"
 
 namespace vorel::methods {
 
@@ -23,16 +24,6 @@ std::string list_text(const std::vector<T>& items, F&& one) {
     out += one(items[i]);
   }
   return out + "]";
-}
-
-std::string order_result_line(const models::stock::OrderResult& r) {
-  return text::OneLine("OrderResult")
-      .text("seq_no", r.seq_no)
-      .text("date", r.date)
-      .opt_text("order_no", r.order_no)
-      .opt_text("stock_no", r.stock_no)
-      .member("market_type", r.market_type)
-      .finish();
 }
 
 }  // namespace
@@ -97,7 +88,9 @@ void write_members(const BatchModifyPrice& b, nlohmann::json& o) {
 std::string text_form(const BatchPlaceOrders& b) {
   return list_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }
-std::string text_form(const BatchCancelOrders& b) { return list_text(b.orders, order_result_line); }
+std::string text_form(const BatchCancelOrders& b) {
+  return list_text(b.orders, [](const auto& x) { return stock::debug_text(x); });
+}
 std::string text_form(const BatchModifyQuantity& b) {
   return list_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }

@@ -30,9 +30,10 @@ Result<nlohmann::json> account_call(SdkCore& core, Account account, const char* 
   return reply;
 }
 
-// The date of the realized-gains query: the day-trade information of "1101" names it.
+// The date of the realized-gains query: the day-trade information of "1101" names it. That look-up runs
+// under the accounting permission, so a session without it sends nothing.
 Result<std::string> realized_query_date(SdkCore& core, const Account& account) {
-  auto info = daytrade_and_stock_info(core, account, "1101");
+  auto info = daytrade_and_stock_info(core, account, "1101", Permission::StockAccounting);
   if (!info) return std::move(info).error();
   return std::move(info->date);
 }

@@ -35,9 +35,13 @@ Result<nlohmann::json> timed_call(SdkCore& core, WaitingService service, Command
   return reply;
 }
 
+Status check_stock_account(const SdkCore& core, const Account& account, Permission permission) {
+  return core.check_trading_account(account, Market::Stock, permission);
+}
+
 Result<nlohmann::json> quota_call(SdkCore& core, Account account, std::string symbol, const char* label,
-                                  const char* result_label) {
-  if (Status st = core.check_account(account, Market::Stock); !st) return std::move(st).error();
+                                  const char* result_label, Permission permission = Permission::StockTrading) {
+  if (Status st = check_stock_account(core, account, permission); !st) return std::move(st).error();
   log::debug(kInfoTarget, label);
   Command<methods::MarginLoanQuota> command{std::move(account), core.stock_common(),
                                             methods::new_margin_loan_quota(std::move(symbol)), 1};
@@ -55,15 +59,20 @@ Result<models::stock::MarginShortQuota> margin_quota(SdkCore& core, Account acco
 }
 
 Result<models::stock::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol) {
+  return daytrade_and_stock_info(core, std::move(account), std::move(symbol), Permission::StockTrading);
+}
+
+Result<models::stock::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol,
+                                                                 Permission permission) {
   auto reply = quota_call(core, std::move(account), std::move(symbol), "[daytrade_and_stock_info]",
-                          "[daytrade_and_stock_info]: ");
+                          "[daytrade_and_stock_info]: ", permission);
   if (!reply) return std::move(reply).error();
   return models::stock::parse_daytrade_stock_info_response(*reply);
 }
 
 Result<models::stock::SymbolQuote> query_symbol_quote(SdkCore& core, Account account, std::string symbol,
                                                       std::optional<MarketType> market_type) {
-  if (Status st = core.check_account(account, Market::Stock); !st) return std::move(st).error();
+  if (Status st = check_stock_account(core, account, Permission::StockTrading); !st) return std::move(st).error();
   log::debug(kInfoTarget, "[query_symbol_quote] symbol: " + symbol + ", market_type: " + market_debug(market_type));
   auto code = methods::symbol_market_code(market_type);
   if (!code) return unsupported_market();
@@ -78,7 +87,7 @@ Result<models::stock::SymbolQuote> query_symbol_quote(SdkCore& core, Account acc
 Result<std::vector<models::stock::SymbolQuote>> query_symbol_snapshot(SdkCore& core, Account account,
                                                                       std::optional<MarketType> market_type,
                                                                       std::optional<std::vector<StockType>> stock_types) {
-  if (Status st = core.check_account(account, Market::Stock); !st) return std::move(st).error();
+  if (Status st = check_stock_account(core, account, Permission::StockTrading); !st) return std::move(st).error();
   log::debug(kInfoTarget, "[query_symbol_snapshot] market_type: " + market_debug(market_type) +
                               ", stock_types: " + types_debug(stock_types));
   auto code = methods::symbol_market_code(market_type);
