@@ -155,7 +155,7 @@ void SdkCore::complete_login(LoginOutcome outcome) {
   }
   set_logged_in(std::move(outcome.person), std::move(outcome.api_key_id));
   if (!send_event(event_sender_, SdkEvent::of(SdkEvent::Kind::LoggedIn)))
-    log::error("sdk_core::vorel::vorel_sdk::login", "send login info error");
+    log::error(outcome.log_target, "send ws connected info error");
 }
 
 void SdkCore::fail_login() { clear_session(); }
@@ -163,7 +163,7 @@ void SdkCore::fail_login() { clear_session(); }
 bool SdkCore::logout() {
   log::info(log::kClient, "[logout] user manually logout");
   if (!send_event(event_sender_, SdkEvent::of(SdkEvent::Kind::LogoutAttempt)))
-    log::error("sdk_core::vorel::vorel_sdk::logout", "send logout info error");
+    log::error("sdk_core::vorel::vorel_sdk::auth::auth", "send logout info error");
   clear_session();
   lock_connector()->disconnect();
   return true;

@@ -69,8 +69,9 @@ json person_json(const PersonalInfo& p) {
 }
 
 void complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, const PersonalInfo& person,
-              std::optional<std::set<Permission>> permissions) {
+              std::optional<std::set<Permission>> permissions, std::string_view target) {
   LoginOutcome outcome;
+  outcome.log_target = target;
   outcome.accounts = std::move(accounts);
   outcome.kind = kind;
   outcome.person = person_json(person);
@@ -131,7 +132,7 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
   auto accounts = models::accounts_from_reply(*reply2);
   if (!accounts) return std::move(accounts).error();
   if (accounts->empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);
-  complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions));
+  complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions), target);
   return accounts;
 }
 
@@ -150,7 +151,7 @@ Result<std::vector<Account>> single_request_login(SdkCore& core, WaitingService 
 
   auto accounts = models::dma_accounts_from_reply(*reply);
   if (!accounts) return std::move(accounts).error();
-  complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions));
+  complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions), target);
   return accounts;
 }
 
