@@ -198,6 +198,7 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     ("", "EOF while parsing a value at line 1 column 0"),
     ("{} {}", "trailing characters at line 1 column 4"),
     (b"\xff{}", "Cert file read error"),
+    (b"\xef\xbb\xbf{}", "expected value at line 1 column 1"),
 ])
 def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
     if content is not None:

@@ -258,6 +258,8 @@ Status check_dma_settings(const std::string& path) {
   std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   file.close();
+  // The reader would skip a byte-order mark; the settings file must not start with one.
+  if (content.starts_with("\xEF\xBB\xBF")) return Error::json("expected value at line 1 column 1");
   if (!valid_utf8(content)) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   try {
     (void)nlohmann::json::parse(content);
