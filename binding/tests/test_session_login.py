@@ -210,6 +210,19 @@ def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
     assert not bodies(gateway, gl.PWD)
 
 
+@pytest.mark.parametrize("lmor, message", [
+    ("tcp//10.9.9.9", "您無申請DMA權限或與申請IP不符，請與營業員聯絡"),
+    (None, "Login Error, 您的登入IP不符，請聯絡營業員"),
+])
+def test_dma_address_check(gateway, lmor, message):
+    gateway.on(gl.PWD, lambda call: gl.login_body(PID, [gl.account_row(6460, "1", chmm_21="10.1.1.1")], lmor=lmor))
+    with open("dma_setting.json", "w") as f:
+        f.write("null")
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.dma_login(PID, "pw").message == message
+    assert sdk.recover_event_data().message == "Not Login Error"
+
+
 def test_refused_dma_login_queues_login_failed(gateway):
     gateway.on(gl.API, lambda call: gl.refusal("API KEY 錯誤"))
     sdk = m.CoreSDK(url=gateway.url)
