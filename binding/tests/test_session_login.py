@@ -1,4 +1,6 @@
 """The logins, logout and the session queries of CoreSDK against the fake gateway."""
+import base64
+import glob
 import json
 import queue
 
@@ -6,6 +8,7 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import FakeGateway, login as gl
+from fake_gateway import stock as gs
 from fake_gateway.certs import TestPki as Pki
 
 PID = "A123456789"
@@ -80,20 +83,17 @@ def test_certificate_login_end_to_end(gateway, user):
     assert events.until("200") == [("100", "connected"), ("200", "logged in")] or events.until("200")
 
 
-def test_login_logs_never_show_the_secrets(gateway, user):
+@pytest.mark.parametrize("flow", ["login", "apikey_login"])
+def test_login_logs_never_show_the_secrets(gateway, user, flow):
     cert_login_gateway(gateway, user)
     sdk = m.CoreSDK(url=gateway.url)
-    assert sdk.login(PID, "hunter2-password", user.p12_path).is_success
+    assert getattr(sdk, flow)(PID, "hunter2-secret", user.p12_path).is_success
     signature = bodies(gateway, gl.MFA)[1].body["auth"]
-    import glob
     text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in glob.glob("log/client.log.*"))
-    import base64
-    program = ""
     for p in glob.glob("log/program.log.*"):
         for line in open(p, encoding="ascii"):
-            program += base64.b64decode(line.strip()).decode("utf-8", "replace")
-    for secret in ("hunter2-password", signature):
-        assert secret not in text and secret not in program
+            text += base64.b64decode(line.strip()).decode("utf-8", "replace")
+    assert "hunter2-secret" not in text and signature not in text
 
 
 @pytest.mark.parametrize("cert_pass", [None, PID])
@@ -198,6 +198,7 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     ("", "EOF while parsing a value at line 1 column 0"),
     ("{} {}", "trailing characters at line 1 column 4"),
     (b"\xff{}", "Cert file read error"),
+    (b"\xef\xbb\xbf{}", "expected value at line 1 column 1"),
 ])
 def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
     if content is not None:
@@ -207,6 +208,19 @@ def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
     result = sdk.dma_login(PID, "pw")
     assert (result.is_success, result.message) == (False, message)
     assert not bodies(gateway, gl.PWD)
+
+
+@pytest.mark.parametrize("lmor, message", [
+    ("tcp//10.9.9.9", "您無申請DMA權限或與申請IP不符，請與營業員聯絡"),
+    (None, "Login Error, 您的登入IP不符，請聯絡營業員"),
+])
+def test_dma_address_check(gateway, lmor, message):
+    gateway.on(gl.PWD, lambda call: gl.login_body(PID, [gl.account_row(6460, "1", chmm_21="10.1.1.1")], lmor=lmor))
+    with open("dma_setting.json", "w") as f:
+        f.write("null")
+    sdk = m.CoreSDK(url=gateway.url)
+    assert sdk.dma_login(PID, "pw").message == message
+    assert sdk.recover_event_data().message == "Not Login Error"
 
 
 def test_refused_dma_login_queues_login_failed(gateway):
@@ -239,6 +253,33 @@ def test_a_failed_login_forgets_the_previous_person(gateway, pki, user):
     gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.refusal("密碼錯誤")))
     assert sdk.login(PID, "bad", user.p12_path).message == "Login Error, 密碼錯誤"
     assert sdk.recover_event_data().message == "Not Login Error"
+
+
+def test_orders_are_never_signed_with_an_earlier_persons_key(gateway, pki, user):
+    other_id = "B987654321"
+    other = pki.user_cert(other_id, password=other_id, file_name="other.p12")
+    desk = gs.TradingDesk(user.cert)
+    gateway.on(gs.ORDER, desk)
+    cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    stock_account = sdk.login(PID, "pw", user.p12_path).data[0]
+    order = m.Order(m.BSAction.Buy, "2330", 1000, m.MarketType.Common, m.PriceType.Limit, m.TimeInForce.ROD,
+                    m.OrderType.Stock, "500", None)
+    assert sdk.stock.place_order(stock_account, order).is_success
+
+    # B's login fails after B's certificate was loaded: nothing may go out signed by A any more.
+    gateway.on(gl.MFA, gl.MfaLogin(cert=other.cert, first=gl.refusal("密碼錯誤")))
+    assert not sdk.login(other_id, "bad", other.p12_path).is_success
+    assert not sdk.stock.place_order(stock_account, order).is_success
+    assert desk.signatures == [True]
+
+    # B logs in to the same account: B's order carries B's signature.
+    desk.cert = other.cert
+    gateway.on(gl.MFA, gl.MfaLogin(cert=other.cert, first=gl.login_body(other_id),
+                                   second=gl.login_body(other_id, accounts_rows())))
+    assert sdk.login(other_id, "pw", other.p12_path).is_success
+    assert sdk.stock.place_order(stock_account, order).is_success
+    assert desk.signatures == [True, True]
 
 
 def test_recovery_query(gateway, user):

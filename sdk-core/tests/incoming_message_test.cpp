@@ -86,7 +86,8 @@ TEST(IncomingMessage, Classification) {
       {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":18446744073709551615})", Kind::StockOrderNotify, nullptr, ""},
       {R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}[1,"a"])", Kind::StockFilledNotify, R"([1,"a"])", ""},
       {R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"domn":2})", Kind::FutOptFilledNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}{"domn":1})", Kind::CalendarNotify, R"({"domn":1})", ""},
+      {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}{"domn":1,"sbdm":0,"lino":2,"mark":"M","sess":3})", Kind::CalendarNotify,
+       R"({"domn":1,"lino":2,"mark":"M","sbdm":0,"sess":3})", ""},
       {R"({"_c":"c","_t":"p.XBSAUTHN","U":"u"}{"_oxtp":58})", Kind::ApiKeyNotify, R"({"_oxtp":58})", ""},
       {R"({"_c":"c","_t":"p.q.XBFTXORD","U":"u"}{})", Kind::OtherNotify, "{}", ""},
       {R"({"_c":"c","_t":"p.","U":"u"}{})", Kind::OtherNotify, "{}", ""},
@@ -123,6 +124,10 @@ TEST(IncomingMessage, Failures) {
       {R"({}  )", K::ResponseFormatError, "empty body", std::nullopt},
       {R"({"_c":"c","_t":"p.UNKNOWNX","U":"u"}{bad})", K::ResponseParseError, "中台回傳 body 錯誤(", std::nullopt},
       {R"({"_c":"c","_t":"XBFTXORD","U":"u"}{})", K::ResponseFormatError, "無效的主題格式: XBFTXORD", std::nullopt},
+      {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}{"domn":1,"sbdm":0,"lino":2,"mark":"M"})", K::ResponseParseError,
+       "missing field `sess`", std::nullopt},
+      {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}[1,0,2,"M",3])", K::ResponseParseError,
+       "invalid length 5, expected struct Calendar with 6 elements", std::nullopt},
   };
   for (const auto& c : cases) {
     IncomingMessage m = parse_incoming_message(c.text);

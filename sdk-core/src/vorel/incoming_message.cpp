@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "vorel/incoming_headers.hpp"
+#include "vorel/types/calendar.hpp"
 
 namespace vorel {
 
@@ -131,7 +132,11 @@ IncomingMessage classify_notify(const NotifyHeader& header, json body) {
   }
   if (topic == "XBFTXFIL")
     return with_body(stock ? Kind::StockFilledNotify : Kind::FutOptFilledNotify, std::move(body));
-  if (topic == "NGCCALND") return with_body(Kind::CalendarNotify, std::move(body));
+  if (topic == "NGCCALND") {
+    // Read only to accept or reject it: an unreadable calendar is reported like any unreadable body.
+    if (auto calendar = read_calendar(body); !calendar) return failure(SdkError::parse_error(calendar.error().text(), std::nullopt));
+    return with_body(Kind::CalendarNotify, std::move(body));
+  }
   if (topic == "XBSAUTHN") return with_body(Kind::ApiKeyNotify, std::move(body));
   return with_body(Kind::OtherNotify, std::move(body));
 }

@@ -22,7 +22,7 @@ struct IncomingMessage {
     FutOptFilledNotify,        // body
     FutOptOrderNotify,         // body
     FutOptOrderChangedNotify,  // body
-    CalendarNotify,            // body: the calendar push, still as JSON
+    CalendarNotify,            // body: a readable calendar push, still as JSON
     ApiKeyNotify,              // body
     OtherNotify,               // body
     OtherHeader,               // body

@@ -156,7 +156,7 @@ void SdkCore::complete_login(LoginOutcome outcome) {
   const std::uint64_t connection = lock_connector()->connection_number();
   set_logged_in(std::move(outcome.person), std::move(outcome.api_key_id), connection);
   if (!send_event(event_sender_, SdkEvent::of(SdkEvent::Kind::LoggedIn)))
-    log::error("sdk_core::vorel::vorel_sdk::login", "send login info error");
+    log::error(outcome.log_target, "send ws connected info error");
 }
 
 void SdkCore::fail_login() { clear_session(); }
@@ -164,7 +164,7 @@ void SdkCore::fail_login() { clear_session(); }
 bool SdkCore::logout() {
   log::info(log::kClient, "[logout] user manually logout");
   if (!send_event(event_sender_, SdkEvent::of(SdkEvent::Kind::LogoutAttempt)))
-    log::error("sdk_core::vorel::vorel_sdk::logout", "send logout info error");
+    log::error("sdk_core::vorel::vorel_sdk::auth::auth", "send logout info error");
   clear_session();
   lock_connector()->disconnect();
   return true;

@@ -62,6 +62,7 @@ struct LoginOutcome {
   nlohmann::json person;                               // the person record of the login reply
   std::optional<std::string> api_key_id;               // its "aupt"
   std::optional<std::set<Permission>> permissions;     // API-key logins; absent: every permission
+  std::string_view log_target = "sdk_core::vorel::vorel_sdk::auth::auth";  // of the login that queues LoggedIn
 };
 
 class SdkCore {

@@ -69,8 +69,9 @@ json person_json(const PersonalInfo& p) {
 }
 
 void complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, const PersonalInfo& person,
-              std::optional<std::set<Permission>> permissions) {
+              std::optional<std::set<Permission>> permissions, std::string_view target) {
   LoginOutcome outcome;
+  outcome.log_target = target;
   outcome.accounts = std::move(accounts);
   outcome.kind = kind;
   outcome.person = person_json(person);
@@ -131,7 +132,7 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
   auto accounts = models::accounts_from_reply(*reply2);
   if (!accounts) return std::move(accounts).error();
   if (accounts->empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);
-  complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions));
+  complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions), target);
   return accounts;
 }
 
@@ -150,7 +151,7 @@ Result<std::vector<Account>> single_request_login(SdkCore& core, WaitingService 
 
   auto accounts = models::dma_accounts_from_reply(*reply);
   if (!accounts) return std::move(accounts).error();
-  complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions));
+  complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions), target);
   return accounts;
 }
 
@@ -257,6 +258,8 @@ Status check_dma_settings(const std::string& path) {
   std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   if (file.bad()) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   file.close();
+  // The reader would skip a byte-order mark; the settings file must not start with one.
+  if (content.starts_with("\xEF\xBB\xBF")) return Error::json("expected value at line 1 column 1");
   if (!valid_utf8(content)) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   try {
     (void)nlohmann::json::parse(content);
