@@ -17,7 +17,8 @@ bool has_summary(const nlohmann::json& body) {
       if (body.contains(key)) return true;
     return false;
   }
-  return !body.empty();  // an array by position; a scalar body cannot be a summary at all
+  // An array is read by position; a text, number or boolean body was sent but is no summary: an error.
+  return !body.empty();
 }
 
 std::string local_today() {
