@@ -17,6 +17,7 @@ PWD = "AthPWDAUTHN"  # DMA login
 API = "AthAPIAUTHN"  # API-key DMA login
 THIRD = "Ath3rdAUTHN"  # market-data authorisation
 RECOVER = "XCPRecover"
+FUTOPT_ITEMS = "GetNFOMacomExt"  # the futures/options product lists read after a login
 
 # The (bzdm, bzsd, bzkd, bzsk) entry that grants each permission.
 PERMISSION_ENTRIES = {
@@ -87,3 +88,27 @@ class MfaLogin:
     @staticmethod
     def _answer(reply: Any, call: Call) -> Any:
         return reply(call) if callable(reply) else reply
+
+
+def symbol_row(txsy: str, symb: str, type: Any = 2, *, sptp: Optional[int] = None,
+               orsy: Optional[str] = None) -> dict:
+    """One row of a futures/options product list."""
+    return {"txsy": txsy, "symb": symb, "sptp": sptp, "orsy": orsy, "type": type}
+
+
+@dataclass
+class SymbolLists:
+    """Answers GetNFOMacomExt with the rows kept for the request's "lino" ("1" Future, "2" Option,
+    "31" FutureNight, "32" OptionNight); a code without rows gets an empty list. A value given as a
+    callable is called with the Call and its result is the whole reply body."""
+
+    rows: dict = field(default_factory=dict)
+    calls: list = field(default_factory=list)
+
+    def __call__(self, call: Call) -> Any:
+        self.calls.append(call)
+        lino = call.body.get("lino") if isinstance(call.body, dict) else None
+        rows = self.rows.get(lino, [])
+        if callable(rows):
+            return rows(call)
+        return {"TAStatus": ok_status(), "NFOMACOMS": {"NFOMACOMS": list(rows)}}

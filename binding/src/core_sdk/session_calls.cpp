@@ -4,33 +4,46 @@
 #include "py_runtime/convert.hpp"
 #include "vorel/vorel_sdk/auth/auth.hpp"
 #include "vorel/vorel_sdk/auth/realtime_token.hpp"
+#include "vorel/vorel_sdk/futopt/symbol_mapping.hpp"
 #include "vorel/vorel_sdk/recover_event.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel::py {
 
+namespace {
+
+// Runs one login under the session lock; a successful one then loads the futures/options symbol maps
+// (taking the lock again for each refresh) before it answers, so conversions work from the first order.
+template <class Login>
+Result<std::vector<Account>> login_then_load_maps(SdkCore& core, Login login) {
+  auto result = [&] {
+    auto lock = core.lock();
+    return login();
+  }();
+  if (result) futopt::reload_symbol_maps(core);
+  return result;
+}
+
+}  // namespace
+
 Result<std::vector<Account>> session_login(SdkCore& core, const std::string& personal_id, const std::string& pass,
                                            const std::string& cert_path, const std::optional<std::string>& cert_pass) {
-  auto lock = core.lock();
-  return auth::login(core, personal_id, pass, cert_path, cert_pass);
+  return login_then_load_maps(core, [&] { return auth::login(core, personal_id, pass, cert_path, cert_pass); });
 }
 
 Result<std::vector<Account>> session_apikey_login(SdkCore& core, const std::string& personal_id,
                                                   const std::string& api_key, const std::string& cert_path,
                                                   const std::optional<std::string>& cert_pass) {
-  auto lock = core.lock();
-  return auth::apikey_login(core, personal_id, api_key, cert_path, cert_pass);
+  return login_then_load_maps(core, [&] { return auth::apikey_login(core, personal_id, api_key, cert_path, cert_pass); });
 }
 
 Result<std::vector<Account>> session_apikey_dma_login(SdkCore& core, const std::string& personal_id,
                                                       const std::string& api_key) {
-  auto lock = core.lock();
-  return auth::apikey_dma_login(core, personal_id, api_key);
+  return login_then_load_maps(core, [&] { return auth::apikey_dma_login(core, personal_id, api_key); });
 }
 
 Result<std::vector<Account>> session_dma_login(SdkCore& core, const std::string& personal_id, const std::string& pass) {
-  auto lock = core.lock();
-  return auth::dma_login(core, personal_id, pass);
+  return login_then_load_maps(core, [&] { return auth::dma_login(core, personal_id, pass); });
 }
 
 bool session_logout(SdkCore& core) {

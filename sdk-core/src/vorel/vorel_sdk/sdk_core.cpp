@@ -13,30 +13,6 @@ bool is_certificate_login(LoginKind kind) { return kind == LoginKind::Certificat
 
 }  // namespace
 
-// ---- SymbolMap ----
-
-std::optional<std::string> SymbolMap::find(const std::string& key) const {
-  std::lock_guard lock(mutex_);
-  auto it = entries_.find(key);
-  if (it == entries_.end()) return std::nullopt;
-  return it->second;
-}
-
-void SymbolMap::replace(std::map<std::string, std::string> entries) {
-  std::lock_guard lock(mutex_);
-  entries_ = std::move(entries);
-}
-
-void SymbolMap::clear() {
-  std::lock_guard lock(mutex_);
-  entries_.clear();
-}
-
-std::size_t SymbolMap::size() const {
-  std::lock_guard lock(mutex_);
-  return entries_.size();
-}
-
 // ---- construction ----
 
 Result<std::shared_ptr<SdkCore>> SdkCore::create(std::string version, std::string url,

@@ -27,6 +27,7 @@
 #include "vorel/methods/services.hpp"
 #include "vorel/request_signing.hpp"
 #include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/vorel_sdk/futopt/symbol_maps.hpp"
 #include "vorel/vorel_sdk/sdk_event.hpp"
 #include "vorel/ws_connector.hpp"
 
@@ -37,23 +38,6 @@ namespace vorel {
 enum class LoginKind : std::uint8_t { Certificate = 0, Dma = 1, ApiKey = 2, ApiKeyDma = 3 };
 
 enum class Market { Stock, FutOpt };
-
-// A map from text to text behind its own mutex.
-class SymbolMap {
- public:
-  std::optional<std::string> find(const std::string& key) const;
-  void replace(std::map<std::string, std::string> entries);
-  void clear();
-  std::size_t size() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::map<std::string, std::string> entries_;
-};
-
-struct SymbolMaps {
-  SymbolMap maps[4];
-};
 
 // What a successful login hands to the session.
 struct LoginOutcome {
@@ -135,6 +119,20 @@ class SdkCore {
   std::optional<nlohmann::json> person() const;
   std::optional<std::string> session_api_key_id() const { return flags_.api_key_id->get(); }
   const std::shared_ptr<SymbolMaps>& symbol_maps() const { return symbol_maps_; }
+
+  // ---- futures/options symbol maps (empty until a login loads them; the caller holds the session lock) ----
+  std::optional<std::string> future_txsy_by_symb(const std::string& symb) const {
+    return symbol_maps_->future_txsy_by_symb.find(symb);
+  }
+  std::optional<std::string> future_symb_by_txsy(const std::string& txsy) const {
+    return symbol_maps_->future_symb_by_txsy.find(txsy);
+  }
+  std::optional<OptionProduct> option_txsy_by_symb(const std::string& symb) const {
+    return symbol_maps_->option_txsy_by_symb.find(symb);
+  }
+  std::optional<std::int32_t> option_sptp_by_symb(const std::string& symb) const {
+    return symbol_maps_->option_sptp_by_symb.find(symb);
+  }
 
   // ---- gateway calls ----
   // A waiting call under the connector lock.
