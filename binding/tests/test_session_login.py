@@ -1,6 +1,5 @@
 """The logins, logout and the session queries of CoreSDK against the fake gateway."""
 import base64
-import glob
 import json
 import queue
 
@@ -84,15 +83,16 @@ def test_certificate_login_end_to_end(gateway, user):
 
 
 @pytest.mark.parametrize("flow", ["login", "apikey_login"])
-def test_login_logs_never_show_the_secrets(gateway, user, flow):
+def test_login_logs_never_show_the_secrets(gateway, user, flow, log_dir):
     cert_login_gateway(gateway, user)
     sdk = m.CoreSDK(url=gateway.url)
     assert getattr(sdk, flow)(PID, "hunter2-secret", user.p12_path).is_success
     signature = bodies(gateway, gl.MFA)[1].body["auth"]
-    text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in glob.glob("log/client.log.*"))
-    for p in glob.glob("log/program.log.*"):
+    text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in log_dir.glob("client.log.*"))
+    for p in log_dir.glob("program.log.*"):
         for line in open(p, encoding="ascii"):
             text += base64.b64decode(line.strip()).decode("utf-8", "replace")
+    assert PID in text, "the login must have been logged where this test reads"
     assert "hunter2-secret" not in text and signature not in text
 
 
