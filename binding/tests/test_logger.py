@@ -11,13 +11,16 @@ TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.(\d{3}|\d{6}|\d{9}))? [+-]\d\d:\d\d"
 LEVEL = r"(ERROR|WARN|INFO|DEBUG)"
 
 
-def read(log_dir, name):
+def read(log_dir, name, skip=0):
     path = log_dir / f"{name}.log.{datetime.date.today():%Y%m%d}"
-    return path, path.read_text(encoding="utf-8").splitlines()
+    lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+    return path, lines[skip:]
 
 
 def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
     monkeypatch.chdir(tmp_path)  # the folder stays the one made at the first set-up
+    capfd.readouterr()  # before counting: a record reaches its file before standard output
+    earlier = {name: len(read(log_dir, name)[1]) for name in ("program", "client", "notify")}
     with FakeGateway() as gw:
         sdk = m.CoreSDK(url=gw.url)
         got = queue.Queue()
@@ -30,9 +33,9 @@ def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
     assert not any((tmp_path / "log").iterdir())  # made again by the later set-up, which then steps back
 
     assert log_dir.stat().st_mode & 0o777 == 0o700
-    program_path, program = read(log_dir, "program")
-    client_path, client = read(log_dir, "client")
-    notify_path, notify = read(log_dir, "notify")
+    program_path, program = read(log_dir, "program", earlier["program"])
+    client_path, client = read(log_dir, "client", earlier["client"])
+    notify_path, notify = read(log_dir, "notify", earlier["notify"])
     for path in (program_path, client_path, notify_path):
         assert path.stat().st_mode & 0o777 == 0o600
 
