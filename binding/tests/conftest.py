@@ -3,3 +3,23 @@ import sys
 
 # The fake gateway lives at the top of the tree.
 sys.path.insert(0, os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..")))
+
+import pytest
+
+
+@pytest.fixture(scope="session", autouse=True)
+def log_dir(tmp_path_factory):
+    """The one logger of the process: installed by the first CoreSDK, in the folder "./log" of the
+    working directory at that moment. Tests change directory, so install it first, in a known place."""
+    import _vorel_qon
+
+    home = tmp_path_factory.mktemp("logger")
+    old = os.getcwd()
+    os.chdir(home)
+    try:
+        _vorel_qon.CoreSDK(url="ws://127.0.0.1:1/")  # nothing listens; the logger is set up before the connect
+    except ValueError:
+        pass
+    finally:
+        os.chdir(old)
+    return home / "log"

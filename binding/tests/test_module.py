@@ -44,3 +44,14 @@ def test_tindo_realtime_addresses_are_fixed_static_methods():
     assert tr.__doc__ is None
     with pytest.raises(TypeError, match="^No constructor defined$"):
         tr()
+
+
+def test_built_file_is_stable_abi_and_exports_only_its_init():
+    import os
+    import subprocess
+
+    assert os.path.basename(_vorel_qon.__file__) == "_vorel_qon.abi3.so"
+    symbols = subprocess.run(["nm", "-D", "--defined-only", _vorel_qon.__file__], check=True,
+                             capture_output=True, text=True).stdout.split()
+    exported = [name for kind, name in zip(symbols[1::3], symbols[2::3]) if kind.isupper()]
+    assert exported == ["PyInit__vorel_qon"]

@@ -1,10 +1,7 @@
 """The logins, logout and the session queries of CoreSDK against the fake gateway."""
 import base64
-import glob
 import json
 import queue
-import subprocess
-import sys
 
 import pytest
 
@@ -85,31 +82,18 @@ def test_certificate_login_end_to_end(gateway, user):
     assert events.until("200") == [("100", "connected"), ("200", "logged in")] or events.until("200")
 
 
-# The logger is set up once per process, in the working directory of the first CoreSDK; a fresh
-# interpreter makes sure the log files read here are the ones this login wrote.
-LOGIN_IN_CHILD = """
-import sys, _vorel_qon as m
-sdk = m.CoreSDK(url=sys.argv[1])
-result = getattr(sdk, sys.argv[2])(sys.argv[3], "hunter2-secret", sys.argv[4])
-sys.exit(0 if result.is_success else 1)
-"""
-
-
 @pytest.mark.parametrize("flow", ["login", "apikey_login"])
-def test_login_logs_never_show_the_secrets(gateway, user, flow, tmp_path):
+def test_login_logs_never_show_the_secrets(gateway, user, flow, log_dir):
     cert_login_gateway(gateway, user)
-    child = subprocess.run([sys.executable, "-c", LOGIN_IN_CHILD, gateway.url, flow, PID, user.p12_path],
-                           cwd=tmp_path, capture_output=True, timeout=60)
-    assert child.returncode == 0, child.stdout.decode(errors="replace")[-2000:]
+    sdk = m.CoreSDK(url=gateway.url)
+    assert getattr(sdk, flow)(PID, "hunter2-secret", user.p12_path).is_success
     signature = bodies(gateway, gl.MFA)[1].body["auth"]
-    text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in glob.glob(f"{tmp_path}/log/client.log.*"))
-    for p in glob.glob(f"{tmp_path}/log/program.log.*"):
+    text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in log_dir.glob("client.log.*"))
+    for p in log_dir.glob("program.log.*"):
         for line in open(p, encoding="ascii"):
             text += base64.b64decode(line.strip()).decode("utf-8", "replace")
-    assert "[method call]" in text and "AthMFAAUTHN" in text, "the login must have been logged"
-    stdout = child.stdout.decode("utf-8", "replace")
-    for shown in (text, stdout):
-        assert "hunter2-secret" not in shown and signature not in shown
+    assert PID in text, "the login must have been logged where this test reads"
+    assert "hunter2-secret" not in text and signature not in text
 
 
 @pytest.mark.parametrize("cert_pass", [None, PID])

@@ -1,0 +1,59 @@
+"""The logger as a user meets it: dated files under ./log and standard output, routed by target."""
+import base64
+import datetime
+import queue
+import re
+
+import _vorel_qon as m
+from fake_gateway import FakeGateway
+
+TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.(\d{3}|\d{6}|\d{9}))? [+-]\d\d:\d\d"
+LEVEL = r"(ERROR|WARN|INFO|DEBUG)"
+
+
+def read(log_dir, name, skip=0):
+    path = log_dir / f"{name}.log.{datetime.date.today():%Y%m%d}"
+    lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
+    return path, lines[skip:]
+
+
+def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
+    monkeypatch.chdir(tmp_path)  # the folder stays the one made at the first set-up
+    capfd.readouterr()  # before counting: a record reaches its file before standard output
+    earlier = {name: len(read(log_dir, name)[1]) for name in ("program", "client", "notify")}
+    with FakeGateway() as gw:
+        sdk = m.CoreSDK(url=gw.url)
+        got = queue.Queue()
+        sdk.set_on_event(lambda code, message: got.put(code))
+        assert got.get(timeout=10) == "100"
+        gw.push("XBFTXORD", {"marker": "push-seen"})
+        sdk.login("A123456789", "pw", str(tmp_path / "missing.p12"))  # an entry line under "client"
+        del sdk
+    out = capfd.readouterr().out.splitlines()
+    assert not any((tmp_path / "log").iterdir())  # made again by the later set-up, which then steps back
+
+    assert log_dir.stat().st_mode & 0o777 == 0o700
+    program_path, program = read(log_dir, "program", earlier["program"])
+    client_path, client = read(log_dir, "client", earlier["client"])
+    notify_path, notify = read(log_dir, "notify", earlier["notify"])
+    for path in (program_path, client_path, notify_path):
+        assert path.stat().st_mode & 0o777 == 0o600
+
+    decoded = [base64.b64decode(line, validate=True).decode("utf-8") for line in program]
+    targets = set()
+    for line in decoded:
+        match = re.fullmatch(rf"\[{TIME} {LEVEL} ([^\] ]+)\] (.*)", line, re.S)
+        assert match, line
+        targets.add(match.group(4))
+    assert "client" in targets and "notify" not in targets
+    assert "sdk_core::vorel::ws_connector" in targets
+
+    for line in client + notify + out:
+        assert re.fullmatch(rf"\[{TIME} {LEVEL}\] .*", line), line
+    assert any("push-seen" in line for line in notify)
+    # Standard output takes every record; program and client lines name the same messages.
+    client_messages = [line.split("] ", 1)[1] for line in client]
+    assert client_messages
+    assert all(any(line.endswith("client] " + msg) for line in decoded) for msg in client_messages)
+    assert all(any(line.endswith("] " + msg) for line in out) for msg in client_messages)
+    assert any("push-seen" in line for line in out)
