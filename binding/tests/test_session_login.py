@@ -79,7 +79,9 @@ def test_certificate_login_end_to_end(gateway, user):
     assert first.raw.startswith('{"_oprn":"AthMFAAUTHN","_requestID":"')
     assert list(second.body) == ["_json", "auca", "auin", "auno", "ause", "auth", "clerk", "domn", "mode", "ptid"]
     assert handler.proofs[0][1], "the proof must verify with the person's certificate"
-    assert events.until("200") == [("100", "connected"), ("200", "logged in")] or events.until("200")
+    # "connected" may have gone out before the callable was set; nothing else may come before "200".
+    seen = events.until("200")
+    assert seen[-1] == ("200", "logged in") and set(seen[:-1]) <= {("100", "connected")}, seen
 
 
 @pytest.mark.parametrize("flow", ["login", "apikey_login"])
