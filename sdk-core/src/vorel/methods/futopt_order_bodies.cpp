@@ -1,5 +1,6 @@
 #include "vorel/methods/futopt_order_bodies.hpp"
 
+#include "vorel/methods/futopt_contract_keys.hpp"
 #include "vorel/models/utils/text_form.hpp"
 #include "vorel/types/enum_info.hpp"
 
@@ -17,29 +18,13 @@ nlohmann::json text_or_null(const std::optional<std::string>& v) {
   return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
 }
 
-nlohmann::json integer_or_null(const std::optional<std::int64_t>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
-
 // One order's members under `suffix`: "" for the single placement, the position for a batch item.
 void write_order(const FutOptOrderRequest& r, const std::string& suffix, nlohmann::json& o) {
-  o["lino" + suffix] = code(r.market_type);
-  o["losh" + suffix] = code(r.buy_sell);
-  o["symb" + suffix] = r.symbol;
-  o["mark" + suffix] = r.market;
-  o["exdt" + suffix] = r.expired_date;
+  write_contract_keys(r, suffix, o);
   o["txpt" + suffix] = code(r.price_type);
   o["txpr" + suffix] = text_or_null(r.price);
-  o["txsh" + suffix] = integer_or_null(r.lot);
   o["txcn" + suffix] = code(r.time_in_force);
   o["txtr" + suffix] = code(r.order_type);
-  if (r.call_put) o["capu" + suffix] = code(*r.call_put);
-  if (r.exercise_price) o["stpr" + suffix] = *r.exercise_price;
-  if (r.second_symbol) o["sesy" + suffix] = *r.second_symbol;
-  if (r.second_expired_date) o["seed" + suffix] = *r.second_expired_date;
-  if (r.second_buy_sell) o["sels" + suffix] = code(*r.second_buy_sell);
-  if (r.second_call_put) o["secp" + suffix] = code(*r.second_call_put);
-  if (r.second_exercise_price) o["sesp" + suffix] = *r.second_exercise_price;
   if (r.user_def) o["clor" + suffix] = *r.user_def;
 }
 

@@ -1,5 +1,6 @@
 #include "vorel/methods/futopt_query_bodies.hpp"
 
+#include "vorel/methods/futopt_contract_keys.hpp"
 #include "vorel/models/utils/text_form.hpp"
 #include "vorel/types/enum_info.hpp"
 
@@ -83,19 +84,7 @@ void write_members(const FutOptItems& r, nlohmann::json& o) {
 
 void write_members(const EstimateMarginRequest& r, nlohmann::json& o) {
   o["_oxtp"] = code(r.oxtp);
-  o["lino"] = code(r.market_type);
-  o["losh"] = code(r.buy_sell);
-  o["symb"] = r.symbol;
-  o["mark"] = r.market;
-  o["exdt"] = r.expired_date;
-  o["txsh"] = r.lot ? nlohmann::json(*r.lot) : nlohmann::json(nullptr);
-  if (r.call_put) o["capu"] = code(*r.call_put);
-  if (r.exercise_price) o["stpr"] = *r.exercise_price;
-  if (r.second_symbol) o["sesy"] = *r.second_symbol;
-  if (r.second_call_put) o["secp"] = code(*r.second_call_put);
-  if (r.second_exercise_price) o["sesp"] = *r.second_exercise_price;
-  if (r.second_expired_date) o["seed"] = *r.second_expired_date;
-  if (r.second_buy_sell) o["sels"] = code(*r.second_buy_sell);
+  write_contract_keys(r, "", o);
 }
 
 std::string text_form(const FutOptOrderResultRequest& r) {
