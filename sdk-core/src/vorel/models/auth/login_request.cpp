@@ -8,7 +8,27 @@ namespace vorel::models {
 
 namespace {
 constexpr std::string_view kSecret = "\"***\"";
+
+// The members both certificate phases open with, on the wire and in the text form.
+template <class R>
+void write_certificate_head(const R& r, nlohmann::json& o) {
+  o["domn"] = r.domn;
+  o["mode"] = r.mode;
+  o["auca"] = r.auca;
+  o["ptid"] = r.personal_id;
+  o["auno"] = r.auno;
 }
+
+template <class R>
+text::OneLine& certificate_head(text::OneLine& line, const R& r) {
+  return line.integer("domn", r.domn)
+      .integer("mode", r.mode)
+      .integer("auca", r.auca)
+      .text("personal_id", r.personal_id)
+      .integer("auno", r.auno);
+}
+
+}  // namespace
 
 std::string client_text(std::string_view version) {
   std::string out = "Tindo_";
@@ -69,11 +89,7 @@ AuthenticateApiKeyDMA new_authenticate_api_key_dma(std::string personal_id, std:
 
 nlohmann::json serialize_authenticate_phase1(const AuthenticatePhase1& r) {
   nlohmann::json o = nlohmann::json::object();
-  o["domn"] = r.domn;
-  o["mode"] = r.mode;
-  o["auca"] = r.auca;
-  o["ptid"] = r.personal_id;
-  o["auno"] = r.auno;
+  write_certificate_head(r, o);
   o["auin"] = r.password;
   o["_clid"] = r.version;
   o["clerk"] = r.clerk;
@@ -83,11 +99,7 @@ nlohmann::json serialize_authenticate_phase1(const AuthenticatePhase1& r) {
 
 nlohmann::json serialize_authenticate_phase2(const AuthenticatePhase2& r) {
   nlohmann::json o = nlohmann::json::object();
-  o["domn"] = r.domn;
-  o["mode"] = r.mode;
-  o["auca"] = r.auca;
-  o["ptid"] = r.personal_id;
-  o["auno"] = r.auno;
+  write_certificate_head(r, o);
   o["auin"] = r.plaintext;
   o["auth"] = r.signature;
   o["clerk"] = r.clerk;
@@ -143,32 +155,24 @@ nlohmann::json serialize_authenticate_api_key_dma(const AuthenticateApiKeyDMA& r
 }
 
 std::string text_form(const AuthenticatePhase1& r) {
-  return std::move(text::OneLine("AuthenticatePhase1")
-      .integer("domn", r.domn)
-      .integer("mode", r.mode)
-      .integer("auca", r.auca)
-      .text("personal_id", r.personal_id)
-      .integer("auno", r.auno)
+  text::OneLine line("AuthenticatePhase1");
+  return certificate_head(line, r)
       .raw("password", kSecret)
       .text("version", r.version)
       .text("clerk", r.clerk)
       .integer("is_json", r.is_json)
-      ).finish();
+      .finish();
 }
 
 std::string text_form(const AuthenticatePhase2& r) {
-  return std::move(text::OneLine("AuthenticatePhase2")
-      .integer("domn", r.domn)
-      .integer("mode", r.mode)
-      .integer("auca", r.auca)
-      .text("personal_id", r.personal_id)
-      .integer("auno", r.auno)
+  text::OneLine line("AuthenticatePhase2");
+  return certificate_head(line, r)
       .text("plaintext", r.plaintext)
       .raw("signature", kSecret)
       .text("clerk", r.clerk)
       .text("serial", r.serial)
       .integer("is_json", r.is_json)
-      ).finish();
+      .finish();
 }
 
 std::string text_form(const DMAAuthenticate& r) {
