@@ -6,6 +6,9 @@ sys.path.insert(0, os.path.abspath(os.path.join(os.path.dirname(__file__), "..",
 
 import pytest
 
+from fake_gateway import FakeGateway
+from fake_gateway.certs import TestPki as Pki
+
 
 @pytest.fixture(scope="session", autouse=True)
 def log_dir(tmp_path_factory):
@@ -23,3 +26,18 @@ def log_dir(tmp_path_factory):
     finally:
         os.chdir(old)
     return home / "log"
+
+
+@pytest.fixture(scope="module")
+def pki():
+    """A test CA and its gateway certificate; the person certificates come from it."""
+    return Pki()
+
+
+@pytest.fixture
+def gateway(pki, monkeypatch, tmp_path):
+    """A fake gateway trusted through the test CA, run from a fresh working directory."""
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    monkeypatch.chdir(tmp_path)
+    with FakeGateway(pki) as gw:
+        yield gw

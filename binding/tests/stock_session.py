@@ -4,9 +4,8 @@ import queue
 import pytest
 
 import _vorel_qon as m
-from fake_gateway import FakeGateway, login as gl
+from fake_gateway import login as gl
 from fake_gateway import stock as gs
-from fake_gateway.certs import TestPki as Pki
 
 PID = "A123456789"
 
@@ -16,21 +15,8 @@ def accounts_rows():
 
 
 @pytest.fixture(scope="module")
-def pki():
-    return Pki()
-
-
-@pytest.fixture(scope="module")
 def user(pki):
     return pki.user_cert(PID)
-
-
-@pytest.fixture
-def gateway(pki, monkeypatch, tmp_path):
-    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
-    monkeypatch.chdir(tmp_path)
-    with FakeGateway(pki) as gw:
-        yield gw
 
 
 class Session:

@@ -5,7 +5,7 @@ import threading
 
 import _vorel_qon as m
 from fake_gateway import stock as gs
-from stock_session import gateway, pki, session, user  # noqa: F401  (fixtures)
+from stock_session import session, user  # noqa: F401  (fixtures)
 
 CLOSED = "Unable to make method calls because underlying connection is closed"
 

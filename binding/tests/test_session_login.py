@@ -8,29 +8,15 @@ import pytest
 import _vorel_qon as m
 from fake_gateway import FakeGateway, login as gl
 from fake_gateway import stock as gs
-from fake_gateway.certs import TestPki as Pki
 
 PID = "A123456789"
 NO_TRADE_ACCOUNT = ("無簽署完成API使用風險暨聲明書帳號，請與營業員聯絡；若正進行簽署流程並測試連線中，"
                     "此訊息表連線測試成功，使用權限將應於次日開通")
 
 
-@pytest.fixture(scope="module")
-def pki():
-    return Pki()
-
-
 @pytest.fixture
 def user(pki):
     return pki.user_cert(PID)
-
-
-@pytest.fixture
-def gateway(pki, monkeypatch, tmp_path):
-    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
-    monkeypatch.chdir(tmp_path)
-    with FakeGateway(pki) as gw:
-        yield gw
 
 
 class Events:

@@ -6,7 +6,7 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import stock as gs
-from stock_session import collect, gateway, pki, session, user  # noqa: F401  (fixtures)
+from stock_session import collect, session, user  # noqa: F401  (fixtures)
 
 LIMIT_30 = ("Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
             "batch order. Max of 30 orders.")

@@ -6,7 +6,7 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import stock as gs
-from stock_session import gateway, pki, session, user  # noqa: F401  (fixtures)
+from stock_session import session, user  # noqa: F401  (fixtures)
 
 ENVELOPE = '"clerk":"32800","comp":"6460","domn":"1","sbdm":"0","sett":"1234567"'
 
