@@ -5,16 +5,10 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import FakeGateway, login as gl
-from fake_gateway.certs import TestPki as Pki
 
 PID = "A123456789"
 LIST_CALL = re.compile(r'^\{"_intf":"TAOBOConMgmt","_oprn":"GetNFOMacomExt","_requestID":"\d+"\}'
                        r'(\{"_json":1,"lino":"\d+","mark":"TAIMEX"\})$')
-
-
-@pytest.fixture(scope="module")
-def pki():
-    return Pki()
 
 
 @pytest.fixture

@@ -7,12 +7,6 @@ import threading
 import pytest
 
 import _vorel_session_testkit as kit
-from fake_gateway.certs import TestPki as Pki
-
-
-@pytest.fixture(scope="module")
-def pki():
-    return Pki()
 
 
 @pytest.fixture
