@@ -9,7 +9,7 @@
 
 namespace vorel::py {
 
-// The spec and the tables the type object refers to; the interpreter keeps pointers into them.
+// The PyType_Spec and the tables the type object refers to; the interpreter keeps pointers into them.
 struct TypeCell::Storage {
   ClassSpec spec;
   std::string qualified_name;
