@@ -187,6 +187,7 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     ("{} {}", "trailing characters at line 1 column 4"),
     (b"\xff{}", "Cert file read error"),
     (b"\xef\xbb\xbf{}", "expected value at line 1 column 1"),
+    ('{"a": 1e999}', "number out of range"),
 ])
 def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
     if content is not None:

@@ -63,7 +63,7 @@ std::string_view next_value(std::string_view text, std::size_t& at) {
 }
 
 // The reader's own description of what is wrong, without its exception-id prefix.
-std::string describe(const json::parse_error& e) {
+std::string describe(const json::exception& e) {
   std::string what = e.what();
   if (auto close = what.find("] "); what.rfind("[json.exception", 0) == 0 && close != std::string::npos)
     what.erase(0, close + 2);
@@ -79,7 +79,8 @@ struct ReadValue {
 ReadValue read_value(std::string_view extent) {
   try {
     return {json::parse(extent.begin(), extent.end()), {}};
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {
+    // A number beyond the double range is an out_of_range, not a parse_error; both are bad text.
     return {std::nullopt, describe(e)};
   }
 }

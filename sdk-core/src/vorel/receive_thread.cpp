@@ -179,7 +179,12 @@ void handle_incoming_messages(ReceiveThreadContext ctx) {
       log::info(kTarget, "Transport incoming message loop received shutdown message");
       break;
     }
-    if (router.handle(std::move(message)) == IncomingRouter::Step::End) break;
+    // Nothing the gateway sends may end this thread by an exception: that would end the process.
+    try {
+      if (router.handle(std::move(message)) == IncomingRouter::Step::End) break;
+    } catch (const std::exception& e) {
+      log::error(kTarget, std::string("Incoming message could not be handled: ") + e.what());
+    }
   }
 
   log::info(kTarget, "Shutting down message handling loop, send event to handler");

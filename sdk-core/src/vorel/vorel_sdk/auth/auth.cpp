@@ -262,9 +262,12 @@ Status check_dma_settings(const std::string& path) {
   if (content.starts_with("\xEF\xBB\xBF")) return Error::json("expected value at line 1 column 1");
   if (!valid_utf8(content)) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   try {
-    (void)nlohmann::json::parse(content);
+    [[maybe_unused]] const auto parsed = nlohmann::json::parse(content);
   } catch (const nlohmann::json::parse_error& e) {
     return Error::json(json_fault_text(content, e));
+  } catch (const nlohmann::json::exception&) {
+    // Well-formed text whose number does not fit a double.
+    return Error::json("number out of range");
   }
   return {};
 }
