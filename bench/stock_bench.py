@@ -121,6 +121,18 @@ def main():
             report(f"{name}: sdk median {sm / 1e3:.1f}µs p99 {sp / 1e3:.1f}µs | plain median {pm / 1e3:.1f}µs "
                   f"p99 {pp / 1e3:.1f}µs | ratio median {sm / pm:.2f} p99 {sp / pp:.2f}")
 
+        # The plain client replays a text that is already signed; the SDK signs every order. One
+        # signature of the same size, for reading the round-trip ratio.
+        from cryptography.hazmat.primitives import hashes
+        from cryptography.hazmat.primitives.asymmetric import padding
+        signing = []
+        for _ in range(200):
+            t = time.perf_counter_ns()
+            user.key.sign(request_text.encode(), padding.PKCS1v15(), hashes.SHA1())
+            signing.append(time.perf_counter_ns() - t)
+        report(f"one RSA-{user.key.key_size} SHA-1 signature (paid by the SDK only): median "
+               f"{statistics.median(signing) / 1e3:.1f}µs")
+
         before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
         gateway.calls.clear()
         for i in range(args.memory_orders):
