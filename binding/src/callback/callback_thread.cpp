@@ -8,6 +8,7 @@
 #include "callback/push_record.hpp"
 #include "py_runtime/convert.hpp"
 #include "py_runtime/errors.hpp"
+#include "py_runtime/interpreter_lock.hpp"
 #include "util/log.hpp"
 
 namespace vorel::py {
@@ -107,11 +108,11 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
     for (auto* state : threads.live) state->wake();
   }
   // The threads need the interpreter lock to finish the callable they may be running.
-  Py_BEGIN_ALLOW_THREADS {
+  {
+    WithoutInterpreterLock unlocked;
     std::unique_lock lock(threads.mutex);
     threads.ended.wait(lock, [&] { return threads.live.empty(); });
   }
-  Py_END_ALLOW_THREADS;
   Py_RETURN_NONE;
 }
 

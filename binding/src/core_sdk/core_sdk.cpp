@@ -23,6 +23,7 @@
 #include "py_runtime/convert.hpp"
 #include "py_runtime/errors.hpp"
 #include "py_runtime/instance.hpp"
+#include "py_runtime/interpreter_lock.hpp"
 #include "accounting/accounting_class.hpp"
 #include "stock/stock_class.hpp"
 #include "util/log.hpp"
@@ -48,17 +49,6 @@ const CoreSdkRecord& record_of(PyObject* self) {
   PyTypeObject* type = core_sdk_class.get_or_fail();
   if (!PyObject_TypeCheck(self, type)) raise(PyExc_TypeError, "descriptor requires a 'CoreSDK' object");
   return instance_of<CoreSdkRecord>(self)->record;
-}
-
-// Runs `f` with the interpreter lock released; Python objects must not be touched inside.
-template <class F>
-auto without_gil(F&& f) {
-  PyThreadState* ts = PyEval_SaveThread();
-  struct Restore {
-    PyThreadState* ts;
-    ~Restore() { PyEval_RestoreThread(ts); }
-  } restore{ts};
-  return f();
 }
 
 PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "py_runtime/errors.hpp"
+#include "py_runtime/interpreter_lock.hpp"
 #include "py_runtime/record_class.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
@@ -27,18 +28,6 @@ namespace vorel::py {
 // What a Stock, Accounting (and the other trading objects) hold: a share of the one session core.
 struct SessionHandle {
   std::shared_ptr<SdkCore> core;
-};
-
-// Releases the interpreter lock for its lifetime; taken back even while an exception unwinds.
-class WithoutInterpreterLock {
- public:
-  WithoutInterpreterLock() : state_(PyEval_SaveThread()) {}
-  ~WithoutInterpreterLock() { PyEval_RestoreThread(state_); }
-  WithoutInterpreterLock(const WithoutInterpreterLock&) = delete;
-  WithoutInterpreterLock& operator=(const WithoutInterpreterLock&) = delete;
-
- private:
-  PyThreadState* state_;
 };
 
 // A query: `op(SdkCore&)` under the session lock, with the interpreter lock released.
