@@ -82,7 +82,13 @@ TEST(FutoptEquity, AbsentAmountsCountAsZeroEach) {
   auto only = parse_equity_response(reply({base}));
   ASSERT_TRUE(only) << only.error().text();
   EXPECT_EQ((*only)[0].branch_no, "12");
-  EXPECT_EQ(equity_json_text((*only)[0]).find("1"), equity_json_text((*only)[0]).find("12"));  // only the ids
+  std::size_t amounts = 0;
+  for (const auto& [name, value] : json::parse(equity_json_text((*only)[0])).items()) {
+    if (!value.is_number()) continue;
+    ++amounts;
+    EXPECT_EQ(value.get<double>(), 0.0) << name;
+  }
+  EXPECT_EQ(amounts, 23u);
 
   json a = base;
   a["cror500"] = 100;

@@ -88,7 +88,7 @@ TEST(FutoptPosition, OptionalKeysAbsentOrNullReadAlike) {
     EXPECT_EQ(p->initial_margin, 0.0);
     EXPECT_EQ(p->premium, 0.0);
   }
-  // The array may end before the defaulted call/put... but not before "losh".
+  // An array may end before the defaulted strike and call/put, but "losh" after them is required.
   json short_row = as_array(minimal);
   short_row.erase(short_row.begin() + 7, short_row.end());
   auto r = one(short_row);
