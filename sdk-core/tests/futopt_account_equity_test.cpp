@@ -83,7 +83,8 @@ TEST(FutoptEquity, AbsentAmountsCountAsZeroEach) {
   ASSERT_TRUE(only) << only.error().text();
   EXPECT_EQ((*only)[0].branch_no, "12");
   std::size_t amounts = 0;
-  for (const auto& [name, value] : json::parse(equity_json_text((*only)[0])).items()) {
+  const json members = json::parse(equity_json_text((*only)[0]));
+  for (const auto& [name, value] : members.items()) {
     if (!value.is_number()) continue;
     ++amounts;
     EXPECT_EQ(value.get<double>(), 0.0) << name;
