@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "util/date.hpp"
@@ -14,6 +16,35 @@ FutOptOrder order(FutOptPriceType pt, std::optional<std::string> price, std::opt
                   std::string symbol = "TXFC5") {
   return build_futopt_order_fields(BSAction::Buy, std::move(symbol), std::nullopt, std::nullopt, std::move(price), lot,
                                    FutOptMarketType::Future, pt, TimeInForce::ROD, FutOptOrderType::Auto, std::nullopt);
+}
+
+// Sets the machine's zone for one test and restores it afterwards.
+class ZoneGuard {
+ public:
+  explicit ZoneGuard(const char* tz) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    ::setenv("TZ", tz, 1);
+    ::tzset();
+  }
+  ~ZoneGuard() {
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+std::string local_date_text() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  ::localtime_r(&now, &tm);
+  char buf[16];
+  std::strftime(buf, sizeof buf, "%Y%m%d", &tm);
+  return buf;
 }
 
 std::string check_text(const FutOptOrder& o) {
@@ -47,6 +78,22 @@ TEST(FutOptOrder, ConstructorFillsFixedFieldsAndLocalDate) {
   EXPECT_NE(debug_text(spread).find("lot: None, time_in_force: IOC, order_type: New, symbol2: \"TXFD5\", "
                                     "buy_sell2: Buy, user_def: None }"),
             std::string::npos);
+}
+
+TEST(FutOptOrder, DateFollowsTheMachineZone) {
+  // 26 hours apart: the two zones never share a calendar date.
+  std::string east, west;
+  {
+    ZoneGuard zone("UTC-14");
+    east = order(FutOptPriceType::Market, std::nullopt).date;
+    EXPECT_EQ(east, local_date_text());
+  }
+  {
+    ZoneGuard zone("UTC+12");
+    west = order(FutOptPriceType::Market, std::nullopt).date;
+    EXPECT_EQ(west, local_date_text());
+  }
+  EXPECT_NE(east, west);
 }
 
 TEST(FutOptOrder, ChecksInRuleOrder) {

@@ -140,4 +140,6 @@ TEST(FutOptSymbol, FifthWeekOnlyWhereTheMonthHasOne) {
   }
   EXPECT_EQ(weekly_expiry_date(13, 1, today).error().text(), "Invalid date: " + std::to_string(y) + "-13-1");
   EXPECT_EQ(weekly_expiry_date(5, 0, today).error().text(), "Week code error, input is Week 0 exceeds month 5");
+  EXPECT_EQ(weekly_expiry_date(5, 4000000000u, today).error().text(),
+            "Week code error, input is Week 4000000000 exceeds month 5");
 }

@@ -36,18 +36,22 @@ Result<std::string> year_from_digit(char c, Date today) {
 Result<std::string> year_from_digit(char c) { return year_from_digit(c, today_local()); }
 
 Result<Date> weekly_expiry_date(unsigned month, unsigned week, Date today) {
+  const auto exceeds = [&] {
+    return symbol_error(K::OptWeekCodeError,
+                        "Week " + std::to_string(week) + " exceeds month " + std::to_string(month));
+  };
   int y = int(today.year());
   if (month < unsigned(today.month())) ++y;
   year_month_day first{year{y}, std::chrono::month{month}, day{1}};
   if (!first.ok()) return Error::message("Invalid date: " + std::to_string(y) + "-" + std::to_string(month) + "-1");
   // Days from the first to the first Wednesday, Sunday = 0.
+  // No month holds a sixth Wednesday; this also keeps the date arithmetic small.
+  if (week == 0 || week > 5) return exceeds();
   unsigned wd = weekday{sys_days{first}}.c_encoding();
   unsigned to_wednesday = (3 + 7 - wd) % 7;
   sys_days target = sys_days{first} + days{to_wednesday} + days{7 * (static_cast<long long>(week) - 1)};
   year_month_day t{target};
-  if (t.month() != first.month() || t.year() != first.year())
-    return symbol_error(K::OptWeekCodeError,
-                        "Week " + std::to_string(week) + " exceeds month " + std::to_string(month));
+  if (t.month() != first.month() || t.year() != first.year()) return exceeds();
   return t;
 }
 
