@@ -1,0 +1,49 @@
+// The change requests of a working futures or options order: a new price and/or price type, or a new
+// number of contracts. Both are made from an order result and checked before sending, not here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "vorel/types/trading_enums.hpp"
+
+namespace vorel::models::futopt {
+
+struct FutOptModifyPrice {
+  std::string txse;      // the order's sequence number
+  std::string order_no;  // empty when the order has none
+  std::string date;
+  std::string asty = "1";
+  FutOptMarketType market_type = FutOptMarketType::Future;  // not sent
+  FutOptPriceType price_type = FutOptPriceType::Limit;      // the order's current price type; not sent
+  std::string stock_no;
+  std::optional<std::string> new_price;
+  std::optional<FutOptPriceType> new_price_type;
+};
+
+struct FutOptModifyLot {
+  std::string txse;
+  std::string order_no;
+  std::string date;
+  std::string asty = "1";
+  FutOptMarketType market_type = FutOptMarketType::Future;  // not sent
+  std::string symbol;
+  std::int64_t new_quantity = 0;
+};
+
+FutOptModifyLot futopt_modify_lot_new(std::string txse, std::string order_no, std::string date,
+                                      FutOptMarketType market_type, std::string symbol, std::int64_t new_quantity);
+
+// Adds "txse", "comm", "date", "asty", "symb", and "ttra"/"ttpt" only when present, to `body`.
+void serialize_futopt_modify_price(nlohmann::json& body, const FutOptModifyPrice& request);
+// Adds "txse", "comm", "date", "asty", "symb" and "ttva" (a JSON integer) to `body`.
+void serialize_futopt_modify_lot(nlohmann::json& body, const FutOptModifyLot& request);
+
+// One-line texts for log lines; present optional values inside Some(...).
+std::string debug_text(const FutOptModifyPrice& request);
+std::string debug_text(const FutOptModifyLot& request);
+
+}  // namespace vorel::models::futopt
