@@ -1,5 +1,6 @@
 #include "vorel/methods/batch_bodies.hpp"
 
+#include "vorel/methods/batch_items.hpp"
 #include "vorel/models/utils/text_form.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
 
@@ -7,23 +8,11 @@ namespace vorel::methods {
 
 namespace {
 
-std::string key(const char* name, std::size_t n) { return name + std::to_string(n); }
-
 void write_change_fixed(nlohmann::json& o, const char* oxtp) {
   o["_oxtp"] = oxtp;
   o["domn"] = "1";
   o["sbdm"] = "0";
   o["sess"] = "0";
-}
-
-template <class T, class F>
-std::string list_text(const std::vector<T>& items, F&& one) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i) out += ", ";
-    out += one(items[i]);
-  }
-  return out + "]";
 }
 
 }  // namespace
@@ -39,16 +28,16 @@ void write_members(const BatchPlaceOrders& b, nlohmann::json& o) {
   std::size_t n = 0;
   for (const auto& order : b.orders) {
     ++n;
-    o[key("lino", n)] = std::string(request_code(order.market_type));
-    o[key("sess", n)] = order.sess.value_or("0");
-    o[key("losh", n)] = std::string(request_code(order.buy_sell));
-    o[key("symb", n)] = order.stock_no;
-    o[key("txpt", n)] = std::string(request_code(order.price_type));
-    o[key("txpr", n)] = order.price ? nlohmann::json(*order.price) : nlohmann::json(nullptr);
-    o[key("txsh", n)] = order.quantity;
-    o[key("txcn", n)] = std::string(request_code(order.time_in_force));
-    o[key("txtr", n)] = std::string(request_code(order.order_type));
-    if (order.user_def) o[key("clor", n)] = *order.user_def;
+    o[item_key("lino", n)] = std::string(request_code(order.market_type));
+    o[item_key("sess", n)] = order.sess.value_or("0");
+    o[item_key("losh", n)] = std::string(request_code(order.buy_sell));
+    o[item_key("symb", n)] = order.stock_no;
+    o[item_key("txpt", n)] = std::string(request_code(order.price_type));
+    o[item_key("txpr", n)] = order.price ? nlohmann::json(*order.price) : nlohmann::json(nullptr);
+    o[item_key("txsh", n)] = order.quantity;
+    o[item_key("txcn", n)] = std::string(request_code(order.time_in_force));
+    o[item_key("txtr", n)] = std::string(request_code(order.order_type));
+    if (order.user_def) o[item_key("clor", n)] = *order.user_def;
   }
 }
 
@@ -57,8 +46,8 @@ void write_members(const BatchCancelOrders& b, nlohmann::json& o) {
   std::size_t n = 0;
   for (const auto& r : b.orders) {
     ++n;
-    o[key("txse", n)] = r.seq_no;
-    o[key("lino", n)] = std::string(request_code(r.market_type));
+    o[item_key("txse", n)] = r.seq_no;
+    o[item_key("lino", n)] = std::string(request_code(r.market_type));
   }
 }
 
@@ -67,9 +56,9 @@ void write_members(const BatchModifyQuantity& b, nlohmann::json& o) {
   std::size_t n = 0;
   for (const auto& r : b.orders) {
     ++n;
-    o[key("txse", n)] = r.txse;
-    o[key("ttva", n)] = r.new_quantity;
-    o[key("lino", n)] = std::string(request_code(r.market_type));
+    o[item_key("txse", n)] = r.txse;
+    o[item_key("ttva", n)] = r.new_quantity;
+    o[item_key("lino", n)] = std::string(request_code(r.market_type));
   }
 }
 
@@ -78,24 +67,24 @@ void write_members(const BatchModifyPrice& b, nlohmann::json& o) {
   std::size_t n = 0;
   for (const auto& r : b.orders) {
     ++n;
-    o[key("lino", n)] = std::string(request_code(r.market_type));
-    o[key("txse", n)] = r.txse;
-    if (r.new_price) o[key("ttra", n)] = *r.new_price;
-    if (r.new_price_type) o[key("ttpt", n)] = std::string(request_code(*r.new_price_type));
+    o[item_key("lino", n)] = std::string(request_code(r.market_type));
+    o[item_key("txse", n)] = r.txse;
+    if (r.new_price) o[item_key("ttra", n)] = *r.new_price;
+    if (r.new_price_type) o[item_key("ttpt", n)] = std::string(request_code(*r.new_price_type));
   }
 }
 
 std::string text_form(const BatchPlaceOrders& b) {
-  return list_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }
 std::string text_form(const BatchCancelOrders& b) {
-  return list_text(b.orders, [](const auto& x) { return stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return stock::debug_text(x); });
 }
 std::string text_form(const BatchModifyQuantity& b) {
-  return list_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }
 std::string text_form(const BatchModifyPrice& b) {
-  return list_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }
 
 }  // namespace vorel::methods

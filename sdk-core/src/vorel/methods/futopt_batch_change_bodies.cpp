@@ -3,23 +3,15 @@
 #include <string>
 
 #include "util/date.hpp"
+#include "vorel/methods/batch_items.hpp"
 #include "vorel/methods/futopt_order_bodies.hpp"
 
 namespace vorel::methods::futopt {
 namespace {
 
-std::string key(const char* name, std::size_t n) { return name + std::to_string(n); }
-
 void write_batch_header(const char* oxtp, nlohmann::json& o) {
   o["_oxtp"] = oxtp;
   o["date"] = compact_date(today_local());
-}
-
-template <class T, class F>
-std::string list_text(const std::vector<T>& items, F&& one) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ", " : "") + one(items[i]);
-  return out + "]";
 }
 
 }  // namespace
@@ -34,8 +26,8 @@ void write_members(const FutOptBatchCancel& b, nlohmann::json& o) {
   write_batch_header("30", o);
   for (std::size_t n = 1; n <= b.orders.size(); ++n) {
     const auto& item = b.orders[n - 1];
-    o[key("lino", n)] = std::string(batch_change_market_text(item.market_type));
-    o[key("comm", n)] = item.order_no ? nlohmann::json(*item.order_no) : nlohmann::json(nullptr);
+    o[item_key("lino", n)] = std::string(batch_change_market_text(item.market_type));
+    o[item_key("comm", n)] = item.order_no ? nlohmann::json(*item.order_no) : nlohmann::json(nullptr);
   }
 }
 
@@ -43,9 +35,9 @@ void write_members(const FutOptBatchModifyLot& b, nlohmann::json& o) {
   write_batch_header("20", o);
   for (std::size_t n = 1; n <= b.orders.size(); ++n) {
     const auto& item = b.orders[n - 1];
-    o[key("lino", n)] = std::string(batch_change_market_text(item.market_type));
-    o[key("txse", n)] = item.txse;
-    o[key("ttva", n)] = item.new_quantity;
+    o[item_key("lino", n)] = std::string(batch_change_market_text(item.market_type));
+    o[item_key("txse", n)] = item.txse;
+    o[item_key("ttva", n)] = item.new_quantity;
   }
 }
 
@@ -53,21 +45,21 @@ void write_members(const FutOptBatchModifyPrice& b, nlohmann::json& o) {
   write_batch_header("15", o);
   for (std::size_t n = 1; n <= b.orders.size(); ++n) {
     const auto& item = b.orders[n - 1];
-    o[key("lino", n)] = std::string(batch_change_market_text(item.market_type));
-    o[key("txse", n)] = item.txse;
-    if (item.new_price) o[key("ttra", n)] = *item.new_price;
-    if (item.new_price_type) o[key("ttpt", n)] = std::string(request_code(*item.new_price_type));
+    o[item_key("lino", n)] = std::string(batch_change_market_text(item.market_type));
+    o[item_key("txse", n)] = item.txse;
+    if (item.new_price) o[item_key("ttra", n)] = *item.new_price;
+    if (item.new_price_type) o[item_key("ttpt", n)] = std::string(request_code(*item.new_price_type));
   }
 }
 
 std::string text_form(const FutOptBatchCancel& b) {
-  return list_text(b.orders, [](const auto& x) { return models::futopt::futopt_order_result_debug(x); });
+  return items_text(b.orders, [](const auto& x) { return models::futopt::futopt_order_result_debug(x); });
 }
 std::string text_form(const FutOptBatchModifyLot& b) {
-  return list_text(b.orders, [](const auto& x) { return models::futopt::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return models::futopt::debug_text(x); });
 }
 std::string text_form(const FutOptBatchModifyPrice& b) {
-  return list_text(b.orders, [](const auto& x) { return models::futopt::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return models::futopt::debug_text(x); });
 }
 
 }  // namespace vorel::methods::futopt
