@@ -146,15 +146,7 @@ Result<FutOptOrderResult> deserialize_futopt_order_result(const nlohmann::json& 
 }
 
 Result<std::vector<FutOptOrderResult>> deserialize_futopt_order_result_list(const nlohmann::json& value) {
-  if (!value.is_array()) return wire::invalid_type(value, "a sequence");
-  std::vector<FutOptOrderResult> out;
-  out.reserve(value.size());
-  for (const auto& element : value) {
-    auto r = deserialize_futopt_order_result(element);
-    if (!r) return std::move(r).error();
-    out.push_back(std::move(r.value()));
-  }
-  return out;
+  return wire::read_each<FutOptOrderResult>(value, deserialize_futopt_order_result);
 }
 
 Result<FutOptOrderResult> parse_futopt_order_result(const nlohmann::json& reply) {

@@ -155,15 +155,7 @@ Result<OrderResult> order_result_from_value(const nlohmann::json& value) {
 }
 
 Result<std::vector<OrderResult>> order_results_from_value(const nlohmann::json& value) {
-  if (!value.is_array()) return wire::invalid_type(value, "a sequence");
-  std::vector<OrderResult> out;
-  out.reserve(value.size());
-  for (const auto& element : value) {
-    auto r = order_result_from_value(element);
-    if (!r) return std::move(r).error();
-    out.push_back(std::move(r.value()));
-  }
-  return out;
+  return wire::read_each<OrderResult>(value, order_result_from_value);
 }
 
 Result<OrderResult> parse_order_result(const nlohmann::json& reply) {

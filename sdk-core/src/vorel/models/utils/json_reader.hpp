@@ -296,6 +296,21 @@ Result<R> read_record(const Json& v) {
   return read_value<R>(v);
 }
 
+// Reads a JSON array element by element with `one` (JSON value -> Result<T>), in order; a value that
+// is not an array, or the first element that fails, is the result.
+template <class T, class F>
+Result<std::vector<T>> read_each(const Json& v, F&& one) {
+  if (!v.is_array()) return invalid_type(v, "a sequence");
+  std::vector<T> out;
+  out.reserve(v.size());
+  for (const auto& element : v) {
+    auto r = one(element);
+    if (!r) return std::move(r).error();
+    out.push_back(std::move(r.value()));
+  }
+  return out;
+}
+
 // Reads a JSON array of records, each from its own element, in order. The first row that cannot be read
 // fails the whole list with ResponseParseError carrying that row's text and no call identifier.
 template <WireRecord R>
