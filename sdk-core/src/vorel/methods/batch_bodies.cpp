@@ -1,19 +1,67 @@
 #include "vorel/methods/batch_bodies.hpp"
 
-#include "vorel/methods/batch_items.hpp"
-#include "vorel/models/utils/text_form.hpp"
+#include "vorel/methods/body_writer.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
 
 namespace vorel::methods {
-
 namespace {
 
-void write_change_fixed(nlohmann::json& o, const char* oxtp) {
-  o["_oxtp"] = oxtp;
-  o["domn"] = "1";
-  o["sbdm"] = "0";
-  o["sess"] = "0";
+using models::stock::ModifyPrice;
+using models::stock::ModifyQuantity;
+using models::stock::Order;
+using models::stock::OrderResult;
+
+// A batch item always carries "sess": the order's own flag, else "0".
+nlohmann::json sess_or_regular(const std::optional<std::string>& sess) { return sess.value_or("0"); }
+
+constexpr BodyField<Order> kPlaceItemFields[] = {
+    sent_only<&Order::market_type>("lino"), converted<&Order::sess, &sess_or_regular>("sess"),
+    sent_only<&Order::buy_sell>("losh"),    sent_only<&Order::stock_no>("symb"),
+    sent_only<&Order::price_type>("txpt"),  sent_only<&Order::price>("txpr").or_null(),
+    sent_only<&Order::quantity>("txsh"),    sent_only<&Order::time_in_force>("txcn"),
+    sent_only<&Order::order_type>("txtr"),  sent_only<&Order::user_def>("clor"),
+};
+constexpr BodyTable<Order> kPlaceItem{"", kPlaceItemFields};
+
+constexpr BodyField<OrderResult> kCancelItemFields[] = {
+    sent_only<&OrderResult::seq_no>("txse"),
+    sent_only<&OrderResult::market_type>("lino"),
+};
+constexpr BodyTable<OrderResult> kCancelItem{"", kCancelItemFields};
+
+constexpr BodyField<ModifyQuantity> kQuantityItemFields[] = {
+    sent_only<&ModifyQuantity::txse>("txse"),
+    sent_only<&ModifyQuantity::new_quantity>("ttva"),
+    sent_only<&ModifyQuantity::market_type>("lino"),
+};
+constexpr BodyTable<ModifyQuantity> kQuantityItem{"", kQuantityItemFields};
+
+constexpr BodyField<ModifyPrice> kPriceItemFields[] = {
+    sent_only<&ModifyPrice::market_type>("lino"),
+    sent_only<&ModifyPrice::txse>("txse"),
+    sent_only<&ModifyPrice::new_price>("ttra"),
+    sent_only<&ModifyPrice::new_price_type>("ttpt"),
+};
+constexpr BodyTable<ModifyPrice> kPriceItem{"", kPriceItemFields};
+
+// The change batches name the stock domain and session in the body itself.
+template <class B>
+constexpr std::array<BodyField<B>, 5> change_batch(std::string_view oxtp, BodyField<B> items) {
+  return {fixed<B>("_oxtp", oxtp), fixed<B>("domn", "1"), fixed<B>("sbdm", "0"), fixed<B>("sess", "0"), items};
 }
+
+constexpr BodyField<BatchPlaceOrders> kPlaceFields[] = {
+    fixed<BatchPlaceOrders>("_oxtp", "10"),
+    items<&BatchPlaceOrders::orders, &kPlaceItem>(),
+};
+constexpr BodyTable<BatchPlaceOrders> kPlace{"", kPlaceFields};
+constexpr auto kCancelFields = change_batch<BatchCancelOrders>("30", items<&BatchCancelOrders::orders, &kCancelItem>());
+constexpr BodyTable<BatchCancelOrders> kCancel{"", kCancelFields};
+constexpr auto kQuantityFields =
+    change_batch<BatchModifyQuantity>("20", items<&BatchModifyQuantity::orders, &kQuantityItem>());
+constexpr BodyTable<BatchModifyQuantity> kQuantity{"", kQuantityFields};
+constexpr auto kPriceFields = change_batch<BatchModifyPrice>("15", items<&BatchModifyPrice::orders, &kPriceItem>());
+constexpr BodyTable<BatchModifyPrice> kPrice{"", kPriceFields};
 
 }  // namespace
 
@@ -23,57 +71,12 @@ Result<BatchModifyPrice> make_batch_modify_price(std::vector<models::stock::Modi
   return BatchModifyPrice{std::move(orders)};
 }
 
-void write_members(const BatchPlaceOrders& b, nlohmann::json& o) {
-  o["_oxtp"] = "10";
-  std::size_t n = 0;
-  for (const auto& order : b.orders) {
-    ++n;
-    o[item_key("lino", n)] = std::string(request_code(order.market_type));
-    o[item_key("sess", n)] = order.sess.value_or("0");
-    o[item_key("losh", n)] = std::string(request_code(order.buy_sell));
-    o[item_key("symb", n)] = order.stock_no;
-    o[item_key("txpt", n)] = std::string(request_code(order.price_type));
-    o[item_key("txpr", n)] = order.price ? nlohmann::json(*order.price) : nlohmann::json(nullptr);
-    o[item_key("txsh", n)] = order.quantity;
-    o[item_key("txcn", n)] = std::string(request_code(order.time_in_force));
-    o[item_key("txtr", n)] = std::string(request_code(order.order_type));
-    if (order.user_def) o[item_key("clor", n)] = *order.user_def;
-  }
-}
+void write_members(const BatchPlaceOrders& b, nlohmann::json& o) { kPlace.write(b, o); }
+void write_members(const BatchCancelOrders& b, nlohmann::json& o) { kCancel.write(b, o); }
+void write_members(const BatchModifyQuantity& b, nlohmann::json& o) { kQuantity.write(b, o); }
+void write_members(const BatchModifyPrice& b, nlohmann::json& o) { kPrice.write(b, o); }
 
-void write_members(const BatchCancelOrders& b, nlohmann::json& o) {
-  write_change_fixed(o, "30");
-  std::size_t n = 0;
-  for (const auto& r : b.orders) {
-    ++n;
-    o[item_key("txse", n)] = r.seq_no;
-    o[item_key("lino", n)] = std::string(request_code(r.market_type));
-  }
-}
-
-void write_members(const BatchModifyQuantity& b, nlohmann::json& o) {
-  write_change_fixed(o, "20");
-  std::size_t n = 0;
-  for (const auto& r : b.orders) {
-    ++n;
-    o[item_key("txse", n)] = r.txse;
-    o[item_key("ttva", n)] = r.new_quantity;
-    o[item_key("lino", n)] = std::string(request_code(r.market_type));
-  }
-}
-
-void write_members(const BatchModifyPrice& b, nlohmann::json& o) {
-  write_change_fixed(o, "15");
-  std::size_t n = 0;
-  for (const auto& r : b.orders) {
-    ++n;
-    o[item_key("lino", n)] = std::string(request_code(r.market_type));
-    o[item_key("txse", n)] = r.txse;
-    if (r.new_price) o[item_key("ttra", n)] = *r.new_price;
-    if (r.new_price_type) o[item_key("ttpt", n)] = std::string(request_code(*r.new_price_type));
-  }
-}
-
+// The items show their own record forms.
 std::string text_form(const BatchPlaceOrders& b) {
   return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }

@@ -1,27 +1,25 @@
 #include "vorel/methods/condition_bodies.hpp"
 
-#include "vorel/models/utils/text_form.hpp"
+#include "vorel/methods/body_writer.hpp"
 
 namespace vorel::methods {
 namespace {
 
 template <class R>
-void write_condition(const R& r, nlohmann::json& o) {
-  o["webapi"] = r.webapi;
-  o["request"] = r.request;
-  if (r.lino) o["lino"] = *r.lino;
+constexpr std::array<BodyField<R>, 3> condition_fields() {
+  return {member<&R::webapi>("webapi"), member<&R::request>("request"), member<&R::lino>("lino")};
 }
 
-template <class R>
-std::string condition_text(std::string_view name, const R& r) {
-  return text::OneLine(name).text("webapi", r.webapi).text("request", r.request).opt_text("lino", r.lino).finish();
-}
+constexpr auto kGetFields = condition_fields<ConditionGet>();
+constexpr BodyTable<ConditionGet> kGet{"ConditionGet", kGetFields};
+constexpr auto kSetFields = condition_fields<ConditionSet>();
+constexpr BodyTable<ConditionSet> kSet{"ConditionSet", kSetFields};
 
 }  // namespace
 
-void write_members(const ConditionGet& r, nlohmann::json& o) { write_condition(r, o); }
-void write_members(const ConditionSet& r, nlohmann::json& o) { write_condition(r, o); }
-std::string text_form(const ConditionGet& r) { return condition_text("ConditionGet", r); }
-std::string text_form(const ConditionSet& r) { return condition_text("ConditionSet", r); }
+void write_members(const ConditionGet& r, nlohmann::json& o) { kGet.write(r, o); }
+void write_members(const ConditionSet& r, nlohmann::json& o) { kSet.write(r, o); }
+std::string text_form(const ConditionGet& r) { return kGet.text(r); }
+std::string text_form(const ConditionSet& r) { return kSet.text(r); }
 
 }  // namespace vorel::methods

@@ -3,16 +3,60 @@
 #include <string>
 
 #include "util/date.hpp"
-#include "vorel/methods/batch_items.hpp"
+#include "vorel/methods/body_writer.hpp"
 #include "vorel/methods/futopt_order_bodies.hpp"
 
 namespace vorel::methods::futopt {
 namespace {
 
-void write_batch_header(const char* oxtp, nlohmann::json& o) {
-  o["_oxtp"] = oxtp;
-  o["date"] = compact_date(today_local());
+using models::futopt::FutOptModifyLot;
+using models::futopt::FutOptModifyPrice;
+using models::futopt::FutOptOrderResult;
+
+nlohmann::json change_market(FutOptMarketType market_type) {
+  return std::string(batch_change_market_text(market_type));
 }
+
+bool today(const auto&, nlohmann::json& out) {
+  out = compact_date(today_local());
+  return true;
+}
+
+// A missing order number is sent as null.
+constexpr BodyField<FutOptOrderResult> kCancelItemFields[] = {
+    converted<&FutOptOrderResult::market_type, &change_market>("lino"),
+    sent_only<&FutOptOrderResult::order_no>("comm").or_null(),
+};
+constexpr BodyTable<FutOptOrderResult> kCancelItem{"", kCancelItemFields};
+
+constexpr BodyField<FutOptModifyLot> kLotItemFields[] = {
+    converted<&FutOptModifyLot::market_type, &change_market>("lino"),
+    sent_only<&FutOptModifyLot::txse>("txse"),
+    sent_only<&FutOptModifyLot::new_quantity>("ttva"),
+};
+constexpr BodyTable<FutOptModifyLot> kLotItem{"", kLotItemFields};
+
+constexpr BodyField<FutOptModifyPrice> kPriceItemFields[] = {
+    converted<&FutOptModifyPrice::market_type, &change_market>("lino"),
+    sent_only<&FutOptModifyPrice::txse>("txse"),
+    sent_only<&FutOptModifyPrice::new_price>("ttra"),
+    sent_only<&FutOptModifyPrice::new_price_type>("ttpt"),
+};
+constexpr BodyTable<FutOptModifyPrice> kPriceItem{"", kPriceItemFields};
+
+// Every change batch carries today's local date.
+template <class B>
+constexpr std::array<BodyField<B>, 3> change_batch(std::string_view oxtp, BodyField<B> items) {
+  return {fixed<B>("_oxtp", oxtp), computed<B>("date", &today<B>), items};
+}
+
+constexpr auto kCancelFields = change_batch<FutOptBatchCancel>("30", items<&FutOptBatchCancel::orders, &kCancelItem>());
+constexpr BodyTable<FutOptBatchCancel> kCancel{"", kCancelFields};
+constexpr auto kLotFields = change_batch<FutOptBatchModifyLot>("20", items<&FutOptBatchModifyLot::orders, &kLotItem>());
+constexpr BodyTable<FutOptBatchModifyLot> kLot{"", kLotFields};
+constexpr auto kPriceFields =
+    change_batch<FutOptBatchModifyPrice>("15", items<&FutOptBatchModifyPrice::orders, &kPriceItem>());
+constexpr BodyTable<FutOptBatchModifyPrice> kPrice{"", kPriceFields};
 
 }  // namespace
 
@@ -22,36 +66,11 @@ Result<FutOptBatchModifyPrice> make_futopt_batch_modify_price(std::vector<models
   return FutOptBatchModifyPrice{std::move(orders)};
 }
 
-void write_members(const FutOptBatchCancel& b, nlohmann::json& o) {
-  write_batch_header("30", o);
-  for (std::size_t n = 1; n <= b.orders.size(); ++n) {
-    const auto& item = b.orders[n - 1];
-    o[item_key("lino", n)] = std::string(batch_change_market_text(item.market_type));
-    o[item_key("comm", n)] = item.order_no ? nlohmann::json(*item.order_no) : nlohmann::json(nullptr);
-  }
-}
+void write_members(const FutOptBatchCancel& b, nlohmann::json& o) { kCancel.write(b, o); }
+void write_members(const FutOptBatchModifyLot& b, nlohmann::json& o) { kLot.write(b, o); }
+void write_members(const FutOptBatchModifyPrice& b, nlohmann::json& o) { kPrice.write(b, o); }
 
-void write_members(const FutOptBatchModifyLot& b, nlohmann::json& o) {
-  write_batch_header("20", o);
-  for (std::size_t n = 1; n <= b.orders.size(); ++n) {
-    const auto& item = b.orders[n - 1];
-    o[item_key("lino", n)] = std::string(batch_change_market_text(item.market_type));
-    o[item_key("txse", n)] = item.txse;
-    o[item_key("ttva", n)] = item.new_quantity;
-  }
-}
-
-void write_members(const FutOptBatchModifyPrice& b, nlohmann::json& o) {
-  write_batch_header("15", o);
-  for (std::size_t n = 1; n <= b.orders.size(); ++n) {
-    const auto& item = b.orders[n - 1];
-    o[item_key("lino", n)] = std::string(batch_change_market_text(item.market_type));
-    o[item_key("txse", n)] = item.txse;
-    if (item.new_price) o[item_key("ttra", n)] = *item.new_price;
-    if (item.new_price_type) o[item_key("ttpt", n)] = std::string(request_code(*item.new_price_type));
-  }
-}
-
+// The items show their own record forms.
 std::string text_form(const FutOptBatchCancel& b) {
   return items_text(b.orders, [](const auto& x) { return models::futopt::futopt_order_result_debug(x); });
 }

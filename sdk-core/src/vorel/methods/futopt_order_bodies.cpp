@@ -1,32 +1,55 @@
 #include "vorel/methods/futopt_order_bodies.hpp"
 
-#include "vorel/methods/futopt_contract_keys.hpp"
-#include "vorel/models/utils/text_form.hpp"
-#include "vorel/types/enum_info.hpp"
+#include "vorel/methods/body_writer.hpp"
 
 namespace vorel::methods::futopt {
 namespace {
 
-std::string code(auto member) { return std::string(request_code(member)); }
+// No lot and no price are sent as null; date, strike and second_strike are shown only.
+using O = FutOptOrderRequest;
+constexpr BodyField<O> kOrderFields[] = {
+    member<&O::lot>("txsh", "lot").or_null(),
+    shown_only<&O::date>("date"),
+    member<&O::symbol>("symb", "symbol"),
+    member<&O::market>("mark", "market"),
+    member<&O::expired_date>("exdt", "expired_date"),
+    member<&O::price>("txpr", "price").or_null(),
+    member<&O::exercise_price>("stpr", "exercise_price"),
+    member<&O::second_symbol>("sesy", "second_symbol"),
+    member<&O::second_exercise_price>("sesp", "second_exercise_price"),
+    member<&O::second_expired_date>("seed", "second_expired_date"),
+    member<&O::user_def>("clor", "user_def"),
+    member<&O::buy_sell>("losh", "buy_sell"),
+    member<&O::time_in_force>("txcn", "time_in_force"),
+    member<&O::second_buy_sell>("sels", "second_buy_sell"),
+    member<&O::market_type>("lino", "market_type"),
+    member<&O::price_type>("txpt", "price_type"),
+    member<&O::order_type>("txtr", "order_type"),
+    shown_only<&O::strike>("strike"),
+    shown_only<&O::second_strike>("second_strike"),
+    member<&O::call_put>("capu", "call_put"),
+    member<&O::second_call_put>("secp", "second_call_put"),
+    member<&O::oxtp>("_oxtp", "oxtp"),
+};
+constexpr BodyTable<O> kOrder{"FutOptOrderRequest", kOrderFields};
 
-template <class E>
-std::string optional_member(const std::optional<E>& v) {
-  return v ? "Some(" + std::string(member_name(*v)) + ")" : "None";
-}
+// A batch item sends neither its own "_oxtp" nor its date.
+constexpr auto kBatchItemFields = not_sending(kOrderFields, "_oxtp");
+constexpr BodyTable<O> kBatchItem{"FutOptOrderRequest", kBatchItemFields};
 
-nlohmann::json text_or_null(const std::optional<std::string>& v) {
-  return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
-}
+using C = FutOptCancelOrderRequest;
+constexpr BodyField<C> kCancelFields[] = {
+    member<&C::txse>("txse"), member<&C::comm>("comm"),          member<&C::date>("date"),
+    member<&C::symb>("symb"), member<&C::oxtp>("_oxtp", "oxtp"),
+};
+constexpr BodyTable<C> kCancel{"FutOptCancelOrderRequest", kCancelFields};
 
-// One order's members under `suffix`: "" for the single placement, the position for a batch item.
-void write_order(const FutOptOrderRequest& r, const std::string& suffix, nlohmann::json& o) {
-  write_contract_keys(r, suffix, o);
-  o["txpt" + suffix] = code(r.price_type);
-  o["txpr" + suffix] = text_or_null(r.price);
-  o["txcn" + suffix] = code(r.time_in_force);
-  o["txtr" + suffix] = code(r.order_type);
-  if (r.user_def) o["clor" + suffix] = *r.user_def;
-}
+using P = FutOptBatchPlaceOrders;
+constexpr BodyField<P> kBatchPlaceFields[] = {
+    fixed<P>("_oxtp", "10"),
+    items<&P::orders, &kBatchItem>(),
+};
+constexpr BodyTable<P> kBatchPlace{"", kBatchPlaceFields};
 
 }  // namespace
 
@@ -40,66 +63,14 @@ std::string_view batch_change_market_text(FutOptMarketType market_type) {
   }
 }
 
-void write_members(const FutOptOrderRequest& r, nlohmann::json& o) {
-  o["_oxtp"] = code(r.oxtp);
-  write_order(r, "", o);
-}
+void write_members(const FutOptOrderRequest& r, nlohmann::json& o) { kOrder.write(r, o); }
+void write_members(const FutOptCancelOrderRequest& r, nlohmann::json& o) { kCancel.write(r, o); }
+void write_members(const FutOptBatchPlaceOrders& b, nlohmann::json& o) { kBatchPlace.write(b, o); }
 
-void write_members(const FutOptCancelOrderRequest& r, nlohmann::json& o) {
-  o["_oxtp"] = code(r.oxtp);
-  o["txse"] = r.txse;
-  o["comm"] = r.comm;
-  o["date"] = r.date;
-  o["symb"] = r.symb;
-}
-
-void write_members(const FutOptBatchPlaceOrders& b, nlohmann::json& o) {
-  // The batch's own "_oxtp"; the items' oxtp and date are not written.
-  o["_oxtp"] = "10";
-  for (std::size_t n = 0; n < b.orders.size(); ++n) write_order(b.orders[n], std::to_string(n + 1), o);
-}
-
-std::string text_form(const FutOptOrderRequest& r) {
-  return text::OneLine("FutOptOrderRequest")
-      .raw("lot", r.lot ? "Some(" + std::to_string(*r.lot) + ")" : "None")
-      .text("date", r.date)
-      .text("symbol", r.symbol)
-      .text("market", r.market)
-      .text("expired_date", r.expired_date)
-      .opt_text("price", r.price)
-      .opt_text("exercise_price", r.exercise_price)
-      .opt_text("second_symbol", r.second_symbol)
-      .opt_text("second_exercise_price", r.second_exercise_price)
-      .opt_text("second_expired_date", r.second_expired_date)
-      .opt_text("user_def", r.user_def)
-      .member("buy_sell", r.buy_sell)
-      .member("time_in_force", r.time_in_force)
-      .raw("second_buy_sell", optional_member(r.second_buy_sell))
-      .member("market_type", r.market_type)
-      .member("price_type", r.price_type)
-      .member("order_type", r.order_type)
-      .integer("strike", r.strike)
-      .integer("second_strike", r.second_strike)
-      .raw("call_put", optional_member(r.call_put))
-      .raw("second_call_put", optional_member(r.second_call_put))
-      .member("oxtp", r.oxtp)
-      .finish();
-}
-
-std::string text_form(const FutOptCancelOrderRequest& r) {
-  return text::OneLine("FutOptCancelOrderRequest")
-      .text("txse", r.txse)
-      .text("comm", r.comm)
-      .text("date", r.date)
-      .text("symb", r.symb)
-      .member("oxtp", r.oxtp)
-      .finish();
-}
-
+std::string text_form(const FutOptOrderRequest& r) { return kOrder.text(r); }
+std::string text_form(const FutOptCancelOrderRequest& r) { return kCancel.text(r); }
 std::string text_form(const FutOptBatchPlaceOrders& b) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < b.orders.size(); ++i) out += (i ? ", " : "") + text_form(b.orders[i]);
-  return out + "]";
+  return items_text(b.orders, [](const O& x) { return kOrder.text(x); });
 }
 
 }  // namespace vorel::methods::futopt

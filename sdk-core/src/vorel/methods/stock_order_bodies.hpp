@@ -1,5 +1,5 @@
-// The envelope's hooks for the single stock order requests: the records of the stock models write
-// themselves into a fresh object, so their members are copied into the envelope's object here.
+// The envelope's hooks for the single stock order requests: their wire members are written from tables
+// here; the order and change records keep their own text forms.
 #pragma once
 
 #include <string>

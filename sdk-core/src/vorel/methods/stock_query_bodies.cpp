@@ -1,14 +1,8 @@
 #include "vorel/methods/stock_query_bodies.hpp"
 
-#include "vorel/models/utils/text_form.hpp"
+#include "vorel/methods/body_writer.hpp"
 
 namespace vorel::methods {
-
-namespace {
-
-std::string opt_text(const std::optional<std::string>& v) { return v ? "Some(" + text::quoted(*v) + ")" : "None"; }
-
-}  // namespace
 
 std::optional<std::string> symbol_market_code(std::optional<MarketType> market_type) {
   switch (market_type.value_or(MarketType::Common)) {
@@ -58,206 +52,151 @@ RealizedProfit new_realized_profit(std::string agld, std::string date) {
 MaintenanceNew new_maintenance_new(std::string ptid) { return {"0", "1001", "0", std::move(ptid)}; }
 QuerySettlementsRequest new_query_settlements_request(std::string peri) { return {"300", "0", std::move(peri)}; }
 
-void write_members(const OrderResultRequest& r, nlohmann::json& o) {
-  o["date"] = r.date;
-  if (r.date1) o["date1"] = *r.date1;
-  if (r.txse) o["txse"] = *r.txse;
-  if (r.symbol) o["symb"] = *r.symbol;
-  if (r.verb) o["_verb"] = *r.verb;
-  if (r.market_type) o["lino"] = std::string(request_code(*r.market_type));
-  o["_zero"] = r.zero;
-}
+namespace {
 
-void write_members(const OrderHistoryRequest& r, nlohmann::json& o) {
-  o["date"] = r.date;
-  if (r.date1) o["date1"] = *r.date1;
-  o["_verb"] = r.verb;
-  o["_zero"] = r.zero;
-}
+using R1 = OrderResultRequest;
+constexpr BodyField<R1> kOrderResultFields[] = {
+    member<&R1::date>("date"),          member<&R1::date1>("date1"),
+    member<&R1::txse>("txse"),          member<&R1::symbol>("symb", "symbol"),
+    member<&R1::verb>("_verb", "verb"), member<&R1::market_type>("lino", "market_type"),
+    member<&R1::zero>("_zero"),
+};
+constexpr BodyTable<R1> kOrderResult{"OrderResultRequest", kOrderResultFields};
 
-void write_members(const DealtHistoryRequest& r, nlohmann::json& o) {
-  o["date"] = r.date;
-  if (r.date1) o["date1"] = *r.date1;
-  o["_zero"] = r.zero;
-}
+using R2 = OrderHistoryRequest;
+constexpr BodyField<R2> kOrderHistoryFields[] = {
+    member<&R2::date>("date"),
+    member<&R2::date1>("date1"),
+    member<&R2::verb>("_verb", "verb"),
+    member<&R2::zero>("_zero"),
+};
+constexpr BodyTable<R2> kOrderHistory{"OrderHistoryRequest", kOrderHistoryFields};
 
-void write_members(const BatchOrderListRequest& r, nlohmann::json& o) {
-  o["_oxtp"] = "120";
-  o["date"] = r.date;
-}
+using R3 = DealtHistoryRequest;
+constexpr BodyField<R3> kDealtHistoryFields[] = {
+    member<&R3::date>("date"),
+    member<&R3::date1>("date1"),
+    member<&R3::zero>("_zero"),
+};
+constexpr BodyTable<R3> kDealtHistory{"DealtHistoryRequest", kDealtHistoryFields};
 
-void write_members(const BatchOrderDetailRequest& r, nlohmann::json& o) {
-  o["_oxtp"] = "100";
-  o["date"] = r.date;
-  o["txse"] = r.batch_seq_no;
-}
+using R4 = BatchOrderListRequest;
+constexpr BodyField<R4> kBatchOrderListFields[] = {
+    fixed<R4>("_oxtp", "120", "oxtp", "BatchOrderList"),
+    member<&R4::date>("date"),
+};
+constexpr BodyTable<R4> kBatchOrderList{"BatchOrderListRequest", kBatchOrderListFields};
 
-void write_members(const MarginLoanQuota& r, nlohmann::json& o) {
-  o["lino"] = r.lino;
-  o["symb"] = r.symb;
-  o["_mref"] = r.mref;
-}
+using R5 = BatchOrderDetailRequest;
+constexpr BodyField<R5> kBatchOrderDetailFields[] = {
+    fixed<R5>("_oxtp", "100", "oxtp", "BatchOrderDetail"),
+    member<&R5::date>("date"),
+    member<&R5::batch_seq_no>("txse", "batch_seq_no"),
+};
+constexpr BodyTable<R5> kBatchOrderDetail{"BatchOrderDetailRequest", kBatchOrderDetailFields};
 
-void write_members(const QuerySymbolQuote& r, nlohmann::json& o) {
-  o["lino"] = r.lino;
-  o["symb"] = r.symb;
-  o["date"] = r.date;
-}
+using R6 = MarginLoanQuota;
+constexpr BodyField<R6> kMarginLoanQuotaFields[] = {
+    member<&R6::lino>("lino"),
+    member<&R6::symb>("symb"),
+    member<&R6::mref>("_mref"),
+};
+constexpr BodyTable<R6> kMarginLoanQuota{"MarginLoanQuota", kMarginLoanQuotaFields};
 
-void write_members(const QuerySymbolSnapshot& r, nlohmann::json& o) {
-  o["domn"] = r.domn;
-  o["peri"] = r.peri;
-  o["date"] = r.date;
-  o["lino"] = r.lino;
-  o["mode"] = r.mode;
-  o["comp"] = r.comp;
-  o["ptid"] = r.ptid;
-  o["file"] = r.file;
-  o["revi"] = r.revi;
-  o["jdst"] = r.jdst;
-}
+using R7 = QuerySymbolQuote;
+constexpr BodyField<R7> kSymbolQuoteFields[] = {
+    member<&R7::lino>("lino"),
+    member<&R7::symb>("symb"),
+    member<&R7::date>("date"),
+};
+constexpr BodyTable<R7> kSymbolQuote{"QuerySymbolQuote", kSymbolQuoteFields};
 
-void write_members(const Inventory& r, nlohmann::json& o) {
-  o["lino"] = r.lino;
-  o["sess"] = r.sess;
-  o["txcp"] = r.txcp;
-}
+using R8 = QuerySymbolSnapshot;
+constexpr BodyField<R8> kSymbolSnapshotFields[] = {
+    member<&R8::domn>("domn"), member<&R8::peri>("peri"), member<&R8::date>("date"), member<&R8::lino>("lino"),
+    member<&R8::mode>("mode"), member<&R8::comp>("comp"), member<&R8::ptid>("ptid"), member<&R8::file>("file"),
+    member<&R8::revi>("revi"), member<&R8::jdst>("jdst"),
+};
+constexpr BodyTable<R8> kSymbolSnapshot{"QuerySymbolSnapshot", kSymbolSnapshotFields};
 
-void write_members(const BankRemain& r, nlohmann::json& o) {
-  o["asac"] = r.asac;
-  o["txcp"] = r.txcp;
-}
+using R9 = Inventory;
+constexpr BodyField<R9> kInventoryFields[] = {
+    member<&R9::lino>("lino"),
+    member<&R9::sess>("sess"),
+    member<&R9::txcp>("txcp"),
+};
+constexpr BodyTable<R9> kInventory{"Inventory", kInventoryFields};
 
-void write_members(const UnrealizedProfit& r, nlohmann::json& o) {
-  o["_oxtp"] = r.oxtp;
-  o["asac"] = r.asac;
-  o["txcp"] = r.txcp;
-}
+using R10 = BankRemain;
+constexpr BodyField<R10> kBankRemainFields[] = {
+    member<&R10::asac>("asac"),
+    member<&R10::txcp>("txcp"),
+};
+constexpr BodyTable<R10> kBankRemain{"BankRemain", kBankRemainFields};
 
-void write_members(const RealizedProfit& r, nlohmann::json& o) {
-  o["_oxtp"] = r.oxtp;
-  o["asac"] = r.asac;
-  o["peri"] = r.peri;
-  o["txcp"] = r.txcp;
-  o["agld"] = r.date;
-  o["date"] = r.date1;
-}
+using R11 = UnrealizedProfit;
+constexpr BodyField<R11> kUnrealizedFields[] = {
+    member<&R11::oxtp>("_oxtp"),
+    member<&R11::asac>("asac"),
+    member<&R11::txcp>("txcp"),
+};
+constexpr BodyTable<R11> kUnrealized{"UnrealizedProfit", kUnrealizedFields};
 
-void write_members(const MaintenanceNew& r, nlohmann::json& o) {
-  o["mode"] = r.mode;
-  o["txcp"] = r.txcp;
-  o["asac"] = r.asac;
-  o["ptid"] = r.ptid;
-}
+// "date" is sent as "agld" and "date1" as "date".
+using R12 = RealizedProfit;
+constexpr BodyField<R12> kRealizedFields[] = {
+    member<&R12::oxtp>("_oxtp"), member<&R12::asac>("asac"),         member<&R12::peri>("peri"),
+    member<&R12::txcp>("txcp"),  member<&R12::date>("agld", "date"), member<&R12::date1>("date", "date1"),
+};
+constexpr BodyTable<R12> kRealized{"RealizedProfit", kRealizedFields};
 
-void write_members(const QuerySettlementsRequest& r, nlohmann::json& o) {
-  o["_oxtp"] = r.oxtp;
-  o["asac"] = r.asac;
-  o["peri"] = r.peri;
-}
+using R13 = MaintenanceNew;
+constexpr BodyField<R13> kMaintenanceFields[] = {
+    member<&R13::mode>("mode"),
+    member<&R13::txcp>("txcp"),
+    member<&R13::asac>("asac"),
+    member<&R13::ptid>("ptid"),
+};
+constexpr BodyTable<R13> kMaintenance{"MaintenanceNew", kMaintenanceFields};
 
-std::string text_form(const OrderResultRequest& r) {
-  return text::OneLine("OrderResultRequest")
-      .text("date", r.date)
-      .opt_text("date1", r.date1)
-      .opt_text("txse", r.txse)
-      .opt_text("symbol", r.symbol)
-      .opt_text("verb", r.verb)
-      .raw("market_type", r.market_type ? "Some(" + std::string(member_name(*r.market_type)) + ")" : "None")
-      .integer("_zero", r.zero)
-      .finish();
-}
+using R14 = QuerySettlementsRequest;
+constexpr BodyField<R14> kSettlementsFields[] = {
+    member<&R14::oxtp>("_oxtp"),
+    member<&R14::asac>("asac"),
+    member<&R14::peri>("peri"),
+};
+constexpr BodyTable<R14> kSettlements{"QuerySettlementsRequest", kSettlementsFields};
 
-std::string text_form(const OrderHistoryRequest& r) {
-  return text::OneLine("OrderHistoryRequest")
-      .text("date", r.date)
-      .opt_text("date1", r.date1)
-      .integer("verb", r.verb)
-      .integer("_zero", r.zero)
-      .finish();
-}
+}  // namespace
 
-std::string text_form(const DealtHistoryRequest& r) {
-  return text::OneLine("DealtHistoryRequest")
-      .text("date", r.date)
-      .opt_text("date1", r.date1)
-      .integer("_zero", r.zero)
-      .finish();
-}
+void write_members(const OrderResultRequest& r, nlohmann::json& o) { kOrderResult.write(r, o); }
+void write_members(const OrderHistoryRequest& r, nlohmann::json& o) { kOrderHistory.write(r, o); }
+void write_members(const DealtHistoryRequest& r, nlohmann::json& o) { kDealtHistory.write(r, o); }
+void write_members(const BatchOrderListRequest& r, nlohmann::json& o) { kBatchOrderList.write(r, o); }
+void write_members(const BatchOrderDetailRequest& r, nlohmann::json& o) { kBatchOrderDetail.write(r, o); }
+void write_members(const MarginLoanQuota& r, nlohmann::json& o) { kMarginLoanQuota.write(r, o); }
+void write_members(const QuerySymbolQuote& r, nlohmann::json& o) { kSymbolQuote.write(r, o); }
+void write_members(const QuerySymbolSnapshot& r, nlohmann::json& o) { kSymbolSnapshot.write(r, o); }
+void write_members(const Inventory& r, nlohmann::json& o) { kInventory.write(r, o); }
+void write_members(const BankRemain& r, nlohmann::json& o) { kBankRemain.write(r, o); }
+void write_members(const UnrealizedProfit& r, nlohmann::json& o) { kUnrealized.write(r, o); }
+void write_members(const RealizedProfit& r, nlohmann::json& o) { kRealized.write(r, o); }
+void write_members(const MaintenanceNew& r, nlohmann::json& o) { kMaintenance.write(r, o); }
+void write_members(const QuerySettlementsRequest& r, nlohmann::json& o) { kSettlements.write(r, o); }
 
-std::string text_form(const BatchOrderListRequest& r) {
-  return text::OneLine("BatchOrderListRequest").raw("oxtp", "BatchOrderList").text("date", r.date).finish();
-}
-
-std::string text_form(const BatchOrderDetailRequest& r) {
-  return text::OneLine("BatchOrderDetailRequest")
-      .raw("oxtp", "BatchOrderDetail")
-      .text("date", r.date)
-      .text("batch_seq_no", r.batch_seq_no)
-      .finish();
-}
-
-std::string text_form(const MarginLoanQuota& r) {
-  return text::OneLine("MarginLoanQuota").text("lino", r.lino).text("symb", r.symb).text("_mref", r.mref).finish();
-}
-
-std::string text_form(const QuerySymbolQuote& r) {
-  return text::OneLine("QuerySymbolQuote").text("lino", r.lino).text("symb", r.symb).text("date", r.date).finish();
-}
-
-std::string text_form(const QuerySymbolSnapshot& r) {
-  return text::OneLine("QuerySymbolSnapshot")
-      .text("domn", r.domn)
-      .text("peri", r.peri)
-      .text("date", r.date)
-      .text("lino", r.lino)
-      .text("mode", r.mode)
-      .text("comp", r.comp)
-      .text("ptid", r.ptid)
-      .text("file", r.file)
-      .text("revi", r.revi)
-      .text("jdst", r.jdst)
-      .finish();
-}
-
-std::string text_form(const Inventory& r) {
-  return text::OneLine("Inventory").text("lino", r.lino).text("sess", r.sess).text("txcp", r.txcp).finish();
-}
-
-std::string text_form(const BankRemain& r) {
-  return text::OneLine("BankRemain").text("asac", r.asac).text("txcp", r.txcp).finish();
-}
-
-std::string text_form(const UnrealizedProfit& r) {
-  return text::OneLine("UnrealizedProfit").text("_oxtp", r.oxtp).text("asac", r.asac).text("txcp", r.txcp).finish();
-}
-
-std::string text_form(const RealizedProfit& r) {
-  return text::OneLine("RealizedProfit")
-      .text("_oxtp", r.oxtp)
-      .text("asac", r.asac)
-      .text("peri", r.peri)
-      .text("txcp", r.txcp)
-      .text("date", r.date)
-      .text("date1", r.date1)
-      .finish();
-}
-
-std::string text_form(const MaintenanceNew& r) {
-  return text::OneLine("MaintenanceNew")
-      .text("mode", r.mode)
-      .text("txcp", r.txcp)
-      .text("asac", r.asac)
-      .text("ptid", r.ptid)
-      .finish();
-}
-
-std::string text_form(const QuerySettlementsRequest& r) {
-  return text::OneLine("QuerySettlementsRequest")
-      .text("_oxtp", r.oxtp)
-      .text("asac", r.asac)
-      .text("peri", r.peri)
-      .finish();
-}
+std::string text_form(const OrderResultRequest& r) { return kOrderResult.text(r); }
+std::string text_form(const OrderHistoryRequest& r) { return kOrderHistory.text(r); }
+std::string text_form(const DealtHistoryRequest& r) { return kDealtHistory.text(r); }
+std::string text_form(const BatchOrderListRequest& r) { return kBatchOrderList.text(r); }
+std::string text_form(const BatchOrderDetailRequest& r) { return kBatchOrderDetail.text(r); }
+std::string text_form(const MarginLoanQuota& r) { return kMarginLoanQuota.text(r); }
+std::string text_form(const QuerySymbolQuote& r) { return kSymbolQuote.text(r); }
+std::string text_form(const QuerySymbolSnapshot& r) { return kSymbolSnapshot.text(r); }
+std::string text_form(const Inventory& r) { return kInventory.text(r); }
+std::string text_form(const BankRemain& r) { return kBankRemain.text(r); }
+std::string text_form(const UnrealizedProfit& r) { return kUnrealized.text(r); }
+std::string text_form(const RealizedProfit& r) { return kRealized.text(r); }
+std::string text_form(const MaintenanceNew& r) { return kMaintenance.text(r); }
+std::string text_form(const QuerySettlementsRequest& r) { return kSettlements.text(r); }
 
 }  // namespace vorel::methods
