@@ -26,23 +26,23 @@ TEST(LoginRequest, BodiesAreWrittenWithTheirKeysInByteOrder) {
     const char* text;
   };
   const Case cases[] = {
-      {"phase1", serialize_authenticate_phase1(new_authenticate_phase1("A123456789", "pw", "2.2.8")),
+      {"phase1", request_json(new_authenticate_phase1("A123456789", "pw", "2.2.8")),
        R"({"_clid":"Tindo_Py_API,2.2.8","_json":1,"auca":0,"auin":"pw","auno":0,"clerk":"32800","domn":0,)"
        R"("mode":0,"ptid":"A123456789"})"},
-      {"phase2", serialize_authenticate_phase2(new_authenticate_phase2("A1", "A1", "c2lnbg==", "256")),
+      {"phase2", request_json(new_authenticate_phase2("A1", "A1", "c2lnbg==", "256")),
        R"({"_json":1,"auca":100,"auin":"A1","auno":0,"ause":"256","auth":"c2lnbg==","clerk":"32800","domn":0,)"
        R"("mode":0,"ptid":"A1"})"},
-      {"dma", serialize_dma_authenticate(new_dma_authenticate("A1", "pw", "2.2.8")),
+      {"dma", request_json(new_dma_authenticate("A1", "pw", "2.2.8")),
        R"({"_clid":"Tindo_Py_API,2.2.8","_json":1,"auin":"pw","auno":0,"clerk":"32801","ptid":"A1"})"},
-      {"encrypt", serialize_auth_encrypt(AuthEncrypt{}), R"({"_json":1,"auau":"TINDO"})"},
-      {"apikey", serialize_authenticate_api_key(new_authenticate_api_key("A1", "key", "32800", "2.2.8")),
+      {"encrypt", request_json(AuthEncrypt{}), R"({"_json":1,"auau":"TINDO"})"},
+      {"apikey", request_json(new_authenticate_api_key("A1", "key", "32800", "2.2.8")),
        R"({"_clid":"Tindo_Py_API,2.2.8","_json":1,"auca":300,"auin":"key","auno":0,"clerk":"32800","domn":0,)"
        R"("mode":0,"ptid":"A1"})"},
-      {"apikey dma", serialize_authenticate_api_key_dma(new_authenticate_api_key_dma("A1", "key", "2.2.8")),
+      {"apikey dma", request_json(new_authenticate_api_key_dma("A1", "key", "2.2.8")),
        R"({"_addr":"","_clid":"Tindo_Py_API,2.2.8","_json":1,"auin":"key","auno":0,"clerk":"32801","domn":0,)"
        R"("mode":0,"ptid":"A1"})"},
       // Nothing is checked: empty texts go out as empty strings, special characters escaped, UTF-8 as is.
-      {"escapes", serialize_authenticate_phase1(new_authenticate_phase1("", "a\"b\\c\n密", "2.2.8")),
+      {"escapes", request_json(new_authenticate_phase1("", "a\"b\\c\n密", "2.2.8")),
        "{\"_clid\":\"Tindo_Py_API,2.2.8\",\"_json\":1,\"auca\":0,\"auin\":\"a\\\"b\\\\c\\n密\",\"auno\":0,"
        "\"clerk\":\"32800\",\"domn\":0,\"mode\":0,\"ptid\":\"\"}"},
   };

@@ -2,31 +2,91 @@
 
 #include <utility>
 
-#include "vorel/models/utils/text_form.hpp"
+#include "vorel/methods/body_writer.hpp"
 
 namespace vorel::models {
 
 namespace {
-constexpr std::string_view kSecret = "\"***\"";
 
-// The members both certificate phases open with, on the wire and in the text form.
-template <class R>
-void write_certificate_head(const R& r, nlohmann::json& o) {
-  o["domn"] = r.domn;
-  o["mode"] = r.mode;
-  o["auca"] = r.auca;
-  o["ptid"] = r.personal_id;
-  o["auno"] = r.auno;
-}
+using methods::BodyField;
+using methods::BodyTable;
+using methods::member;
+using methods::secret;
 
-template <class R>
-text::OneLine& certificate_head(text::OneLine& line, const R& r) {
-  return line.integer("domn", r.domn)
-      .integer("mode", r.mode)
-      .integer("auca", r.auca)
-      .text("personal_id", r.personal_id)
-      .integer("auno", r.auno);
-}
+using P1 = AuthenticatePhase1;
+constexpr BodyField<P1> kPhase1Fields[] = {
+    member<&P1::domn>("domn"),
+    member<&P1::mode>("mode"),
+    member<&P1::auca>("auca"),
+    member<&P1::personal_id>("ptid", "personal_id"),
+    member<&P1::auno>("auno"),
+    secret<&P1::password>("auin", "password"),
+    member<&P1::version>("_clid", "version"),
+    member<&P1::clerk>("clerk"),
+    member<&P1::is_json>("_json", "is_json"),
+};
+constexpr BodyTable<P1> kPhase1{"AuthenticatePhase1", kPhase1Fields};
+
+using P2 = AuthenticatePhase2;
+constexpr BodyField<P2> kPhase2Fields[] = {
+    member<&P2::domn>("domn"),
+    member<&P2::mode>("mode"),
+    member<&P2::auca>("auca"),
+    member<&P2::personal_id>("ptid", "personal_id"),
+    member<&P2::auno>("auno"),
+    member<&P2::plaintext>("auin", "plaintext"),
+    secret<&P2::signature>("auth", "signature"),
+    member<&P2::clerk>("clerk"),
+    member<&P2::serial>("ause", "serial"),
+    member<&P2::is_json>("_json", "is_json"),
+};
+constexpr BodyTable<P2> kPhase2{"AuthenticatePhase2", kPhase2Fields};
+
+using D = DMAAuthenticate;
+constexpr BodyField<D> kDmaFields[] = {
+    member<&D::personal_id>("ptid", "personal_id"),
+    member<&D::auno>("auno"),
+    secret<&D::auin>("auin", "auin"),
+    member<&D::clerk>("clerk"),
+    member<&D::version>("_clid", "version"),
+    member<&D::is_json>("_json", "is_json"),
+};
+constexpr BodyTable<D> kDma{"DMAAuthenticate", kDmaFields};
+
+using E = AuthEncrypt;
+constexpr BodyField<E> kEncryptFields[] = {
+    member<&E::code>("auau", "code"),
+    member<&E::is_json>("_json", "is_json"),
+};
+constexpr BodyTable<E> kEncrypt{"AuthEncrypt", kEncryptFields};
+
+using K = AuthenticateApiKey;
+constexpr BodyField<K> kApiKeyFields[] = {
+    member<&K::is_json>("_json", "is_json"),
+    member<&K::auca>("auca"),
+    secret<&K::api_key>("auin", "api_key"),
+    member<&K::auno>("auno"),
+    member<&K::clerk>("clerk"),
+    member<&K::domn>("domn"),
+    member<&K::mode>("mode"),
+    member<&K::personal_id>("ptid", "personal_id"),
+    member<&K::version>("_clid", "version"),
+};
+constexpr BodyTable<K> kApiKey{"AuthenticateApiKey", kApiKeyFields};
+
+using KD = AuthenticateApiKeyDMA;
+constexpr BodyField<KD> kApiKeyDmaFields[] = {
+    member<&KD::domn>("domn"),
+    member<&KD::mode>("mode"),
+    member<&KD::personal_id>("ptid", "personal_id"),
+    member<&KD::auno>("auno"),
+    secret<&KD::api_key>("auin", "api_key"),
+    member<&KD::clerk>("clerk"),
+    member<&KD::addr>("_addr", "addr"),
+    member<&KD::is_json>("_json", "is_json"),
+    member<&KD::version>("_clid", "version"),
+};
+constexpr BodyTable<KD> kApiKeyDma{"AuthenticateApiKeyDMA", kApiKeyDmaFields};
 
 }  // namespace
 
@@ -87,135 +147,18 @@ AuthenticateApiKeyDMA new_authenticate_api_key_dma(std::string personal_id, std:
   return r;
 }
 
-nlohmann::json serialize_authenticate_phase1(const AuthenticatePhase1& r) {
-  nlohmann::json o = nlohmann::json::object();
-  write_certificate_head(r, o);
-  o["auin"] = r.password;
-  o["_clid"] = r.version;
-  o["clerk"] = r.clerk;
-  o["_json"] = r.is_json;
-  return o;
-}
+nlohmann::json request_json(const AuthenticatePhase1& r) { return kPhase1.json(r); }
+nlohmann::json request_json(const AuthenticatePhase2& r) { return kPhase2.json(r); }
+nlohmann::json request_json(const DMAAuthenticate& r) { return kDma.json(r); }
+nlohmann::json request_json(const AuthEncrypt& r) { return kEncrypt.json(r); }
+nlohmann::json request_json(const AuthenticateApiKey& r) { return kApiKey.json(r); }
+nlohmann::json request_json(const AuthenticateApiKeyDMA& r) { return kApiKeyDma.json(r); }
 
-nlohmann::json serialize_authenticate_phase2(const AuthenticatePhase2& r) {
-  nlohmann::json o = nlohmann::json::object();
-  write_certificate_head(r, o);
-  o["auin"] = r.plaintext;
-  o["auth"] = r.signature;
-  o["clerk"] = r.clerk;
-  o["ause"] = r.serial;
-  o["_json"] = r.is_json;
-  return o;
-}
-
-nlohmann::json serialize_dma_authenticate(const DMAAuthenticate& r) {
-  nlohmann::json o = nlohmann::json::object();
-  o["ptid"] = r.personal_id;
-  o["auno"] = r.auno;
-  o["auin"] = r.auin;
-  o["clerk"] = r.clerk;
-  o["_clid"] = r.version;
-  o["_json"] = r.is_json;
-  return o;
-}
-
-nlohmann::json serialize_auth_encrypt(const AuthEncrypt& r) {
-  nlohmann::json o = nlohmann::json::object();
-  o["auau"] = r.code;
-  o["_json"] = r.is_json;
-  return o;
-}
-
-nlohmann::json serialize_authenticate_api_key(const AuthenticateApiKey& r) {
-  nlohmann::json o = nlohmann::json::object();
-  o["_json"] = r.is_json;
-  o["auca"] = r.auca;
-  o["auin"] = r.api_key;
-  o["auno"] = r.auno;
-  o["clerk"] = r.clerk;
-  o["domn"] = r.domn;
-  o["mode"] = r.mode;
-  o["ptid"] = r.personal_id;
-  o["_clid"] = r.version;
-  return o;
-}
-
-nlohmann::json serialize_authenticate_api_key_dma(const AuthenticateApiKeyDMA& r) {
-  nlohmann::json o = nlohmann::json::object();
-  o["domn"] = r.domn;
-  o["mode"] = r.mode;
-  o["ptid"] = r.personal_id;
-  o["auno"] = r.auno;
-  o["auin"] = r.api_key;
-  o["clerk"] = r.clerk;
-  o["_addr"] = r.addr;
-  o["_json"] = r.is_json;
-  o["_clid"] = r.version;
-  return o;
-}
-
-std::string text_form(const AuthenticatePhase1& r) {
-  text::OneLine line("AuthenticatePhase1");
-  return certificate_head(line, r)
-      .raw("password", kSecret)
-      .text("version", r.version)
-      .text("clerk", r.clerk)
-      .integer("is_json", r.is_json)
-      .finish();
-}
-
-std::string text_form(const AuthenticatePhase2& r) {
-  text::OneLine line("AuthenticatePhase2");
-  return certificate_head(line, r)
-      .text("plaintext", r.plaintext)
-      .raw("signature", kSecret)
-      .text("clerk", r.clerk)
-      .text("serial", r.serial)
-      .integer("is_json", r.is_json)
-      .finish();
-}
-
-std::string text_form(const DMAAuthenticate& r) {
-  return std::move(text::OneLine("DMAAuthenticate")
-      .text("personal_id", r.personal_id)
-      .integer("auno", r.auno)
-      .raw("auin", kSecret)
-      .text("clerk", r.clerk)
-      .text("version", r.version)
-      .integer("is_json", r.is_json)
-      ).finish();
-}
-
-std::string text_form(const AuthEncrypt& r) {
-  return std::move(text::OneLine("AuthEncrypt").text("code", r.code).integer("is_json", r.is_json)).finish();
-}
-
-std::string text_form(const AuthenticateApiKey& r) {
-  return std::move(text::OneLine("AuthenticateApiKey")
-      .integer("is_json", r.is_json)
-      .integer("auca", r.auca)
-      .raw("api_key", kSecret)
-      .integer("auno", r.auno)
-      .text("clerk", r.clerk)
-      .integer("domn", r.domn)
-      .integer("mode", r.mode)
-      .text("personal_id", r.personal_id)
-      .text("version", r.version)
-      ).finish();
-}
-
-std::string text_form(const AuthenticateApiKeyDMA& r) {
-  return std::move(text::OneLine("AuthenticateApiKeyDMA")
-      .integer("domn", r.domn)
-      .integer("mode", r.mode)
-      .text("personal_id", r.personal_id)
-      .integer("auno", r.auno)
-      .raw("api_key", kSecret)
-      .text("clerk", r.clerk)
-      .text("addr", r.addr)
-      .integer("is_json", r.is_json)
-      .text("version", r.version)
-      ).finish();
-}
+std::string text_form(const AuthenticatePhase1& r) { return kPhase1.text(r); }
+std::string text_form(const AuthenticatePhase2& r) { return kPhase2.text(r); }
+std::string text_form(const DMAAuthenticate& r) { return kDma.text(r); }
+std::string text_form(const AuthEncrypt& r) { return kEncrypt.text(r); }
+std::string text_form(const AuthenticateApiKey& r) { return kApiKey.text(r); }
+std::string text_form(const AuthenticateApiKeyDMA& r) { return kApiKeyDma.text(r); }
 
 }  // namespace vorel::models

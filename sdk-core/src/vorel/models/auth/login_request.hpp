@@ -4,10 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace vorel::models {
 
@@ -95,25 +94,13 @@ struct AuthenticateApiKeyDMA {
 AuthenticateApiKeyDMA new_authenticate_api_key_dma(std::string personal_id, std::string api_key,
                                                    std::string_view version);
 
-// Each record as the JSON object sent after the call header (keys in byte order once written).
-nlohmann::json serialize_authenticate_phase1(const AuthenticatePhase1& r);
-nlohmann::json serialize_authenticate_phase2(const AuthenticatePhase2& r);
-nlohmann::json serialize_dma_authenticate(const DMAAuthenticate& r);
-nlohmann::json serialize_auth_encrypt(const AuthEncrypt& r);
-nlohmann::json serialize_authenticate_api_key(const AuthenticateApiKey& r);
-nlohmann::json serialize_authenticate_api_key_dma(const AuthenticateApiKeyDMA& r);
-
-// The same members inserted into an object under construction, for callers that build bodies that way.
-inline void write_members(const AuthenticatePhase1& r, nlohmann::json& o) { o.update(serialize_authenticate_phase1(r)); }
-inline void write_members(const AuthenticatePhase2& r, nlohmann::json& o) { o.update(serialize_authenticate_phase2(r)); }
-inline void write_members(const DMAAuthenticate& r, nlohmann::json& o) { o.update(serialize_dma_authenticate(r)); }
-inline void write_members(const AuthEncrypt& r, nlohmann::json& o) { o.update(serialize_auth_encrypt(r)); }
-inline void write_members(const AuthenticateApiKey& r, nlohmann::json& o) {
-  o.update(serialize_authenticate_api_key(r));
-}
-inline void write_members(const AuthenticateApiKeyDMA& r, nlohmann::json& o) {
-  o.update(serialize_authenticate_api_key_dma(r));
-}
+// Each record as the whole JSON object sent after the call header (keys in byte order once written).
+nlohmann::json request_json(const AuthenticatePhase1& r);
+nlohmann::json request_json(const AuthenticatePhase2& r);
+nlohmann::json request_json(const DMAAuthenticate& r);
+nlohmann::json request_json(const AuthEncrypt& r);
+nlohmann::json request_json(const AuthenticateApiKey& r);
+nlohmann::json request_json(const AuthenticateApiKeyDMA& r);
 
 // `Name { field: value, ... }` in declaration order, secrets as "***".
 std::string text_form(const AuthenticatePhase1& r);
@@ -122,17 +109,5 @@ std::string text_form(const DMAAuthenticate& r);
 std::string text_form(const AuthEncrypt& r);
 std::string text_form(const AuthenticateApiKey& r);
 std::string text_form(const AuthenticateApiKeyDMA& r);
-
-}  // namespace vorel::models
-
-namespace vorel::models {
-
-// The body of a login call is the record itself (found by the connector through argument lookup).
-inline nlohmann::json request_json(const AuthenticatePhase1& r) { return serialize_authenticate_phase1(r); }
-inline nlohmann::json request_json(const AuthenticatePhase2& r) { return serialize_authenticate_phase2(r); }
-inline nlohmann::json request_json(const DMAAuthenticate& r) { return serialize_dma_authenticate(r); }
-inline nlohmann::json request_json(const AuthEncrypt& r) { return serialize_auth_encrypt(r); }
-inline nlohmann::json request_json(const AuthenticateApiKey& r) { return serialize_authenticate_api_key(r); }
-inline nlohmann::json request_json(const AuthenticateApiKeyDMA& r) { return serialize_authenticate_api_key_dma(r); }
 
 }  // namespace vorel::models
