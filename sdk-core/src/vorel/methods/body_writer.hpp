@@ -12,12 +12,13 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "util/text.hpp"
 #include "vorel/types/enum_info.hpp"

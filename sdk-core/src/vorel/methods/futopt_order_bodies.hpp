@@ -14,30 +14,30 @@
 
 namespace vorel::methods::futopt {
 
-// The wire record of one futures/options order; date, strike and second_strike are never written.
+// The wire record of one futures/options order; date, strike and second_strike are shown, never sent.
 struct FutOptOrderRequest {
-  std::optional<std::int64_t> lot;                     // "txsh", null when absent
+  std::optional<std::int64_t> lot;
   std::string date;
-  std::string symbol;                                  // "symb"
-  std::string market;                                  // "mark"
-  std::string expired_date;                            // "exdt"
-  std::optional<std::string> price;                    // "txpr", null when absent
-  std::optional<std::string> exercise_price;           // "stpr"
-  std::optional<std::string> second_symbol;            // "sesy"
-  std::optional<std::string> second_exercise_price;    // "sesp"
-  std::optional<std::string> second_expired_date;      // "seed"
-  std::optional<std::string> user_def;                 // "clor"
-  BSAction buy_sell = BSAction::Buy;                   // "losh"
-  TimeInForce time_in_force = TimeInForce::ROD;        // "txcn"
-  std::optional<BSAction> second_buy_sell;             // "sels"
-  FutOptMarketType market_type = FutOptMarketType::Future;  // "lino"
-  FutOptPriceType price_type = FutOptPriceType::Limit;      // "txpt"
-  FutOptOrderType order_type = FutOptOrderType::New;        // "txtr"
+  std::string symbol;
+  std::string market;
+  std::string expired_date;
+  std::optional<std::string> price;
+  std::optional<std::string> exercise_price;
+  std::optional<std::string> second_symbol;
+  std::optional<std::string> second_exercise_price;
+  std::optional<std::string> second_expired_date;
+  std::optional<std::string> user_def;
+  BSAction buy_sell = BSAction::Buy;
+  TimeInForce time_in_force = TimeInForce::ROD;
+  std::optional<BSAction> second_buy_sell;
+  FutOptMarketType market_type = FutOptMarketType::Future;
+  FutOptPriceType price_type = FutOptPriceType::Limit;
+  FutOptOrderType order_type = FutOptOrderType::New;
   std::int32_t strike = 0;
   std::int32_t second_strike = 0;
-  std::optional<CallPut> call_put;                     // "capu"
-  std::optional<CallPut> second_call_put;              // "secp"
-  Oxtp oxtp = Oxtp::NewOrder;                          // "_oxtp"
+  std::optional<CallPut> call_put;
+  std::optional<CallPut> second_call_put;
+  Oxtp oxtp = Oxtp::NewOrder;
 };
 
 // The cancellation of one futures/options order; every key is always written.

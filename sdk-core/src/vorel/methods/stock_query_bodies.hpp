@@ -14,7 +14,7 @@
 
 namespace vorel::methods {
 
-// Today's and earlier orders: "date", optional "date1", "txse", "symb", "_verb" (text), "lino", "_zero".
+// Today's and earlier orders; "_verb" is a text here.
 struct OrderResultRequest {
   std::string date;
   std::optional<std::string> date1;
@@ -40,12 +40,12 @@ struct DealtHistoryRequest {
   std::int32_t zero = 0;
 };
 
-// Batches sent today: "_oxtp" "120".
+// Batches sent today.
 struct BatchOrderListRequest {
   std::string date;
 };
 
-// The orders of one batch: "_oxtp" "100", the batch's date as it was listed, "txse".
+// The orders of one batch, with the batch's date as it was listed.
 struct BatchOrderDetailRequest {
   std::string date;
   std::string batch_seq_no;
@@ -54,7 +54,7 @@ struct BatchOrderDetailRequest {
 struct MarginLoanQuota {
   std::string lino;
   std::string symb;
-  std::string mref;  // "_mref"
+  std::string mref;
 };
 
 struct QuerySymbolQuote {
@@ -78,10 +78,11 @@ struct BankRemain {
 struct UnrealizedProfit {
   std::string oxtp, asac, txcp;
 };
+// "date" is sent as "agld", and "date1" as "date".
 struct RealizedProfit {
   std::string oxtp, asac, peri, txcp;
-  std::string date;   // written as "agld"
-  std::string date1;  // written as "date"
+  std::string date;
+  std::string date1;
 };
 struct MaintenanceNew {
   std::string mode, txcp, asac, ptid;

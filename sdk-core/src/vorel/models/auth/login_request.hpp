@@ -4,9 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+
+#include <nlohmann/json.hpp>
 
 namespace vorel::models {
 
@@ -22,12 +23,12 @@ struct AuthenticatePhase1 {
   std::int32_t domn = 0;
   std::int32_t mode = 0;
   std::int32_t auca = 0;
-  std::string personal_id;  // "ptid"
+  std::string personal_id;
   std::int32_t auno = 0;
-  std::string password;  // "auin"
-  std::string version;   // "_clid"
+  std::string password;
+  std::string version;
   std::string clerk;
-  std::int32_t is_json = 1;  // "_json"
+  std::int32_t is_json = 1;
 };
 AuthenticatePhase1 new_authenticate_phase1(std::string personal_id, std::string password, std::string_view version);
 
@@ -36,12 +37,12 @@ struct AuthenticatePhase2 {
   std::int32_t domn = 0;
   std::int32_t mode = 0;
   std::int32_t auca = 100;
-  std::string personal_id;  // "ptid"
+  std::string personal_id;
   std::int32_t auno = 0;
-  std::string plaintext;  // "auin"
-  std::string signature;  // "auth"
+  std::string plaintext;
+  std::string signature;
   std::string clerk;
-  std::string serial;  // "ause"
+  std::string serial;
   std::int32_t is_json = 1;
 };
 AuthenticatePhase2 new_authenticate_phase2(std::string personal_id, std::string plaintext, std::string signature,
@@ -49,18 +50,18 @@ AuthenticatePhase2 new_authenticate_phase2(std::string personal_id, std::string 
 
 // The DMA login (AthPWDAUTHN).
 struct DMAAuthenticate {
-  std::string personal_id;  // "ptid"
+  std::string personal_id;
   std::int32_t auno = 0;
   std::string auin;  // the login password
   std::string clerk;
-  std::string version;  // "_clid"
+  std::string version;
   std::int32_t is_json = 1;
 };
 DMAAuthenticate new_dma_authenticate(std::string personal_id, std::string auin, std::string_view version);
 
 // The code request of the market-data token exchange (Ath3rdAUTHN).
 struct AuthEncrypt {
-  std::string code = "TINDO";  // "auau"
+  std::string code = "TINDO";
   std::int32_t is_json = 1;
 };
 
@@ -68,13 +69,13 @@ struct AuthEncrypt {
 struct AuthenticateApiKey {
   std::int32_t is_json = 1;
   std::int32_t auca = 300;
-  std::string api_key;  // "auin"
+  std::string api_key;
   std::int32_t auno = 0;
   std::string clerk;
   std::int32_t domn = 0;
   std::int32_t mode = 0;
-  std::string personal_id;  // "ptid"
-  std::string version;      // "_clid"
+  std::string personal_id;
+  std::string version;
 };
 AuthenticateApiKey new_authenticate_api_key(std::string personal_id, std::string api_key, std::string clerk,
                                             std::string_view version);
@@ -83,13 +84,13 @@ AuthenticateApiKey new_authenticate_api_key(std::string personal_id, std::string
 struct AuthenticateApiKeyDMA {
   std::int32_t domn = 0;
   std::int32_t mode = 0;
-  std::string personal_id;  // "ptid"
+  std::string personal_id;
   std::int32_t auno = 0;
-  std::string api_key;  // "auin"
+  std::string api_key;
   std::string clerk;
-  std::string addr;  // "_addr"
+  std::string addr;
   std::int32_t is_json = 1;
-  std::string version;  // "_clid"
+  std::string version;
 };
 AuthenticateApiKeyDMA new_authenticate_api_key_dma(std::string personal_id, std::string api_key,
                                                    std::string_view version);
