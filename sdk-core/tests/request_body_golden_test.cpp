@@ -7,6 +7,7 @@
 #include "vorel/methods/batch_bodies.hpp"
 #include "vorel/methods/condition_bodies.hpp"
 #include "vorel/methods/futopt_batch_change_bodies.hpp"
+#include "vorel/methods/futopt_change_bodies.hpp"
 #include "vorel/methods/futopt_order_bodies.hpp"
 #include "vorel/methods/futopt_query_bodies.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
@@ -223,6 +224,30 @@ TEST(RequestBodyGolden, FutOptOrders) {
       {"batch place", envelope_body(fo::FutOptBatchPlaceOrders{{spread(), single_leg()}}),
        R"({"_oxtp":"10","capu1":"1","clor1":"a\"b","exdt1":"202612","exdt2":"202612","lino1":"32","lino2":"1","losh1":"2","losh2":"1","mark1":"TAIMEX","mark2":"TAIMEX","secp1":"2","seed1":"202701","sels1":"1","sesp1":"17000","sesy1":"TXO","stpr1":"18000","symb1":"TXF","symb2":"TXF","txcn1":"20","txcn2":"0","txpr1":"18000","txpr2":null,"txpt1":"15","txpt2":"0","txsh1":3,"txsh2":null,"txtr1":"4","txtr2":"0"})",
        R"([FutOptOrderRequest { lot: Some(3), date: "20261201", symbol: "TXF", market: "TAIMEX", expired_date: "202612", price: Some("18000"), exercise_price: Some("18000"), second_symbol: Some("TXO"), second_exercise_price: Some("17000"), second_expired_date: Some("202701"), user_def: Some("a\"b"), buy_sell: Sell, time_in_force: IOC, second_buy_sell: Some(Buy), market_type: OptionNight, price_type: RangeMarket, order_type: FdayTrade, strike: 7, second_strike: 9, call_put: Some(Call), second_call_put: Some(Put), oxtp: NewOrder }, FutOptOrderRequest { lot: None, date: "20261201", symbol: "TXF", market: "TAIMEX", expired_date: "202612", price: None, exercise_price: None, second_symbol: None, second_exercise_price: None, second_expired_date: None, user_def: None, buy_sell: Buy, time_in_force: ROD, second_buy_sell: None, market_type: Future, price_type: Limit, order_type: New, strike: 7, second_strike: 0, call_put: None, second_call_put: None, oxtp: NewOrder }])"},
+  });
+}
+
+TEST(RequestBodyGolden, FutOptChanges) {
+  mf::FutOptModifyPrice by_price;
+  by_price.txse = "00001";
+  by_price.order_no = "A0001";
+  by_price.date = "20250314";
+  by_price.market_type = FutOptMarketType::OptionNight;
+  by_price.stock_no = "TXFC5";
+  by_price.new_price = "20100";
+  mf::FutOptModifyPrice by_type = by_price;
+  by_type.new_price.reset();
+  by_type.new_price_type = FutOptPriceType::RangeMarket;
+  check({
+      {"price", envelope_body(by_price),
+       R"({"asty":"1","comm":"A0001","date":"20250314","symb":"TXFC5","ttra":"20100","txse":"00001"})",
+       R"(FutOptModifyPrice { txse: "00001", order_no: "A0001", date: "20250314", asty: "1", market_type: OptionNight, price_type: Limit, stock_no: "TXFC5", new_price: Some("20100"), new_price_type: None })"},
+      {"price type", envelope_body(by_type),
+       R"({"asty":"1","comm":"A0001","date":"20250314","symb":"TXFC5","ttpt":"15","txse":"00001"})",
+       R"(FutOptModifyPrice { txse: "00001", order_no: "A0001", date: "20250314", asty: "1", market_type: OptionNight, price_type: Limit, stock_no: "TXFC5", new_price: None, new_price_type: Some(RangeMarket) })"},
+      {"lot", envelope_body(mf::futopt_modify_lot_new("00002", "", "20250314", FutOptMarketType::Future, "TXFC5", 2)),
+       R"({"asty":"1","comm":"","date":"20250314","symb":"TXFC5","ttva":2,"txse":"00002"})",
+       R"(FutOptModifyLot { txse: "00002", order_no: "", date: "20250314", asty: "1", market_type: Future, symbol: "TXFC5", new_quantity: 2 })"},
   });
 }
 
