@@ -57,6 +57,22 @@ def test_deleting_the_sdk_delivers_the_final_disconnect_and_joins_its_thread(gat
     assert got.empty()
 
 
+@needs_proc
+def test_a_session_kept_by_a_service_object_outlives_the_sdk_and_its_thread(gateway):
+    sdk = m.CoreSDK(url=gateway.url)
+    got = queue.Queue()
+    sdk.set_on_event(lambda code, message: got.put((code, threading.get_native_id())))
+    code, callback_thread = got.get(timeout=10)
+    assert code == "100"
+    stock = sdk.stock
+    del sdk  # must not wait for the end of a session that goes on
+    assert wait_until(lambda: str(callback_thread) not in native_threads())
+    gateway.wait_for_connections(1)
+    del stock
+    gateway.wait_for_connections(0)
+    assert got.empty()
+
+
 def test_a_callable_that_deletes_its_own_sdk(gateway):
     holder = {"sdk": m.CoreSDK(url=gateway.url)}
     got = queue.Queue()
