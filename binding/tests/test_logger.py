@@ -3,12 +3,22 @@ import base64
 import datetime
 import queue
 import re
+import time
 
 import _vorel_qon as m
 from fake_gateway import FakeGateway
 
 TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.(\d{3}|\d{6}|\d{9}))? [+-]\d\d:\d\d"
 LEVEL = r"(ERROR|WARN|INFO|DEBUG)"
+
+
+def wait_until(predicate, timeout=10):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.01)
+    return True
 
 
 def read(log_dir, name, skip=0):
@@ -26,7 +36,9 @@ def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
         got = queue.Queue()
         sdk.set_on_event(lambda code, message: got.put(code))
         assert got.get(timeout=10) == "100"
+        gw.wait_for_connections(1)  # a push goes only to connections the gateway has registered
         gw.push("XBFTXORD", {"marker": "push-seen"})
+        assert wait_until(lambda: any("push-seen" in line for line in read(log_dir, "notify", earlier["notify"])[1]))
         sdk.login("A123456789", "pw", str(tmp_path / "missing.p12"))  # an entry line under "client"
         del sdk
     out = capfd.readouterr().out.splitlines()

@@ -18,4 +18,18 @@ Ref CallbackSlots::get(std::size_t index) const {
   return slots_[index].new_ref();
 }
 
+int CallbackSlots::traverse(visitproc visit, void* arg) const {
+  std::lock_guard lock(mutex_);
+  for (const Ref& slot : slots_) Py_VISIT(slot.get());
+  return 0;
+}
+
+void CallbackSlots::clear() {
+  std::array<Ref, kCallbackSlotCount> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    std::swap(slots_, dropped);
+  }
+}
+
 }  // namespace vorel::py

@@ -20,6 +20,10 @@ class CallbackSlots {
   void set(std::size_t index, PyObject* callable);
   // A new reference to the slot's object, or an empty Ref. The caller holds the interpreter lock.
   Ref get(std::size_t index) const;
+  // Garbage collection: visits the stored objects, and empties every slot to break a cycle. The
+  // caller holds the interpreter lock.
+  int traverse(visitproc visit, void* arg) const;
+  void clear();
 
  private:
   mutable std::mutex mutex_;

@@ -1,9 +1,15 @@
 #include "callback/callback_thread.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <set>
-#include <thread>
+#include <utility>
+
+#if defined(__GLIBCXX__)
+#include <cxxabi.h>
+#endif
 
 #include "callback/push_record.hpp"
 #include "py_runtime/convert.hpp"
@@ -17,12 +23,18 @@ namespace {
 
 constexpr std::string_view kTarget = "vorel_qon::callback";
 
+// How long exiting Python waits for callables that are still running.
+constexpr std::chrono::seconds kExitWait{3};
+
 // Every callback thread that has not ended yet; the exit hook waits for this set to empty.
 struct LiveThreads {
   std::mutex mutex;
   std::condition_variable ended;
   std::set<CallbackThread::State*> live;
-  bool exiting = false;
+  bool exiting = false;  // the exit hook has run: no new thread starts
+  // The exit hook stopped waiting: the interpreter may be finalizing, so a thread that is still
+  // alive takes the interpreter lock no more and leaves what it holds of Python behind.
+  std::atomic<bool> python_closed{false};
 };
 
 LiveThreads& live_threads() {
@@ -30,16 +42,34 @@ LiveThreads& live_threads() {
   return *threads;
 }
 
+bool python_closed() { return live_threads().python_closed.load(); }
+
+// The thread's reference to the slots, released only under the interpreter lock; a thread that ends
+// without the lock leaves it behind rather than releasing Python objects unlocked.
+class SlotsHold {
+ public:
+  explicit SlotsHold(std::shared_ptr<CallbackSlots> slots) : slots_(new std::shared_ptr<CallbackSlots>(std::move(slots))) {}
+  SlotsHold(SlotsHold&& other) noexcept : slots_(std::exchange(other.slots_, nullptr)) {}
+  SlotsHold& operator=(const SlotsHold&) = delete;
+  const CallbackSlots& operator*() const { return **slots_; }
+  void release_locked() {
+    delete slots_;
+    slots_ = nullptr;
+  }
+
+ private:
+  std::shared_ptr<CallbackSlots>* slots_;
+};
+
 }  // namespace
 
 struct CallbackThread::State {
   std::atomic<bool> stop{false};
   Sender<CallbackItem> waker;
-  std::shared_ptr<CallbackSlots> slots;
 
   void wake() {
     stop.store(true);
-    waker.send(std::nullopt);
+    waker.send(ThreadSignal::LookAtStopFlag);
   }
 };
 
@@ -47,32 +77,46 @@ namespace {
 
 // Builds the two arguments and calls the slot's object; whatever it raises is discarded.
 void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
+  Ref callable, first, second, args;
   try {
-    Ref callable = slots.get(vorel::callback_slot(message));
+    callable = slots.get(vorel::callback_slot(message));
     if (!callable) {
       if (auto* push = std::get_if<vorel::PushMessage>(&message)) note_undelivered_push(*push);
       return;
     }
-    Ref first, second;
     if (auto* event = std::get_if<vorel::SdkEvent>(&message)) {
       first = to_py(vorel::event_code(*event));
       second = to_py(vorel::event_message(*event));
     } else {
       auto& push = std::get<vorel::PushMessage>(message);
-      auto args = push_args_into_py(push);
-      if (!args) return;  // undecodable: logged by the decoder
-      first = std::move(args->first);
-      second = std::move(args->second);
+      auto pair = push_args_into_py(push);
+      if (!pair) return;  // undecodable: logged by the decoder
+      first = std::move(pair->first);
+      second = std::move(pair->second);
     }
-    Ref args = check(PyTuple_Pack(2, first.get(), second.get()));
+    args = check(PyTuple_Pack(2, first.get(), second.get()));
     Ref result = Ref::steal(PyObject_CallObject(callable.get(), args.get()));
+#if defined(__GLIBCXX__)
+  } catch (const abi::__forced_unwind&) {
+    // The finalizing interpreter ends a thread that wants its lock back: nothing may be released now.
+    callable.release(), first.release(), second.release(), args.release();
+    throw;
+#endif
   } catch (const PythonError&) {
   } catch (...) {
   }
   PyErr_Clear();
 }
 
-void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> receiver) {
+void mark_ended(CallbackThread::State* state) {
+  auto& threads = live_threads();
+  std::lock_guard lock(threads.mutex);
+  threads.live.erase(state);
+  threads.ended.notify_all();
+}
+
+void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> receiver, SlotsHold slots) {
+  if (python_closed()) return mark_ended(state.get());
   PyGILState_STATE gil = PyGILState_Ensure();
   PyThreadState* ts = PyEval_SaveThread();
   while (!state->stop.load()) {
@@ -81,23 +125,23 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
       log::info(kTarget, "error: RecvError");
       break;
     }
-    if (!item->has_value()) continue;  // a wake-up: look at the flag again
+    if (auto* signal = std::get_if<ThreadSignal>(&*item)) {
+      if (*signal == ThreadSignal::SessionGone) break;  // everything of the session was delivered
+      continue;                                          // look at the flag again
+    }
+    if (python_closed()) break;
     PyEval_RestoreThread(ts);
-    dispatch(*state->slots, std::move(**item));
+    dispatch(*slots, std::get<vorel::CallbackMessage>(std::move(*item)));
     ts = PyEval_SaveThread();
   }
   log::info(kTarget, "====stop callback loop====");
-  PyEval_RestoreThread(ts);
-  state->slots.reset();
-  {
-    // Undelivered items are dropped while the thread still holds the interpreter lock.
-    Receiver<CallbackItem> dropped = std::move(receiver);
+  // Undelivered items hold no Python object; they go with the receiver.
+  if (!python_closed()) {
+    PyEval_RestoreThread(ts);
+    slots.release_locked();
+    PyGILState_Release(gil);
   }
-  PyGILState_Release(gil);
-  auto& threads = live_threads();
-  std::lock_guard lock(threads.mutex);
-  threads.live.erase(state.get());
-  threads.ended.notify_all();
+  mark_ended(state.get());
 }
 
 PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
@@ -107,11 +151,13 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
     threads.exiting = true;
     for (auto* state : threads.live) state->wake();
   }
-  // The threads need the interpreter lock to finish the callable they may be running.
+  // The threads need the interpreter lock to finish the callable they may be running; one that
+  // blocks is left behind after a while, so that exiting never hangs.
   {
     WithoutInterpreterLock unlocked;
     std::unique_lock lock(threads.mutex);
-    threads.ended.wait(lock, [&] { return threads.live.empty(); });
+    if (!threads.ended.wait_for(lock, kExitWait, [&] { return threads.live.empty(); }))
+      threads.python_closed.store(true);
   }
   Py_RETURN_NONE;
 }
@@ -120,28 +166,42 @@ PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads,
 
 }  // namespace
 
-std::shared_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
+std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
                                                       std::shared_ptr<CallbackSlots> slots) {
   auto state = std::make_shared<State>();
   state->waker = std::move(waker);
-  state->slots = std::move(slots);
+  std::unique_ptr<CallbackThread> handle(new CallbackThread(state));
   auto& threads = live_threads();
   {
     std::lock_guard lock(threads.mutex);
-    if (threads.exiting) state->stop.store(true);
+    if (threads.exiting) return handle;  // nothing is delivered once Python exits
     threads.live.insert(state.get());
   }
+  SlotsHold hold(std::move(slots));
   try {
-    std::thread(run, state, std::move(receiver)).detach();
+    handle->thread_ = std::thread(run, state, std::move(receiver), std::move(hold));
   } catch (...) {
-    std::lock_guard lock(threads.mutex);
-    threads.live.erase(state.get());
+    hold.release_locked();
+    mark_ended(state.get());
     throw;
   }
-  return std::shared_ptr<CallbackThread>(new CallbackThread(std::move(state)));
+  return handle;
+}
+
+CallbackThread::~CallbackThread() {
+  if (thread_.joinable()) thread_.detach();
 }
 
 void CallbackThread::stop() { state_->wake(); }
+
+void CallbackThread::join() {
+  if (!thread_.joinable()) return;
+  if (thread_.get_id() == std::this_thread::get_id() || python_closed()) {
+    thread_.detach();
+    return;
+  }
+  thread_.join();
+}
 
 void install_exit_hook(PyObject* module) {
   Ref atexit = check(PyImport_ImportModule("atexit"));

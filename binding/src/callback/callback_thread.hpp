@@ -1,12 +1,12 @@
 // One callback thread per CoreSDK: it takes pushes and session events off the callback channel and
 // calls the user's callables with the interpreter lock held. It keeps one Python thread state for its
 // whole life, and never touches Python once the interpreter has begun to shut down: an atexit hook
-// stops every callback thread and waits for it first.
+// stops every callback thread and waits a bounded time for them first.
 #pragma once
 
-#include <atomic>
 #include <memory>
-#include <optional>
+#include <thread>
+#include <variant>
 
 #include "callback/callback_slots.hpp"
 #include "util/channel.hpp"
@@ -15,13 +15,22 @@
 
 namespace vorel::py {
 
-// An empty item only wakes the thread so that it looks at its stop flag.
-using CallbackItem = std::optional<vorel::CallbackMessage>;
+// What the thread is told about itself rather than handed to a callable.
+enum class ThreadSignal {
+  LookAtStopFlag,  // its CoreSDK or the exit hook set the stop flag
+  SessionGone,     // the session core let go of the channel: every message of it has been queued
+};
 
-// The session core's way into the callback channel.
+using CallbackItem = std::variant<vorel::CallbackMessage, ThreadSignal>;
+
+// The session core's way into the callback channel. When the last holder lets it go (the session
+// core and the threads it started), the callback thread learns that nothing more will come.
 class ChannelSink final : public vorel::CallbackSink {
  public:
   explicit ChannelSink(Sender<CallbackItem> sender) : sender_(std::move(sender)) {}
+  ChannelSink(const ChannelSink&) = delete;
+  ChannelSink& operator=(const ChannelSink&) = delete;
+  ~ChannelSink() override { sender_.send(ThreadSignal::SessionGone); }
   bool send_event(vorel::SdkEvent event) override { return sender_.send(vorel::CallbackMessage(std::move(event))); }
   bool send_push(vorel::PushMessage push) override { return sender_.send(vorel::CallbackMessage(std::move(push))); }
 
@@ -32,22 +41,34 @@ class ChannelSink final : public vorel::CallbackSink {
 class CallbackThread {
  public:
   // Starts the thread; the caller holds the interpreter lock. Throws std::system_error when the thread
-  // cannot be started.
-  static std::shared_ptr<CallbackThread> start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
+  // cannot be started. Once the interpreter is exiting no thread is started.
+  static std::unique_ptr<CallbackThread> start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
                                                std::shared_ptr<CallbackSlots> slots);
+
+  CallbackThread(const CallbackThread&) = delete;
+  CallbackThread& operator=(const CallbackThread&) = delete;
+  // A thread that was not joined runs on by itself until it ends.
+  ~CallbackThread();
 
   // Sets the stop flag and wakes the thread; it ends after the item it is handling, if any. Never waits.
   void stop();
+
+  // Waits for the thread to end: after stop(), or once it has delivered everything of a session that
+  // is gone. The caller has released the interpreter lock. Returns at once, leaving the thread to end by
+  // itself, when called from the thread itself (a callable let its CoreSDK go) or when the exit hook
+  // stopped waiting for it.
+  void join();
 
   struct State;
 
  private:
   explicit CallbackThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
+  std::thread thread_;
 };
 
-// Registers the atexit hook that stops and waits for every callback thread (once per process).
-// The caller holds the interpreter lock; throws PythonError.
+// Registers the atexit hook that stops every callback thread and waits a bounded time for them (once
+// per process). The caller holds the interpreter lock; throws PythonError.
 void install_exit_hook(PyObject* module);
 
 }  // namespace vorel::py

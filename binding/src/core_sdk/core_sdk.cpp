@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "callback/callback_thread.hpp"
@@ -39,7 +40,7 @@ constexpr const char* kDefaultUrl = "wss://tasp.vorel.com.tw/TASP/XCPXWS";
 struct CoreSdkRecord {
   std::shared_ptr<vorel::SdkCore> core;
   std::shared_ptr<CallbackSlots> callbacks;
-  std::shared_ptr<CallbackThread> callback_thread;
+  std::unique_ptr<CallbackThread> callback_thread;
 };
 
 using CoreInstance = Instance<CoreSdkRecord>;
@@ -80,13 +81,38 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// The end of a CoreSDK. When it held the last reference to its session, the session ends here and the
+// callback thread delivers what that ending sends (the final disconnect event) before it is joined;
+// when a service object keeps the session alive, the thread only finishes the item in hand.
 void core_sdk_dealloc(PyObject* self) {
+  PyObject_GC_UnTrack(self);
   auto& record = instance_of<CoreSdkRecord>(self)->record;
-  if (record.callback_thread) record.callback_thread->stop();
-  // Dropping the session core may disconnect, which waits for the transport threads.
   auto core = std::move(record.core);
-  if (core) without_gil([&] { core.reset(); });
+  auto thread = std::move(record.callback_thread);
+  if (thread && core.use_count() != 1) thread->stop();
+  // Dropping the session core disconnects, which waits for the transport threads.
+  without_gil([&] {
+    core.reset();
+    try {
+      if (thread) thread->join();
+    } catch (const std::system_error&) {
+      // Not joinable after all: the thread ends by itself.
+    }
+  });
   dealloc_instance<CoreSdkRecord>(self);
+}
+
+// The callables may refer back to their CoreSDK (bound methods of an object that keeps it).
+int core_sdk_traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(reinterpret_cast<PyObject*>(Py_TYPE(self)));
+  const auto& record = instance_of<CoreSdkRecord>(self)->record;
+  return record.callbacks ? record.callbacks->traverse(visit, arg) : 0;
+}
+
+int core_sdk_clear(PyObject* self) {
+  auto& record = instance_of<CoreSdkRecord>(self)->record;
+  if (record.callbacks) record.callbacks->clear();
+  return 0;
 }
 
 // ---- session methods ----
@@ -245,8 +271,11 @@ TypeCell core_sdk_class{[] {
   spec.text_signature = "(pong_inteval=None, missed_count=None, url=None)";
   spec.subclassable = true;
   spec.basicsize = static_cast<int>(sizeof(CoreInstance));
+  spec.extra_flags = Py_TPFLAGS_HAVE_GC;
   spec.slots = {{Py_tp_new, reinterpret_cast<void*>(core_sdk_new)},
-                {Py_tp_dealloc, reinterpret_cast<void*>(core_sdk_dealloc)}};
+                {Py_tp_dealloc, reinterpret_cast<void*>(core_sdk_dealloc)},
+                {Py_tp_traverse, reinterpret_cast<void*>(core_sdk_traverse)},
+                {Py_tp_clear, reinterpret_cast<void*>(core_sdk_clear)}};
   spec.methods = {
       method<login>("login", kLoginDoc),
       method<dma_login>("dma_login", "dma_login($self, personal_id, pass)\n--\n\n"),

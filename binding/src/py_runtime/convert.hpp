@@ -11,6 +11,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -180,11 +181,13 @@ struct Convert<std::vector<T>> {
   static std::vector<T> from_py(PyObject* obj) {
     check_sequence(obj);
     std::vector<T> out;
+    // `__len__` is the object's own claim: it only sizes a first reservation, never a large one.
+    constexpr Py_ssize_t kReserveLimit = 64;
     Py_ssize_t hint = PySequence_Size(obj);
     if (hint < 0)
       PyErr_Clear();
     else
-      out.reserve(static_cast<std::size_t>(hint));
+      out.reserve(static_cast<std::size_t>(std::min(hint, kReserveLimit)));
     Ref iter = check(PyObject_GetIter(obj));
     while (PyObject* raw = PyIter_Next(iter.get())) {
       Ref item = Ref::steal(raw);

@@ -61,7 +61,7 @@ PyObject* TypeCell::create_type() {
   if (!s.spec.methods.empty()) slots.push_back({Py_tp_methods, s.spec.methods.data()});
   slots.push_back({0, nullptr});
 
-  unsigned int flags = Py_TPFLAGS_DEFAULT | (s.spec.subclassable ? Py_TPFLAGS_BASETYPE : 0);
+  unsigned int flags = Py_TPFLAGS_DEFAULT | (s.spec.subclassable ? Py_TPFLAGS_BASETYPE : 0) | s.spec.extra_flags;
   PyType_Spec type_spec{s.qualified_name.c_str(), s.spec.basicsize, 0, flags, slots.data()};
   return check(PyType_FromSpec(&type_spec)).release();
 }

@@ -24,6 +24,7 @@ struct ClassSpec {
   std::string doc;             // docstring text, usually empty
   std::string text_signature;  // "(a, b=None)" for a class with a constructor, else empty
   bool subclassable = false;
+  unsigned int extra_flags = 0;  // Py_TPFLAGS_HAVE_GC for a class that holds Python objects
   int basicsize = sizeof(PyObject);
   std::vector<PyType_Slot> slots;  // the class's own slots; Py_tp_new falls back to "No constructor defined"
   std::vector<PyGetSetDef> getset;

@@ -47,7 +47,9 @@ SdkCore::SdkCore(std::string version, EventSender events, SessionFlags flags, st
       connector_(std::move(connector)) {}
 
 SdkCore::~SdkCore() {
-  flags_.stop->store(true);
+  // The listener is not stopped by its flag: it ends when the event channel closes, after the last
+  // sender (this core, its connector, the receive thread) is gone, so the final disconnect that the
+  // receive thread queues is still forwarded.
   std::lock_guard lock(connector_mutex_);
   connector_.reset();
 }

@@ -62,7 +62,7 @@ class SdkCore {
 
   SdkCore(const SdkCore&) = delete;
   SdkCore& operator=(const SdkCore&) = delete;
-  // Stops the event listener, then disconnects.
+  // Disconnects; the event listener forwards the final disconnect and then ends with its channel.
   ~SdkCore();
 
   // The session mutex, held by every session method and trading operation.
