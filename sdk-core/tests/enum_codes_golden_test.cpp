@@ -44,8 +44,8 @@ std::string replies(F from_code) {
 }  // namespace
 
 TEST(EnumCodesGolden, RequestCodesOfEveryMember) {
-  const std::string got = requests<BSAction>() + "\n" + requests<TimeInForce>() + "\n" + requests<OrderType>() +
-                          "\n" + requests<FutOptOrderType>() + "\n" + requests<PriceType>() + "\n" +
+  const std::string got = requests<BSAction>() + "\n" + requests<TimeInForce>() + "\n" + requests<OrderType>() + "\n" +
+                          requests<FutOptOrderType>() + "\n" + requests<PriceType>() + "\n" +
                           requests<FutOptPriceType>() + "\n" + requests<MarketType>() + "\n" +
                           requests<FutOptMarketType>() + "\n" + requests<Oxtp>() + "\n" + requests<CallPut>();
   EXPECT_EQ(got,
@@ -71,13 +71,11 @@ TEST(EnumCodesGolden, RequestCodesOfEveryMember) {
 }
 
 TEST(EnumCodesGolden, ReplyCodesFromMinusTwoToAThousand) {
-  const std::string got = replies<BSAction>(bs_action_from_code) + "\n" +
-                          replies<TimeInForce>(time_in_force_from_code) + "\n" +
-                          replies<OrderType>(order_type_from_code) + "\n" +
-                          replies<FutOptOrderType>(futopt_order_type_from_code) + "\n" +
-                          replies<PriceType>(price_type_from_code) + "\n" +
-                          replies<FutOptPriceType>(futopt_price_type_from_code) + "\n" +
-                          replies<CallPut>(call_put_from_code);
+  const std::string got =
+      replies<BSAction>(bs_action_from_code) + "\n" + replies<TimeInForce>(time_in_force_from_code) + "\n" +
+      replies<OrderType>(order_type_from_code) + "\n" + replies<FutOptOrderType>(futopt_order_type_from_code) + "\n" +
+      replies<PriceType>(price_type_from_code) + "\n" + replies<FutOptPriceType>(futopt_price_type_from_code) + "\n" +
+      replies<CallPut>(call_put_from_code);
   EXPECT_EQ(got,
             "BSAction <- 1>Buy 2>Sell 3>UnSupported* 11>UnSupported* 12>UnSupported* 101>UnSupported* "
             "102>UnSupported*\n"
