@@ -255,6 +255,7 @@ def test_undecodable_push_is_dropped_and_the_next_arrives(session, capfd):
     errors = [line for line in capfd.readouterr().out.splitlines()
               if " ERROR] push body cannot be decoded: " in line]
     assert len(errors) == 2 and '"date":"x"' in errors[0] and "unset-callable" in errors[1]
+    assert errors[0].endswith(', body={"date":"x"}') and errors[1].endswith(', body={"ordno":"unset-callable"}')
 
 
 def test_a_burst_of_pushes_loses_and_doubles_nothing(session):
@@ -266,3 +267,26 @@ def test_a_burst_of_pushes_loses_and_doubles_nothing(session):
     assert got == [f"f{i}" for i in range(n)]
     with pytest.raises(queue.Empty):
         fills.get(timeout=0.2)
+
+
+def test_every_push_kind_is_logged_with_its_label_and_reaches_its_callable(session, capfd):
+    sdk = session.sdk
+    queues = [collect(s) for s in (sdk.set_on_order, sdk.set_on_order_changed, sdk.set_on_filled,
+                                   sdk.set_on_futopt_order, sdk.set_on_order_futopt_changed, sdk.set_on_futopt_filled)]
+    futopt = dict(domn=2, txen="9", txec="x")
+    pushes = [("XBFTXORD", gs.order_row(fxse="k0")), ("XBFTXORD", gs.order_row(oxtp=15, fxse="k1")),
+              ("XBFTXFIL", gs.fill_row(fxse="k2")), ("XBFTXORD", dict(futopt, _oxtp=0, mark="k3")),
+              ("XBFTXORD", dict(futopt, _oxtp=30, mark="k4")), ("XBFTXFIL", dict(futopt, mark="k5"))]
+    for topic, body in pushes:
+        session.gateway.push(topic, body)
+    got = [q.get(timeout=10) for q in queues]
+    assert [type(r).__name__ for _, r in got[:3]] == ["OrderResult", "OrderResult", "FilledData"]
+    # The futures/options record classes do not exist yet: both arguments are None.
+    assert [args for args in got[3:]] == [(None, None)] * 3
+    labels = {}
+    for line in capfd.readouterr().out.splitlines():
+        for i in range(6):
+            if f'"k{i}"' in line and " INFO] [notify" in line:
+                labels[i] = line.split(" INFO] ", 1)[1].split(" body=", 1)[0]
+    assert labels == {0: "[notify]", 1: "[notify order_change]", 2: "[notify filled]",
+                      3: "[notify]", 4: "[notify order_change]", 5: "[notify filled]"}

@@ -13,7 +13,7 @@
 
 #include "util/channel.hpp"
 #include "util/text.hpp"
-#include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/events/event_listener.hpp"
 
 namespace vorel::testing {
 

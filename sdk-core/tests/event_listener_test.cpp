@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/events/event_listener.hpp"
 
 using namespace vorel;
 using K = SdkEvent::Kind;

@@ -12,7 +12,7 @@
 #include "gateway_test_server.hpp"
 #include "vorel/models/futopt/symbol_meta.hpp"
 #include "vorel/vorel_sdk/futopt/symbol_mapping.hpp"
-#include "vorel/vorel_sdk/futopt/symbol_maps.hpp"
+#include "vorel/models/futopt/symbol_maps.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel {

@@ -9,7 +9,7 @@
 #include "vorel/incoming_message.hpp"
 #include "vorel/models/stock/filled.hpp"
 #include "vorel/models/stock/order_result.hpp"
-#include "vorel/types/ta_status.hpp"
+#include "vorel/models/ta_status.hpp"
 
 using namespace vorel;
 

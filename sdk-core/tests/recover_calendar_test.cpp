@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vorel/models/recover.hpp"
-#include "vorel/types/calendar.hpp"
+#include "vorel/models/calendar.hpp"
 
 using namespace vorel;
 using namespace vorel::models;

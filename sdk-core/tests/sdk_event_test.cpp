@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/sdk_event.hpp"
 
 using namespace vorel;
 using K = SdkEvent::Kind;

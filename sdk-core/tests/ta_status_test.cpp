@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vorel/types/ta_status.hpp"
+#include "vorel/models/ta_status.hpp"
 
 using namespace vorel;
 using nlohmann::json;

@@ -10,8 +10,8 @@
 
 #include "callback/callback_slots.hpp"
 #include "util/channel.hpp"
-#include "vorel/vorel_sdk/callback_message.hpp"
-#include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/events/callback_message.hpp"
+#include "vorel/events/callback_message.hpp"
 
 namespace vorel::py {
 

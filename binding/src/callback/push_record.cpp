@@ -1,32 +1,37 @@
 #include "callback/push_record.hpp"
 
+#include "py_model/stock_order_results.hpp"
 #include "py_runtime/convert.hpp"
-#include "stock/stock_push.hpp"
+#include "util/log.hpp"
+#include "vorel/events/push_routes.hpp"
 
 namespace vorel::py {
 
+namespace {
+
+constexpr std::string_view kTarget = "vorel_qon::callback";
+
+Result<DecodedPush> decoded(const PushRoute& route, const vorel::PushMessage& push) {
+  auto parsed = route.decode(push.body);
+  if (!parsed) log::error(kTarget, undecodable_push_text(parsed.error(), push.body));
+  return parsed;
+}
+
+}  // namespace
+
 std::optional<std::pair<Ref, Ref>> push_args_into_py(const vorel::PushMessage& push) {
-  switch (push.kind) {
-    case PushKind::OnOrder:
-    case PushKind::OnOrderChanged:
-    case PushKind::OnFilled:
-      return stock_push_into_py(push);
-    default:
-      // The futures/options record classes are not part of the module yet: None in their place.
-      return std::pair<Ref, Ref>{to_py(push.message), Ref::none()};
-  }
+  const PushRoute& route = push_route(push.kind);
+  if (!route.decode) return std::pair<Ref, Ref>{to_py(push.message), Ref::none()};
+  auto parsed = decoded(route, push);
+  if (!parsed) return std::nullopt;
+  auto& [message, record] = parsed.value();
+  Ref py_record = std::visit([](auto& r) { return into_py(std::move(r)); }, record);
+  return std::pair<Ref, Ref>{to_py(message), std::move(py_record)};
 }
 
 void note_undelivered_push(const vorel::PushMessage& push) {
-  switch (push.kind) {
-    case PushKind::OnOrder:
-    case PushKind::OnOrderChanged:
-    case PushKind::OnFilled:
-      stock_push_decodes(push);
-      return;
-    default:
-      return;
-  }
+  const PushRoute& route = push_route(push.kind);
+  if (route.decode) static_cast<void>(decoded(route, push));  // logged when it does not decode
 }
 
 }  // namespace vorel::py

@@ -1,50 +1,40 @@
-// The 25 enumeration classes: each a name and its members in value order. The core's C++
-// enumerations use the same positions, so a value converts by static_cast.
+// The 25 enumeration classes, under the names the module registers them by. Each is made from its
+// enumeration's one source in the core (names and members); nothing about them is written here.
 #pragma once
 
 #include "py_runtime/enum_class.hpp"
+#include "vorel/models/contract/constants.hpp"
+#include "vorel/models/contract/constants/futopt.hpp"
+#include "vorel/models/contract/constants/stock.hpp"
+#include "vorel/models/trail/constants.hpp"
+#include "vorel/types/trading_enums.hpp"
 
 namespace vorel::py::enums {
 
-inline EnumClass bs_action{"BSAction", {"Buy", "Sell", "UnSupported", "UnDefined"}};
-inline EnumClass time_in_force{"TimeInForce", {"ROD", "FOK", "IOC", "UnSupported", "UnDefined"}};
-inline EnumClass order_type{"OrderType", {"Stock", "Margin", "Short", "SBL", "DayTrade", "UnSupported", "UnDefined"}};
-inline EnumClass price_type{"PriceType",
-                            {"Limit", "Market", "LimitUp", "LimitDown", "Reference", "UnSupported", "UnDefined"}};
-inline EnumClass market_type{
-    "MarketType", {"Common", "Fixing", "Odd", "IntradayOdd", "Emg", "EmgOdd", "UnSupported", "UnDefined"}};
-inline EnumClass stock_type{"StockType", {"Stock", "CovertBond", "EtfAndEtn"}};
-inline EnumClass call_put{"CallPut", {"Call", "Put", "UnSupported", "UnDefined"}};
-inline EnumClass oxtp{"Oxtp",
-                      {"NewOrder", "ModifyPrice", "ModifyQuantity", "CancelOrder", "BatchOrderList",
-                       "BatchOrderDetail", "EstimateMargin", "UnSupported", "UnDefined"}};
-inline EnumClass futopt_order_type{"FutOptOrderType", {"New", "Close", "Auto", "FdayTrade", "UnSupported", "UnDefined"}};
-inline EnumClass futopt_price_type{"FutOptPriceType",
-                                   {"Limit", "Market", "RangeMarket", "Reference", "UnSupported", "UnDefined"}};
-inline EnumClass futopt_market_type{
-    "FutOptMarketType", {"Future", "Option", "FutureNight", "OptionNight", "UnSupported", "UnDefined"}};
-inline EnumClass trading_type{"TradingType", {"Reference", "Index", "Scheduled"}};
-inline EnumClass operator_{"Operator", {"GreaterThanOrEqual", "LessThanOrEqual", "GreaterThan", "LessThan"}};
-inline EnumClass trigger_content{"TriggerContent",
-                                 {"BidPrice", "AskPrice", "MatchedPrice", "TotalQuantity", "TotalValue", "Time"}};
-inline EnumClass time_slice_order_type{"TimeSliceOrderType",
-                                       {"Type1", "Type2", "Type3", "Type4", "Type5", "Type6", "Type7"}};
-inline EnumClass stop_sign{"StopSign", {"Full", "Partial", "UntilEnd"}};
-inline EnumClass condition_status{
-    "ConditionStatus",
-    {"Type1", "Type2", "Type3", "Type4", "Type5", "Type6", "Type7", "Type8", "Type9", "Type10", "Type11"}};
-inline EnumClass history_status{"HistoryStatus", {"Type1", "Type2", "Type3", "Type4", "Type5", "Type6"}};
-inline EnumClass direction{"Direction", {"Up", "Down"}};
-inline EnumClass condition_market_type{"ConditionMarketType", {"Common", "Fixing", "Odd", "IntradayOdd"}};
-inline EnumClass condition_order_type{"ConditionOrderType", {"Stock", "Margin", "Short", "DayTrade"}};
-inline EnumClass condition_price_type{
-    "ConditionPriceType",
-    {"Limit", "Market", "BidPrice", "AskPrice", "MatchedPrice", "LimitUp", "LimitDown", "Reference"}};
-inline EnumClass futopt_condition_market_type{"FutOptConditionMarketType",
-                                              {"Future", "Option", "FutureNight", "OptionNight"}};
-inline EnumClass futopt_condition_order_type{"FutOptConditionOrderType", {"New", "Close"}};
-inline EnumClass futopt_condition_price_type{
-    "FutOptConditionPriceType",
-    {"Limit", "Market", "BidPrice", "AskPrice", "MatchedPrice", "LimitUp", "LimitDown", "Reference", "RangeMarket"}};
+inline EnumClass& bs_action = enum_class_of<BSAction>;
+inline EnumClass& time_in_force = enum_class_of<TimeInForce>;
+inline EnumClass& order_type = enum_class_of<OrderType>;
+inline EnumClass& price_type = enum_class_of<PriceType>;
+inline EnumClass& market_type = enum_class_of<MarketType>;
+inline EnumClass& stock_type = enum_class_of<StockType>;
+inline EnumClass& call_put = enum_class_of<CallPut>;
+inline EnumClass& oxtp = enum_class_of<Oxtp>;
+inline EnumClass& futopt_order_type = enum_class_of<FutOptOrderType>;
+inline EnumClass& futopt_price_type = enum_class_of<FutOptPriceType>;
+inline EnumClass& futopt_market_type = enum_class_of<FutOptMarketType>;
+inline EnumClass& trading_type = enum_class_of<TradingType>;
+inline EnumClass& operator_ = enum_class_of<Operator>;
+inline EnumClass& trigger_content = enum_class_of<TriggerContent>;
+inline EnumClass& time_slice_order_type = enum_class_of<TimeSliceOrderType>;
+inline EnumClass& stop_sign = enum_class_of<StopSign>;
+inline EnumClass& condition_status = enum_class_of<ConditionStatus>;
+inline EnumClass& history_status = enum_class_of<HistoryStatus>;
+inline EnumClass& direction = enum_class_of<Direction>;
+inline EnumClass& condition_market_type = enum_class_of<ConditionMarketType>;
+inline EnumClass& condition_order_type = enum_class_of<ConditionOrderType>;
+inline EnumClass& condition_price_type = enum_class_of<ConditionPriceType>;
+inline EnumClass& futopt_condition_market_type = enum_class_of<FutOptConditionMarketType>;
+inline EnumClass& futopt_condition_order_type = enum_class_of<FutOptConditionOrderType>;
+inline EnumClass& futopt_condition_price_type = enum_class_of<FutOptConditionPriceType>;
 
 }  // namespace vorel::py::enums

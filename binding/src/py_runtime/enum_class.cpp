@@ -63,8 +63,8 @@ PyObject* enum_richcompare(PyObject* self, PyObject* other, int op) {
 
 }  // namespace
 
-EnumClass::EnumClass(const char* n, std::initializer_list<const char*> m)
-    : name(n), members(m), cell([this] {
+EnumClass::EnumClass(std::string_view n, std::span<const std::string_view> m)
+    : name(n.data()), members(m.size()), cell([this] {
         ClassSpec spec;
         spec.name = name;
         spec.basicsize = static_cast<int>(sizeof(EnumInstance));
@@ -77,7 +77,9 @@ EnumClass::EnumClass(const char* n, std::initializer_list<const char*> m)
         for (std::uint32_t i = 0; i < members.size(); ++i)
           spec.class_attributes.push_back({members[i], [this, i] { return create(i); }});
         return spec;
-      }) {}
+      }) {
+  for (std::size_t i = 0; i < m.size(); ++i) members[i] = m[i].data();
+}
 
 Ref EnumClass::create(std::uint32_t value) { return new_instance(cell.get_or_fail(), EnumValue{this, value}); }
 

@@ -2,20 +2,22 @@
 // are class attributes; objects print as "Class.Member", convert to their position with int(), and
 // compare equal to members of the same class and to integers.
 //
-// A C++ enumeration whose values are the member positions is tied to its class by one line:
-//   template <> struct EnumClassOf<vorel::BSAction> { static constexpr EnumClass* cls = &enums::bs_action; };
-// after which it converts like any field kind (to_py, from_py, record fields, debug text).
+// Every core enumeration (an EnumInfo specialisation, whose values are the member positions) has its
+// class made from that one source, enum_class_of<E>, and converts like any field kind (to_py, from_py,
+// record fields, debug text).
 #pragma once
 
 #include <Python.h>
 
 #include <cstdint>
-#include <initializer_list>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "py_runtime/convert.hpp"
 #include "py_runtime/type_registry.hpp"
+#include "vorel/types/enum_info.hpp"
 
 namespace vorel::py {
 
@@ -28,7 +30,8 @@ struct EnumValue {
 };
 
 struct EnumClass {
-  EnumClass(const char* name, std::initializer_list<const char*> members);
+  // From an enumeration's source; its names are string literals, so their data is NUL-terminated.
+  EnumClass(std::string_view name, std::span<const std::string_view> members);
   EnumClass(const EnumClass&) = delete;
   EnumClass& operator=(const EnumClass&) = delete;
 
@@ -43,11 +46,22 @@ struct EnumClass {
   std::uint32_t extract(PyObject* obj);
 };
 
+// The Python class of enumeration E.
+template <Enumeration E>
+inline EnumClass enum_class_of{enum_name<E>(), member_names<E>()};
+
 template <class E>
 struct EnumClassOf {};
 
+template <Enumeration E>
+struct EnumClassOf<E> {
+  static constexpr EnumClass* cls = &enum_class_of<E>;
+};
+
 template <class E>
-concept BoundEnum = std::is_enum_v<E> && requires { EnumClassOf<E>::cls; };
+concept BoundEnum = std::is_enum_v<E> && requires {
+  EnumClassOf<E>::cls;
+};
 
 template <BoundEnum E>
 struct Convert<E> {

@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "vorel/incoming_headers.hpp"
-#include "vorel/types/calendar.hpp"
+#include "vorel/models/calendar.hpp"
 
 namespace vorel {
 

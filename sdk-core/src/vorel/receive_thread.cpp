@@ -5,6 +5,7 @@
 
 #include "util/log.hpp"
 #include "util/mask.hpp"
+#include "vorel/events/push_routes.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
 #include "vorel/models/utils/text_form.hpp"
@@ -71,8 +72,11 @@ IncomingRouter::Step IncomingRouter::handle(transport::TransportMessage message)
   return Step::Continue;
 }
 
-void IncomingRouter::send_push(PushKind kind, const nlohmann::json& body, std::string_view failure) {
-  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::nullopt, body})) log::error(kTarget, failure);
+void IncomingRouter::route_push(PushKind kind, nlohmann::json body) {
+  const PushRoute& route = push_route(kind);
+  log::info(log::kNotify, std::string(route.notify_label) + body_text(body));
+  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::nullopt, std::move(body)}))
+    log::error(kTarget, route.failure);
 }
 
 void IncomingRouter::api_key_notify(const nlohmann::json& body) {
@@ -105,24 +109,12 @@ void IncomingRouter::handle_text(std::string_view text) {
       log::info(log::kNotify, "[notify] systen body=" + body_text(in.body));
       log::warn(kTarget, "[ws system body]" + body_text(in.body));
       return;
-    case K::StockOrderNotify:
-      log::info(log::kNotify, "[notify] body=" + body_text(in.body));
-      return send_push(PushKind::OnOrder, in.body, "send order response error");
-    case K::StockOrderChangedNotify:
-      log::info(log::kNotify, "[notify order_change] body=" + body_text(in.body));
-      return send_push(PushKind::OnOrderChanged, in.body, "send order response error");
-    case K::StockFilledNotify:
-      log::info(log::kNotify, "[notify filled] body=" + body_text(in.body));
-      return send_push(PushKind::OnFilled, in.body, "send filled response error");
-    case K::FutOptOrderNotify:
-      log::info(log::kNotify, "[notify] body=" + body_text(in.body));
-      return send_push(PushKind::OnFutoptOrder, in.body, "send order response error");
-    case K::FutOptOrderChangedNotify:
-      log::info(log::kNotify, "[notify order_change] body=" + body_text(in.body));
-      return send_push(PushKind::OnOrderFutoptChanged, in.body, "send order response error");
-    case K::FutOptFilledNotify:
-      log::info(log::kNotify, "[notify filled] body=" + body_text(in.body));
-      return send_push(PushKind::OnFutoptFilled, in.body, "send filled response error");
+    case K::StockOrderNotify: return route_push(PushKind::OnOrder, std::move(in.body));
+    case K::StockOrderChangedNotify: return route_push(PushKind::OnOrderChanged, std::move(in.body));
+    case K::StockFilledNotify: return route_push(PushKind::OnFilled, std::move(in.body));
+    case K::FutOptOrderNotify: return route_push(PushKind::OnFutoptOrder, std::move(in.body));
+    case K::FutOptOrderChangedNotify: return route_push(PushKind::OnOrderFutoptChanged, std::move(in.body));
+    case K::FutOptFilledNotify: return route_push(PushKind::OnFutoptFilled, std::move(in.body));
     case K::CalendarNotify: return;
     case K::ApiKeyNotify: return api_key_notify(in.body);
     case K::OtherNotify: log::error(kTarget, "notify else " + body_text(in.body) + ", need to handle"); return;

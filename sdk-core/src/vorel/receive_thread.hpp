@@ -18,8 +18,8 @@
 
 #include "transport/waiting_call_registry.hpp"
 #include "transport/websocket_connection.hpp"
-#include "vorel/vorel_sdk/event_listener.hpp"
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/callback_message.hpp"
+#include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
 
@@ -61,7 +61,8 @@ class IncomingRouter {
   void handle_text(std::string_view text);
 
  private:
-  void send_push(PushKind kind, const nlohmann::json& body, std::string_view failure);
+  // Logs the push under its route's notify label and hands it to the callback thread.
+  void route_push(PushKind kind, nlohmann::json body);
   void api_key_notify(const nlohmann::json& body);
 
   std::shared_ptr<transport::WaitingCallRegistry> registry_;

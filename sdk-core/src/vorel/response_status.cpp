@@ -1,6 +1,6 @@
 #include "vorel/response_status.hpp"
 
-#include "vorel/types/ta_status.hpp"
+#include "vorel/models/ta_status.hpp"
 
 namespace vorel {
 

@@ -37,8 +37,8 @@
 #include "vorel/method_call.hpp"
 #include "vorel/request_signing.hpp"
 #include "vorel/response_status.hpp"
-#include "vorel/vorel_sdk/event_listener.hpp"
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/callback_message.hpp"
+#include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
 

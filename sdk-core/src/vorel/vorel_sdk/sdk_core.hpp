@@ -26,9 +26,9 @@
 #include "vorel/command.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/request_signing.hpp"
-#include "vorel/vorel_sdk/event_listener.hpp"
-#include "vorel/vorel_sdk/futopt/symbol_maps.hpp"
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/event_listener.hpp"
+#include "vorel/models/futopt/symbol_maps.hpp"
+#include "vorel/events/sdk_event.hpp"
 #include "vorel/ws_connector.hpp"
 
 namespace vorel {

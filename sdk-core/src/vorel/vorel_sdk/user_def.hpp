@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
 

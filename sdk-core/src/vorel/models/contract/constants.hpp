@@ -26,33 +26,40 @@ template <>
 struct EnumInfo<Operator> {
   static constexpr std::string_view name = "Operator";
   static constexpr std::string_view members[] = {"GreaterThanOrEqual", "LessThanOrEqual", "GreaterThan", "LessThan"};
+  static constexpr std::string_view requests[] = {"1", "2", "5", "6"};
 };
 template <>
 struct EnumInfo<TriggerContent> {
   static constexpr std::string_view name = "TriggerContent";
   static constexpr std::string_view members[] = {"BidPrice",      "AskPrice",   "MatchedPrice",
                                                  "TotalQuantity", "TotalValue", "Time"};
+  static constexpr std::string_view requests[] = {"BP", "SP", "MP", "TQ", "TV", "TT"};
 };
 template <>
 struct EnumInfo<TimeSliceOrderType> {
   static constexpr std::string_view name = "TimeSliceOrderType";
   static constexpr std::string_view members[] = {"Type1", "Type2", "Type3", "Type4", "Type5", "Type6", "Type7"};
+  static constexpr std::string_view requests[] = {"41", "46", "47", "16", "17", "18", "19"};
 };
 template <>
 struct EnumInfo<StopSign> {
   static constexpr std::string_view name = "StopSign";
   static constexpr std::string_view members[] = {"Full", "Partial", "UntilEnd"};
+  static constexpr std::string_view requests[] = {"F", "P", "N"};
 };
 template <>
 struct EnumInfo<ConditionStatus> {
   static constexpr std::string_view name = "ConditionStatus";
   static constexpr std::string_view members[] = {"Type1", "Type2", "Type3", "Type4",  "Type5", "Type6",
                                                  "Type7", "Type8", "Type9", "Type10", "Type11"};
+  static constexpr std::string_view requests[] = {"QCT01", "QCT02", "QCT03", "QCT04", "QCT05", "QCT06",
+                                                  "QCT07", "QCT08", "QCT09", "QCT10", "QCT11"};
 };
 template <>
 struct EnumInfo<HistoryStatus> {
   static constexpr std::string_view name = "HistoryStatus";
   static constexpr std::string_view members[] = {"Type1", "Type2", "Type3", "Type4", "Type5", "Type6"};
+  static constexpr std::string_view requests[] = {"QCH01", "QCH02", "QCH03", "QCH04", "QCH05", "QCH06"};
 };
 
 // Kind letter of an Index ("I") or Scheduled ("N") condition; a Reference condition's letter depends

@@ -1,10 +1,13 @@
-// Readers of the enumeration codes in replies. A code is a JSON integer within i64; a code the gateway
-// defines but the system does not support reads as UnSupported, any other as UnDefined, each with an
-// Info line under kEnumLogTarget ("101, parse BSAction UnSupported Enum"). Only the strict call/put
-// reader refuses codes. Each reader is a field reader of the JSON reader layer.
+// Readers of the enumeration codes in replies, over each enumeration's reply codes (EnumInfo). A code
+// is a JSON integer within i64; a code the gateway defines but the system does not support reads as
+// UnSupported, any other as UnDefined, each with an Info line under kEnumLogTarget ("101, parse
+// BSAction UnSupported Enum"). Only the strict call/put reader refuses codes. Each reader is a field
+// reader of the JSON reader layer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +25,19 @@ struct CodeReading {
   E member;
   std::optional<std::string> info;
 };
+
+template <WithReplyCodes E>
+CodeReading<E> from_code(std::int64_t code) {
+  using Info = EnumInfo<E>;
+  for (const auto& [c, m] : Info::replies)
+    if (c == code) return {m, std::nullopt};
+  std::string line = std::to_string(code) + ", parse " + std::string(enum_name<E>());
+  if constexpr (requires { Info::unsupported; }) {
+    if (std::find(std::begin(Info::unsupported), std::end(Info::unsupported), code) != std::end(Info::unsupported))
+      return {E::UnSupported, line + " UnSupported Enum"};
+  }
+  return {E::UnDefined, line + " Undefined Enum"};
+}
 
 CodeReading<BSAction> bs_action_from_code(std::int64_t code);
 CodeReading<TimeInForce> time_in_force_from_code(std::int64_t code);

@@ -1,12 +1,8 @@
 #include "vorel/models/contract/constants/futopt.hpp"
 
-#include <array>
-
 namespace vorel {
 
-std::string_view market_type_code(FutOptConditionMarketType v) {
-  return code_of(v, std::array<std::string_view, 4>{"F", "O", "G", "P"});
-}
+std::string_view market_type_code(FutOptConditionMarketType v) { return request_code(v); }
 
 bool is_night(FutOptConditionMarketType v) {
   return v == FutOptConditionMarketType::FutureNight || v == FutOptConditionMarketType::OptionNight;
@@ -38,12 +34,8 @@ std::string_view futopt_multi_condition_kind(FutOptConditionMarketType v) { retu
 
 std::string_view futopt_time_slice_kind(FutOptConditionMarketType v) { return is_option(v) ? "3303" : "2303"; }
 
-std::string_view open_offset_kind(FutOptConditionOrderType v) {
-  return code_of(v, std::array<std::string_view, 2>{"0", "1"});
-}
+std::string_view open_offset_kind(FutOptConditionOrderType v) { return request_code(v); }
 
-std::string_view price_mark(FutOptConditionPriceType v) {
-  return code_of(v, std::array<std::string_view, 9>{"0", "1", "2", "3", "4", "5", "6", "7", "8"});
-}
+std::string_view price_mark(FutOptConditionPriceType v) { return request_code(v); }
 
 }  // namespace vorel

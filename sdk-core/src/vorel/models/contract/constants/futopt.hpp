@@ -27,17 +27,20 @@ template <>
 struct EnumInfo<FutOptConditionMarketType> {
   static constexpr std::string_view name = "FutOptConditionMarketType";
   static constexpr std::string_view members[] = {"Future", "Option", "FutureNight", "OptionNight"};
+  static constexpr std::string_view requests[] = {"F", "O", "G", "P"};
 };
 template <>
 struct EnumInfo<FutOptConditionOrderType> {
   static constexpr std::string_view name = "FutOptConditionOrderType";
   static constexpr std::string_view members[] = {"New", "Close"};
+  static constexpr std::string_view requests[] = {"0", "1"};
 };
 template <>
 struct EnumInfo<FutOptConditionPriceType> {
   static constexpr std::string_view name = "FutOptConditionPriceType";
   static constexpr std::string_view members[] = {"Limit",   "Market",    "BidPrice",  "AskPrice",   "MatchedPrice",
                                                  "LimitUp", "LimitDown", "Reference", "RangeMarket"};
+  static constexpr std::string_view requests[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8"};
 };
 
 // "marketType" of the order content: Future "F", Option "O", FutureNight "G", OptionNight "P".

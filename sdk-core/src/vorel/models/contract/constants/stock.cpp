@@ -27,16 +27,12 @@ std::string_view stock_time_slice_kind(ConditionMarketType v) {
   return v == ConditionMarketType::IntradayOdd ? "1305" : "1303";
 }
 
-std::string_view order_kind(ConditionOrderType v) {
-  return code_of(v, std::array<std::string_view, 4>{"0", "1", "2", "9"});
-}
+std::string_view order_kind(ConditionOrderType v) { return request_code(v); }
 
 std::string_view closing_order_kind(ConditionOrderType parent) {
   return code_of(parent, std::array<std::string_view, 4>{"0", "2", "1", "0"});
 }
 
-std::string_view price_mark(ConditionPriceType v) {
-  return code_of(v, std::array<std::string_view, 8>{"0", "1", "2", "3", "4", "5", "6", "7"});
-}
+std::string_view price_mark(ConditionPriceType v) { return request_code(v); }
 
 }  // namespace vorel

@@ -20,12 +20,14 @@ template <>
 struct EnumInfo<ConditionOrderType> {
   static constexpr std::string_view name = "ConditionOrderType";
   static constexpr std::string_view members[] = {"Stock", "Margin", "Short", "DayTrade"};
+  static constexpr std::string_view requests[] = {"0", "1", "2", "9"};
 };
 template <>
 struct EnumInfo<ConditionPriceType> {
   static constexpr std::string_view name = "ConditionPriceType";
   static constexpr std::string_view members[] = {"Limit",        "Market",  "BidPrice",  "AskPrice",
                                                  "MatchedPrice", "LimitUp", "LimitDown", "Reference"};
+  static constexpr std::string_view requests[] = {"0", "1", "2", "3", "4", "5", "6", "7"};
 };
 
 // "leadingCode": Common and Fixing "01", Odd "02", IntradayOdd "03".

@@ -1,4 +1,4 @@
-#include "vorel/types/calendar.hpp"
+#include "vorel/models/calendar.hpp"
 
 namespace vorel {
 

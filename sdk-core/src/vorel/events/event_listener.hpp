@@ -11,22 +11,10 @@
 #include <string>
 
 #include "util/error.hpp"
-#include "vorel/vorel_sdk/callback_message.hpp"
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/callback_message.hpp"
+#include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
-
-// The callback channel of the CoreSDK: forwarded events arrive as OnEvent messages, and the receive
-// thread hands it order reports, changes and fills. Both sends are called from engine threads while no
-// Python lock is held, and must never wait for it.
-class CallbackSink {
- public:
-  virtual ~CallbackSink() = default;
-  // False once the callback thread is gone; the event is dropped then.
-  virtual bool send_event(SdkEvent event) = 0;
-  // False once the callback thread is gone; the push is dropped then.
-  virtual bool send_push(PushMessage push) = 0;
-};
 
 // The API-key identity of the current session, shared by the session core and the listener.
 class SessionApiKeyId {

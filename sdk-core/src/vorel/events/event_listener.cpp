@@ -1,4 +1,4 @@
-#include "vorel/vorel_sdk/event_listener.hpp"
+#include "vorel/events/event_listener.hpp"
 
 #include <system_error>
 #include <thread>
@@ -9,6 +9,7 @@
 namespace vorel {
 namespace {
 
+// The target its log lines have always had.
 constexpr std::string_view kTarget = "sdk_core::vorel::vorel_sdk";
 
 }  // namespace

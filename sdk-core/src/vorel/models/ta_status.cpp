@@ -1,4 +1,4 @@
-#include "vorel/types/ta_status.hpp"
+#include "vorel/models/ta_status.hpp"
 
 namespace vorel {
 

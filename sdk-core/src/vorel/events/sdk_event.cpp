@@ -1,4 +1,4 @@
-#include "vorel/vorel_sdk/sdk_event.hpp"
+#include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
 
@@ -38,7 +38,8 @@ std::string event_message(const SdkEvent& event) {
     case K::Error: return "error";
     case K::Message: return event.text;
     case K::UserDefTooLong:
-      return "[委託單資訊] 自訂欄位長度超過10位元，您的文字[" + event.text + "]，系統將進行自動截取；請檢視自訂欄位的長度。";
+      return "[委託單資訊] 自訂欄位長度超過10位元，您的文字[" + event.text +
+             "]，系統將進行自動截取；請檢視自訂欄位的長度。";
     case K::UserDefInvalid:
       return "[委託單資訊] 自訂欄位包含無效字元[" + event.text + "]，已清空該欄位；請使用英數字 (a-z, A-Z, 0-9)。";
     case K::ApiKeyChanged: return std::string("API Key 異動 (") + api_key_change_name(event.change) + ")，已強制登出";

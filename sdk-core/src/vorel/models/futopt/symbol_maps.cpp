@@ -1,4 +1,4 @@
-#include "vorel/vorel_sdk/futopt/symbol_maps.hpp"
+#include "vorel/models/futopt/symbol_maps.hpp"
 
 namespace vorel {
 

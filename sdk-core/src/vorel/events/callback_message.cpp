@@ -1,0 +1,14 @@
+#include "vorel/events/callback_message.hpp"
+
+#include "vorel/events/push_routes.hpp"
+
+namespace vorel {
+
+std::string_view push_kind_name(PushKind kind) { return push_route(kind).name; }
+
+std::size_t callback_slot(const CallbackMessage& message) {
+  if (const auto* push = std::get_if<PushMessage>(&message)) return static_cast<std::size_t>(push->kind);
+  return kPushKindCount;
+}
+
+}  // namespace vorel

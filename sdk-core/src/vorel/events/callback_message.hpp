@@ -1,0 +1,55 @@
+// What the callback thread of a CoreSDK receives: an order report, an order change or a fill of a
+// stock or futures/options order, or a session event; and the channel end the engine threads send it on.
+#pragma once
+
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "vorel/events/sdk_event.hpp"
+
+namespace vorel {
+
+// The push kinds, in the order of the callback slots they select (slot 0 to 5).
+enum class PushKind {
+  OnOrder,
+  OnOrderChanged,
+  OnFilled,
+  OnFutoptOrder,
+  OnOrderFutoptChanged,
+  OnFutoptFilled,
+};
+
+inline constexpr std::size_t kPushKindCount = 6;
+
+std::string_view push_kind_name(PushKind kind);
+
+// One order report, change or fill. The record is still the push body as the gateway sent it; its
+// route (push_routes.hpp) turns it into its trading record and the report's message text.
+struct PushMessage {
+  PushKind kind = PushKind::OnOrder;
+  std::optional<std::string> message;
+  nlohmann::json body;
+};
+
+// Slot index: 0 to 5 for a push (its PushKind), 6 for an event.
+using CallbackMessage = std::variant<PushMessage, SdkEvent>;
+
+std::size_t callback_slot(const CallbackMessage& message);
+
+// The callback channel of the CoreSDK: the event listener forwards events to it, and the receive
+// thread hands it order reports, changes and fills. Both sends are called from engine threads while no
+// Python lock is held, and must never wait for it.
+class CallbackSink {
+ public:
+  virtual ~CallbackSink() = default;
+  // False once the callback thread is gone; the event is dropped then.
+  virtual bool send_event(SdkEvent event) = 0;
+  // False once the callback thread is gone; the push is dropped then.
+  virtual bool send_push(PushMessage push) = 0;
+};
+
+}  // namespace vorel
