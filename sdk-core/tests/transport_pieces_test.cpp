@@ -32,6 +32,29 @@ TEST(PingPongSchedule, SilentIntervalsInARow) {
   }
 }
 
+TEST(WsUrl, AbsoluteUrlCheck) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"wss://gateway.example/TASP/XCPXWS", true},
+      {"https://gateway.example/", true},  // absolute, of another scheme: the connect refuses it
+      {"http://127.0.0.1:8080", true},
+      {"mailto:desk@example.com", true},
+      {"ws://[::1]:9/x", true},
+      {"gateway.example/TASP/XCPXWS", false},
+      {"/TASP/XCPXWS", false},
+      {"", false},
+      {"1ws://h/", false},
+      {"ws://h/a b", false},
+      {"ws://", false},
+      {"https://h:99999/", false},
+      {"ws://[::1/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_absolute_url(c.text).ok(), c.ok) << c.text;
+}
+
 TEST(WsUrl, Parsing) {
   struct Case {
     const char* text;
