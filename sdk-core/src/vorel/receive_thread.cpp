@@ -17,6 +17,16 @@ constexpr std::string_view kTarget = "sdk_core::vorel::ws_connector";
 
 std::string body_text(const nlohmann::json& body) { return mask_secrets(compact_json_text(body)); }
 
+// A refused text is logged by its beginning only: enough to recognise it, never the whole flood.
+constexpr std::size_t kRefusedTextShown = 200;
+
+std::string cut_short(std::string_view text) {
+  if (text.size() <= kRefusedTextShown) return std::string(text);
+  std::size_t end = kRefusedTextShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace
 
 namespace detail {
@@ -93,8 +103,9 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
 }
 
 void IncomingRouter::handle_text(std::string_view text) {
-  log::debug(kTarget, "[ws response body]" + mask_secrets(text));
   IncomingMessage in = parse_incoming_message(text);
+  const std::string masked = in.too_deep ? cut_short(mask_secrets(text)) : mask_secrets(text);
+  log::debug(kTarget, "[ws response body]" + masked);
   using K = IncomingMessage::Kind;
   switch (in.kind) {
     case K::Response:
@@ -130,7 +141,6 @@ void IncomingRouter::handle_text(std::string_view text) {
     case K::Error: break;
   }
 
-  const std::string masked = mask_secrets(text);
   if (!in.error) {
     log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked);
     return;
