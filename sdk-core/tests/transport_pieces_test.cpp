@@ -32,6 +32,24 @@ TEST(PingPongSchedule, SilentIntervalsInARow) {
   }
 }
 
+TEST(PingPongSchedule, ActivityCountsInWholeUnixSeconds) {
+  using std::chrono::system_clock;
+  const system_clock::time_point second{std::chrono::seconds(1'700'000'000)};
+  struct Case {
+    std::chrono::milliseconds read, ping;  // after `second`
+    bool counts;
+  };
+  const Case cases[] = {
+      {100ms, 900ms, true},    // earlier in the ping's own second
+      {900ms, 100ms, true},
+      {999ms, 1000ms, false},  // the second before the ping's
+      {2500ms, 1000ms, true},
+      {0ms, 0ms, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read_since_ping(second + c.read, second + c.ping), c.counts) << c.read.count() << " " << c.ping.count();
+}
+
 TEST(WsUrl, AbsoluteUrlCheck) {
   struct Case {
     const char* text;

@@ -32,7 +32,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -169,7 +168,7 @@ class LinkImpl final : public Link {
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start() override {
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
-    last_activity_ = Clock::now();
+    last_activity_ = std::chrono::system_clock::now();
     open_.store(true);
     log::trace(kTarget, "Starting msg dispatching loop");
     read_next();
@@ -295,12 +294,12 @@ class LinkImpl final : public Link {
     ws_->control_callback([this](websocket::frame_type kind, std::string_view payload) {
       switch (kind) {
         case websocket::frame_type::ping:
-          last_activity_ = Clock::now();
+          last_activity_ = std::chrono::system_clock::now();
           log::trace(kTarget, "received ping = " + std::string(payload));
           log::trace(kTarget, "done ping");
           break;
         case websocket::frame_type::pong:
-          last_activity_ = Clock::now();
+          last_activity_ = std::chrono::system_clock::now();
           log::trace(kTarget, "received pong = " + std::string(payload));
           break;
         case websocket::frame_type::close:
@@ -329,7 +328,7 @@ class LinkImpl final : public Link {
 
   void on_read(error_code ec) {
     if (!ec) {
-      last_activity_ = Clock::now();
+      last_activity_ = std::chrono::system_clock::now();
       std::string text = ws_->got_text() ? beast::buffers_to_string(buffer_.data())
                                          : utf8_lossy(beast::buffers_to_string(buffer_.data()));
       buffer_.consume(buffer_.size());
@@ -379,14 +378,14 @@ class LinkImpl final : public Link {
       return maybe_finish();
     }
     push({Outgoing::Kind::Ping, {}});
-    ping_sent_at_ = Clock::now();
+    ping_sent_at_ = std::chrono::system_clock::now();
     ping_timer_.expires_after(settings_.ping.pong_interval);
     ping_timer_.async_wait([this, self = shared_from_this()](error_code) { interval_ended(); });
   }
 
   void interval_ended() {
     if (shutdown_flag_.load()) return ping_cycle();
-    auto verdict = schedule_.interval_ended(last_activity_ >= ping_sent_at_);
+    auto verdict = schedule_.interval_ended(read_since_ping(last_activity_, ping_sent_at_));
     if (verdict == PingPongSchedule::Verdict::Alive) return ping_cycle();
     if (!pinger_transport_->send({TransportMessage::Kind::PongMissed, {}}))
       log::warn(kTarget, "Couldn't send message to transport loop telling it pong missed");
@@ -455,8 +454,9 @@ class LinkImpl final : public Link {
   std::optional<TransportSender> pinger_transport_;
   asio::steady_timer ping_timer_;
   PingPongSchedule schedule_;
-  Clock::time_point last_activity_{};
-  Clock::time_point ping_sent_at_{};
+  // Unix time: the schedule compares whole seconds.
+  std::chrono::system_clock::time_point last_activity_{};
+  std::chrono::system_clock::time_point ping_sent_at_{};
   std::deque<Outgoing> outgoing_;
   bool writing_ = false;
   std::atomic<bool> open_{false};
