@@ -22,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "transport/tls_failure.hpp"
 #include "transport/ws_url.hpp"
 #include "util/log.hpp"
 
@@ -258,14 +259,9 @@ class LinkImpl final : public Link {
 
     if constexpr (Tls) {
       SSL* ssl = ws_->next_layer().native_handle();
-      if (is_ip_literal(target.host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), target.host.c_str());
-      } else {
-        SSL_set_tlsext_host_name(ssl, target.host.c_str());
-        SSL_set1_host(ssl, target.host.c_str());
-      }
+      if (!expect_peer_name(ssl, target.host)) co_return Error::io("cannot set the expected host name");
       co_await ws_->next_layer().async_handshake(asio::ssl::stream_base::client, token);
-      if (ec) co_return Error::io(ec.message());
+      if (ec) co_return Error::io(tls_failure_text(ec, ssl));
     }
 
     ws_->set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
