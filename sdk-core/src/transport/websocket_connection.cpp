@@ -37,6 +37,8 @@ using boost::system::error_code;
 namespace {
 
 constexpr std::string_view kTarget = "sdk_core::transport::websocket_connection";
+// The payload of the ping whose pong lets the closing handshake start.
+constexpr std::string_view kStopMarker = "stop";
 // One opening handshake plus at most this many redirections.
 constexpr int kMaxRedirections = 254;
 
@@ -145,6 +147,7 @@ class LinkImpl final : public Link {
         reader_transport_(transport),
         pinger_transport_(std::move(transport)),
         ping_timer_(ioc_),
+        close_timer_(ioc_),
         schedule_(settings.ping.missed_count) {}
 
   // Runs the opening handshake on the caller's thread, following redirections.
@@ -212,7 +215,15 @@ class LinkImpl final : public Link {
       if (!self) return;
       // The ping schedule ends now rather than after its current interval.
       ping_timer_.cancel();
-      if (was_open) push({Outgoing::Kind::Close, {}});
+      if (!was_open) return;
+      // Once our close is out, the stream drops whatever data follows, so the close waits for the
+      // answer to a marked ping: everything the gateway sent before it saw the stop comes first.
+      close_pending_ = true;
+      push({Outgoing::Kind::Ping, std::string(kStopMarker)});
+      close_timer_.expires_after(kCloseAnswerBound);
+      close_timer_.async_wait([this, self = shared_from_this()](error_code ec) {
+        if (!ec) queue_close();
+      });
     });
   }
 
@@ -297,6 +308,7 @@ class LinkImpl final : public Link {
         case websocket::frame_type::pong:
           last_activity_ = std::chrono::system_clock::now();
           log::trace(kTarget, "received pong = " + std::string(payload));
+          if (close_pending_ && payload == kStopMarker) queue_close();
           break;
         case websocket::frame_type::close:
           log::trace(kTarget, "received close = " + std::string(ws_->reason().reason.data(), ws_->reason().reason.size()));
@@ -393,6 +405,13 @@ class LinkImpl final : public Link {
     maybe_finish();
   }
 
+  void queue_close() {
+    if (!close_pending_) return;
+    close_pending_ = false;
+    close_timer_.cancel();
+    push({Outgoing::Kind::Close, {}});
+  }
+
   // ---- the writer ----
 
   void enqueue(Outgoing item) {
@@ -433,7 +452,9 @@ class LinkImpl final : public Link {
         ws_->text(true);
         ws_->async_write(asio::buffer(item.text), std::move(done));
         break;
-      case Outgoing::Kind::Ping: ws_->async_ping({}, std::move(done)); break;
+      case Outgoing::Kind::Ping:
+        ws_->async_ping(websocket::ping_data(item.text.data(), item.text.size()), std::move(done));
+        break;
       case Outgoing::Kind::Close: ws_->async_close(websocket::close_reason{}, std::move(done)); break;
     }
   }
@@ -449,6 +470,8 @@ class LinkImpl final : public Link {
   std::optional<TransportSender> reader_transport_;
   std::optional<TransportSender> pinger_transport_;
   asio::steady_timer ping_timer_;
+  asio::steady_timer close_timer_;
+  bool close_pending_ = false;  // stopping: the close goes out at the marked pong (or its bound)
   PingPongSchedule schedule_;
   // Unix time: the schedule compares whole seconds.
   std::chrono::system_clock::time_point last_activity_{};
