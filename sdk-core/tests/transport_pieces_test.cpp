@@ -89,14 +89,14 @@ TEST(WsUrl, Parsing) {
       {"WSS://Host.Example:443/a?b=c#frag", true, true, "host.example", "443", "/a?b=c", "host.example"},
       {"ws://[::1]:9/x", true, false, "::1", "9", "/x", "[::1]:9"},
       {"ws://h?q", true, false, "h", "80", "/?q", "h"},
-      {"https://gateway.example/", false},
-      {"gateway.example/path", false},
-      {"ws://user:pw@h/", false},
-      {"ws://h:99999/", false},
-      {"ws://h:x/", false},
-      {"ws:///path", false},
-      {"ws://h/a b", false},
-      {"ws://[::1/", false},
+      {"https://gateway.example/", false, false, "", "", "", ""},
+      {"gateway.example/path", false, false, "", "", "", ""},
+      {"ws://user:pw@h/", false, false, "", "", "", ""},
+      {"ws://h:99999/", false, false, "", "", "", ""},
+      {"ws://h:x/", false, false, "", "", "", ""},
+      {"ws:///path", false, false, "", "", "", ""},
+      {"ws://h/a b", false, false, "", "", "", ""},
+      {"ws://[::1/", false, false, "", "", "", ""},
   };
   for (const auto& c : cases) {
     auto r = parse_ws_url(c.text);
