@@ -216,9 +216,14 @@ class FakeGateway:
         return asyncio.run_coroutine_threadsafe(coro, self._loop).result(10)
 
     def send_text(self, text: str, conn: Optional[ServerConnection] = None) -> None:
+        self.send_texts([text], conn)
+
+    def send_texts(self, texts: list, conn: Optional[ServerConnection] = None) -> None:
+        """Sends the texts back to back; returns once all are written."""
         async def go():
             for c in [conn] if conn else list(self.connections):
-                await c.send(text)
+                for text in texts:
+                    await c.send(text)
 
         self._submit(go())
 

@@ -1,6 +1,7 @@
 """The market-data token client against a local HTTPS server with a test CA."""
 import http.server
 import json
+import socket
 import ssl
 import threading
 
@@ -64,3 +65,44 @@ def test_refusals_and_bad_replies(server, pki, monkeypatch):
     handler.status, handler.reply = 200, {"no": "token"}
     with pytest.raises(ValueError):
         kit.post_sdk_token(url, "x")
+
+
+@pytest.fixture
+def stalling_servers(pki):
+    """Two listeners that never finish: one accepts and stays silent, one answers the headers and stalls."""
+    listeners = []
+
+    def serve(sock, tls):
+        conn, _ = sock.accept()
+        try:
+            if tls:
+                ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                ctx.load_cert_chain(pki.server_cert_path, pki.server_key_path)
+                conn = ctx.wrap_socket(conn, server_side=True)
+                conn.recv(65536)
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{")
+            # Hold the line until the client gives up and closes it.
+            while conn.recv(65536):
+                pass
+        except OSError:
+            pass
+        finally:
+            conn.close()
+
+    urls = []
+    for tls in (False, True):
+        sock = socket.create_server(("127.0.0.1", 0))
+        listeners.append(sock)
+        threading.Thread(target=serve, args=(sock, tls), daemon=True).start()
+        urls.append(f"https://localhost:{sock.getsockname()[1]}/marketdata")
+    yield urls
+    for sock in listeners:
+        sock.close()
+
+
+def test_a_stalled_server_ends_in_the_token_error_within_the_limit(stalling_servers, pki, monkeypatch):
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    silent, headers_then_stall = stalling_servers
+    for url in (silent, headers_then_stall):
+        with pytest.raises(ValueError, match="^Realtime Token error, no answer .* within 300 ms"):
+            kit.post_sdk_token(url, "auth-text", 0.3)

@@ -97,7 +97,9 @@ TEST(IncomingMessage, Classification) {
   for (const auto& c : cases) {
     IncomingMessage m = parse_incoming_message(c.text);
     EXPECT_EQ(kind_name(m.kind), kind_name(c.kind)) << c.text;
-    if (c.body) EXPECT_EQ(m.body.dump(), c.body) << c.text;
+    if (c.body) {
+      EXPECT_EQ(m.body.dump(), c.body) << c.text;
+    }
     EXPECT_EQ(m.request_id, c.request_id) << c.text;
     EXPECT_FALSE(m.error) << c.text;
   }
@@ -125,9 +127,9 @@ TEST(IncomingMessage, Failures) {
       {R"({"_c":"c","_t":"p.UNKNOWNX","U":"u"}{bad})", K::ResponseParseError, "中台回傳 body 錯誤(", std::nullopt},
       {R"({"_c":"c","_t":"XBFTXORD","U":"u"}{})", K::ResponseFormatError, "無效的主題格式: XBFTXORD", std::nullopt},
       {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}{"domn":1,"sbdm":0,"lino":2,"mark":"M"})", K::ResponseParseError,
-       "missing field `sess`", std::nullopt},
+       "Failed to deserialize calendar data: missing field `sess`", std::nullopt},
       {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}[1,0,2,"M",3])", K::ResponseParseError,
-       "invalid length 5, expected struct Calendar with 6 elements", std::nullopt},
+       "Failed to deserialize calendar data: invalid length 5, expected struct Calendar with 6 elements", std::nullopt},
   };
   for (const auto& c : cases) {
     IncomingMessage m = parse_incoming_message(c.text);

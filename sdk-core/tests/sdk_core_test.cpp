@@ -47,6 +47,10 @@ TEST(SdkCore, ConstructionFailures) {
   ASSERT_FALSE(no_scheme.ok());
   ASSERT_NE(no_scheme.error().sdk_error(), nullptr);
   EXPECT_EQ(no_scheme.error().sdk_error()->kind, SdkError::Kind::ConfigUrlError);
+  // An absolute URL of another scheme is not a configuration fault: the connection attempt refuses it.
+  auto other_scheme = SdkCore::create("2.2.8", "https://127.0.0.1:1/TASP/XCPXWS", sink, std::nullopt, std::nullopt);
+  ASSERT_FALSE(other_scheme.ok());
+  EXPECT_EQ(other_scheme.error().sdk_error(), nullptr) << other_scheme.error().text();
   auto unreachable = SdkCore::create("2.2.8", "ws://127.0.0.1:1/TASP/XCPXWS", sink, std::nullopt, std::nullopt);
   ASSERT_FALSE(unreachable.ok());
   EXPECT_EQ(unreachable.error().sdk_error(), nullptr);

@@ -32,6 +32,47 @@ TEST(PingPongSchedule, SilentIntervalsInARow) {
   }
 }
 
+TEST(PingPongSchedule, ActivityCountsInWholeUnixSeconds) {
+  using std::chrono::system_clock;
+  const system_clock::time_point second{std::chrono::seconds(1'700'000'000)};
+  struct Case {
+    std::chrono::milliseconds read, ping;  // after `second`
+    bool counts;
+  };
+  const Case cases[] = {
+      {100ms, 900ms, true},    // earlier in the ping's own second
+      {900ms, 100ms, true},
+      {999ms, 1000ms, false},  // the second before the ping's
+      {2500ms, 1000ms, true},
+      {0ms, 0ms, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(read_since_ping(second + c.read, second + c.ping), c.counts) << c.read.count() << " " << c.ping.count();
+}
+
+TEST(WsUrl, AbsoluteUrlCheck) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"wss://gateway.example/TASP/XCPXWS", true},
+      {"https://gateway.example/", true},  // absolute, of another scheme: the connect refuses it
+      {"http://127.0.0.1:8080", true},
+      {"mailto:desk@example.com", true},
+      {"ws://[::1]:9/x", true},
+      {"gateway.example/TASP/XCPXWS", false},
+      {"/TASP/XCPXWS", false},
+      {"", false},
+      {"1ws://h/", false},
+      {"ws://h/a b", false},
+      {"ws://", false},
+      {"https://h:99999/", false},
+      {"ws://[::1/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(check_absolute_url(c.text).ok(), c.ok) << c.text;
+}
+
 TEST(WsUrl, Parsing) {
   struct Case {
     const char* text;
@@ -48,14 +89,14 @@ TEST(WsUrl, Parsing) {
       {"WSS://Host.Example:443/a?b=c#frag", true, true, "host.example", "443", "/a?b=c", "host.example"},
       {"ws://[::1]:9/x", true, false, "::1", "9", "/x", "[::1]:9"},
       {"ws://h?q", true, false, "h", "80", "/?q", "h"},
-      {"https://gateway.example/", false},
-      {"gateway.example/path", false},
-      {"ws://user:pw@h/", false},
-      {"ws://h:99999/", false},
-      {"ws://h:x/", false},
-      {"ws:///path", false},
-      {"ws://h/a b", false},
-      {"ws://[::1/", false},
+      {"https://gateway.example/", false, false, "", "", "", ""},
+      {"gateway.example/path", false, false, "", "", "", ""},
+      {"ws://user:pw@h/", false, false, "", "", "", ""},
+      {"ws://h:99999/", false, false, "", "", "", ""},
+      {"ws://h:x/", false, false, "", "", "", ""},
+      {"ws:///path", false, false, "", "", "", ""},
+      {"ws://h/a b", false, false, "", "", "", ""},
+      {"ws://[::1/", false, false, "", "", "", ""},
   };
   for (const auto& c : cases) {
     auto r = parse_ws_url(c.text);

@@ -56,13 +56,15 @@ void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
   X509_EXTENSION_free(ext);
 }
 
-CertPtr make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* san) {
+// Valid from `from` to `until`, in seconds from now.
+CertPtr make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* san,
+                  long from = -3600, long until = 24 * 3600) {
   static long serial = 1;
   CertPtr cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial++);
-  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), from);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), until);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(cn), -1, -1, 0);
@@ -86,6 +88,10 @@ struct TestPki {
   KeyPtr server_key = make_key();
   CertPtr good = make_cert(server_key.get(), "gateway", ca.get(), ca_key.get(), "IP:127.0.0.1,DNS:localhost");
   CertPtr wrong_host = make_cert(server_key.get(), "elsewhere", ca.get(), ca_key.get(), "DNS:other.example");
+  CertPtr expired =
+      make_cert(server_key.get(), "gateway", ca.get(), ca_key.get(), "IP:127.0.0.1,DNS:localhost", -7200, -3600);
+  CertPtr not_yet_valid =
+      make_cert(server_key.get(), "gateway", ca.get(), ca_key.get(), "IP:127.0.0.1,DNS:localhost", 3600, 7200);
   KeyPtr stranger_key = make_key();
   CertPtr stranger_ca = make_cert(stranger_key.get(), "Stranger CA", nullptr, nullptr, nullptr);
   CertPtr untrusted =
@@ -542,13 +548,25 @@ TEST(WebSocketConnection, TlsVerifiesChainAndHost) {
     EXPECT_TRUE((*conn)->wait_until_finished(10s));
   }
 
-  TestServer wrong_host(wss_handler(pki().server_context(pki().wrong_host.get()), echo));
-  TestServer untrusted(wss_handler(pki().server_context(pki().untrusted.get()), echo));
-  for (const std::string& url : {wrong_host.url("wss"), untrusted.url("wss")}) {
+  // Each refusal says which check failed.
+  struct Case {
+    X509* cert;
+    const char* host;
+    const char* says;
+  };
+  const Case cases[] = {
+      {pki().wrong_host.get(), "127.0.0.1", "certificate verify failed: wrong host name"},
+      {pki().untrusted.get(), "127.0.0.1", "certificate verify failed: untrusted issuer"},
+      {pki().expired.get(), "127.0.0.1", "certificate verify failed: expired"},
+      {pki().not_yet_valid.get(), "127.0.0.1", "certificate verify failed: not yet valid"},
+  };
+  for (const auto& c : cases) {
+    TestServer server(wss_handler(pki().server_context(c.cert), echo));
+    const std::string url = server.url("wss", c.host);
     auto [tx, rx] = make_channel<TransportMessage>();
     auto conn = connect_websocket(url, std::nullopt, std::move(tx), quiet());
     ASSERT_FALSE(conn.ok()) << url;
-    EXPECT_NE(conn.error().text().find("certificate verify failed"), std::string::npos) << conn.error().text();
+    EXPECT_EQ(conn.error().text().rfind(c.says, 0), 0u) << conn.error().text();
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "connector_fixture.hpp"
@@ -272,6 +274,69 @@ TEST(WsConnector, DisconnectIsImmediateAndFailsWaitingCalls) {
   c.disconnect();
   ASSERT_TRUE(c.connect().ok());
   EXPECT_TRUE(c.connected());
+}
+
+// Holds the first push until released, so that the texts behind it are still on their way when the
+// connector is stopped.
+class HoldingSink : public RecordingSink {
+ public:
+  bool send_push(PushMessage push) override {
+    {
+      std::unique_lock lock(mutex_);
+      if (!held_) {
+        held_ = true;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return released_; });
+      }
+    }
+    return RecordingSink::send_push(std::move(push));
+  }
+  bool wait_holding() {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, std::chrono::seconds(10), [&] { return held_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    released_ = true;
+    cv_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool held_ = false;
+  bool released_ = false;
+};
+
+TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
+  EventDrain drain;
+  auto sink = std::make_shared<HoldingSink>();
+  testing::TestGateway gateway([](Peer& peer, const std::string& text) {
+    for (int i = 0; i < 5; ++i) peer.send(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")" + std::to_string(i) + "\"}");
+    echo(peer, text);
+  });
+  ConnectorSettings settings;
+  settings.url = gateway.url();
+  WsConnector c(settings, sink, drain.sender);
+  ASSERT_TRUE(c.connect().ok());
+  auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
+  ASSERT_TRUE(pending.ok());
+
+  // The first fill is being delivered; the stop comes while the rest and the reply are in flight.
+  ASSERT_TRUE(sink->wait_holding());
+  std::thread stopper([&] { c.disconnect(); });
+  ASSERT_TRUE(gateway.peer(0)->wait_closed());  // it has our close: the stop was requested before it
+  sink->release();
+  stopper.join();
+
+  std::vector<std::string> symbols;
+  for (const auto& p : sink->pushes.items()) symbols.push_back(p.body["symb"]);
+  EXPECT_EQ(symbols, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
+  auto reply = wait_order_reply(std::move(pending).value(), std::chrono::seconds(0));
+  ASSERT_TRUE(reply.ok()) << reply.error().text();
+  EXPECT_EQ((*reply)["symb"], "A");
+  EXPECT_FALSE(c.connected());
+  EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
 }
 
 TEST(WsConnector, SilentGatewayMissesPongsThenDisconnects) {

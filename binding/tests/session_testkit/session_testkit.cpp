@@ -2,6 +2,7 @@
 // always posts to the fixed market-data host.
 #include <Python.h>
 
+#include <chrono>
 #include <string>
 
 #include "vorel/vorel_sdk/auth/realtime_token.hpp"
@@ -11,10 +12,12 @@ namespace {
 PyObject* post_sdk_token(PyObject*, PyObject* args) {
   const char* base_url = nullptr;
   const char* payload = nullptr;
-  if (!PyArg_ParseTuple(args, "ss", &base_url, &payload)) return nullptr;
+  double limit_seconds = 30.0;  // the exchange's own limit unless a test passes a shorter one
+  if (!PyArg_ParseTuple(args, "ss|d", &base_url, &payload, &limit_seconds)) return nullptr;
   std::string url(base_url), body(payload);
+  const auto limit = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(limit_seconds));
   vorel::Result<std::string> token = vorel::Error::message("");
-  Py_BEGIN_ALLOW_THREADS token = vorel::auth::post_sdk_token(url, body);
+  Py_BEGIN_ALLOW_THREADS token = vorel::auth::post_sdk_token(url, body, limit);
   Py_END_ALLOW_THREADS if (!token) {
     PyErr_SetString(PyExc_ValueError, token.error().text().c_str());
     return nullptr;

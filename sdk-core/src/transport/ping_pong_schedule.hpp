@@ -14,6 +14,15 @@ struct PingSettings {
   std::int64_t missed_count = 2;
 };
 
+// Whether a frame counts as a sign of life for the ping sent at `ping_sent`. Both are compared in whole
+// Unix seconds: a frame read earlier in the ping's own second counts too.
+inline bool read_since_ping(std::chrono::system_clock::time_point last_read,
+                            std::chrono::system_clock::time_point ping_sent) {
+  using std::chrono::floor;
+  using std::chrono::seconds;
+  return floor<seconds>(last_read.time_since_epoch()) >= floor<seconds>(ping_sent.time_since_epoch());
+}
+
 class PingPongSchedule {
  public:
   enum class Verdict {

@@ -22,6 +22,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "transport/tls_failure.hpp"
 #include "transport/ws_url.hpp"
 #include "util/log.hpp"
 
@@ -32,11 +33,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using boost::system::error_code;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
 constexpr std::string_view kTarget = "sdk_core::transport::websocket_connection";
+// The payload of the ping whose pong lets the closing handshake start.
+constexpr std::string_view kStopMarker = "stop";
 // One opening handshake plus at most this many redirections.
 constexpr int kMaxRedirections = 254;
 
@@ -145,6 +147,7 @@ class LinkImpl final : public Link {
         reader_transport_(transport),
         pinger_transport_(std::move(transport)),
         ping_timer_(ioc_),
+        close_timer_(ioc_),
         schedule_(settings.ping.missed_count) {}
 
   // Runs the opening handshake on the caller's thread, following redirections.
@@ -169,7 +172,7 @@ class LinkImpl final : public Link {
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start() override {
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
-    last_activity_ = Clock::now();
+    last_activity_ = std::chrono::system_clock::now();
     open_.store(true);
     log::trace(kTarget, "Starting msg dispatching loop");
     read_next();
@@ -212,7 +215,15 @@ class LinkImpl final : public Link {
       if (!self) return;
       // The ping schedule ends now rather than after its current interval.
       ping_timer_.cancel();
-      if (was_open) push({Outgoing::Kind::Close, {}});
+      if (!was_open) return;
+      // Once our close is out, the stream drops whatever data follows, so the close waits for the
+      // answer to a marked ping: everything the gateway sent before it saw the stop comes first.
+      close_pending_ = true;
+      push({Outgoing::Kind::Ping, std::string(kStopMarker)});
+      close_timer_.expires_after(kCloseAnswerBound);
+      close_timer_.async_wait([this, self = shared_from_this()](error_code ec) {
+        if (!ec) queue_close();
+      });
     });
   }
 
@@ -259,14 +270,9 @@ class LinkImpl final : public Link {
 
     if constexpr (Tls) {
       SSL* ssl = ws_->next_layer().native_handle();
-      if (is_ip_literal(target.host)) {
-        X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), target.host.c_str());
-      } else {
-        SSL_set_tlsext_host_name(ssl, target.host.c_str());
-        SSL_set1_host(ssl, target.host.c_str());
-      }
+      if (!expect_peer_name(ssl, target.host)) co_return Error::io("cannot set the expected host name");
       co_await ws_->next_layer().async_handshake(asio::ssl::stream_base::client, token);
-      if (ec) co_return Error::io(ec.message());
+      if (ec) co_return Error::io(tls_failure_text(ec, ssl));
     }
 
     ws_->set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
@@ -295,13 +301,14 @@ class LinkImpl final : public Link {
     ws_->control_callback([this](websocket::frame_type kind, std::string_view payload) {
       switch (kind) {
         case websocket::frame_type::ping:
-          last_activity_ = Clock::now();
+          last_activity_ = std::chrono::system_clock::now();
           log::trace(kTarget, "received ping = " + std::string(payload));
           log::trace(kTarget, "done ping");
           break;
         case websocket::frame_type::pong:
-          last_activity_ = Clock::now();
+          last_activity_ = std::chrono::system_clock::now();
           log::trace(kTarget, "received pong = " + std::string(payload));
+          if (close_pending_ && payload == kStopMarker) queue_close();
           break;
         case websocket::frame_type::close:
           log::trace(kTarget, "received close = " + std::string(ws_->reason().reason.data(), ws_->reason().reason.size()));
@@ -329,7 +336,7 @@ class LinkImpl final : public Link {
 
   void on_read(error_code ec) {
     if (!ec) {
-      last_activity_ = Clock::now();
+      last_activity_ = std::chrono::system_clock::now();
       std::string text = ws_->got_text() ? beast::buffers_to_string(buffer_.data())
                                          : utf8_lossy(beast::buffers_to_string(buffer_.data()));
       buffer_.consume(buffer_.size());
@@ -379,14 +386,14 @@ class LinkImpl final : public Link {
       return maybe_finish();
     }
     push({Outgoing::Kind::Ping, {}});
-    ping_sent_at_ = Clock::now();
+    ping_sent_at_ = std::chrono::system_clock::now();
     ping_timer_.expires_after(settings_.ping.pong_interval);
     ping_timer_.async_wait([this, self = shared_from_this()](error_code) { interval_ended(); });
   }
 
   void interval_ended() {
     if (shutdown_flag_.load()) return ping_cycle();
-    auto verdict = schedule_.interval_ended(last_activity_ >= ping_sent_at_);
+    auto verdict = schedule_.interval_ended(read_since_ping(last_activity_, ping_sent_at_));
     if (verdict == PingPongSchedule::Verdict::Alive) return ping_cycle();
     if (!pinger_transport_->send({TransportMessage::Kind::PongMissed, {}}))
       log::warn(kTarget, "Couldn't send message to transport loop telling it pong missed");
@@ -396,6 +403,13 @@ class LinkImpl final : public Link {
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
     pinger_transport_.reset();
     maybe_finish();
+  }
+
+  void queue_close() {
+    if (!close_pending_) return;
+    close_pending_ = false;
+    close_timer_.cancel();
+    push({Outgoing::Kind::Close, {}});
   }
 
   // ---- the writer ----
@@ -438,7 +452,9 @@ class LinkImpl final : public Link {
         ws_->text(true);
         ws_->async_write(asio::buffer(item.text), std::move(done));
         break;
-      case Outgoing::Kind::Ping: ws_->async_ping({}, std::move(done)); break;
+      case Outgoing::Kind::Ping:
+        ws_->async_ping(websocket::ping_data(item.text.data(), item.text.size()), std::move(done));
+        break;
       case Outgoing::Kind::Close: ws_->async_close(websocket::close_reason{}, std::move(done)); break;
     }
   }
@@ -454,9 +470,12 @@ class LinkImpl final : public Link {
   std::optional<TransportSender> reader_transport_;
   std::optional<TransportSender> pinger_transport_;
   asio::steady_timer ping_timer_;
+  asio::steady_timer close_timer_;
+  bool close_pending_ = false;  // stopping: the close goes out at the marked pong (or its bound)
   PingPongSchedule schedule_;
-  Clock::time_point last_activity_{};
-  Clock::time_point ping_sent_at_{};
+  // Unix time: the schedule compares whole seconds.
+  std::chrono::system_clock::time_point last_activity_{};
+  std::chrono::system_clock::time_point ping_sent_at_{};
   std::deque<Outgoing> outgoing_;
   bool writing_ = false;
   std::atomic<bool> open_{false};

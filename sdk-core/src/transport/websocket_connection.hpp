@@ -22,6 +22,7 @@ struct TransportMessage {
     Text,        // one incoming text frame (or binary frame read as UTF-8)
     PongMissed,  // one ping interval passed in which nothing was read
     Shutdown,    // the reader has ended, or the ping schedule gave the connection up
+    Stop,        // the connector asks the receive side to stop (never sent by the connection)
   };
   Kind kind = Kind::Shutdown;
   std::string text;
@@ -29,6 +30,12 @@ struct TransportMessage {
 
 using TransportSender = Sender<TransportMessage>;
 using TransportReceiver = Receiver<TransportMessage>;
+
+// A stop waits for the answer to a marked ping, then for the answer to the close; a gateway answers
+// each within a round trip, and one that does not is not waited for longer than this, each time.
+inline constexpr std::chrono::seconds kCloseAnswerBound{2};
+// The longest a receive side waits, after a stop, for the texts still on their way.
+inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
 
 struct ConnectionSettings {
   PingSettings ping;
@@ -52,8 +59,9 @@ class WebSocketConnection {
   // a frame once queued is never reported as failed.
   Status send_text(std::string text);
 
-  // Starts the closing handshake and stops the ping schedule. The reader goes on until the peer's
-  // close frame or a broken line ends it.
+  // Stops the ping schedule and takes no more texts; the closing handshake starts once the gateway
+  // has answered a marked ping, so that every text it sent before the stop is still read. The reader
+  // goes on until the peer's close frame or a broken line ends it.
   void shutdown_websocket();
 
   // Waits until the I/O thread has ended (every handler done).

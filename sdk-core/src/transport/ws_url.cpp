@@ -19,7 +19,53 @@ bool visible_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
 }
 
+bool scheme_char(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+}
+
+// Port text of an authority: empty, or decimal within 16 bits.
+bool valid_port(std::string_view port) {
+  if (port.empty()) return true;
+  return port.size() <= 5 &&
+         std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+         std::stoul(std::string(port)) <= 65535;
+}
+
 }  // namespace
+
+Status check_absolute_url(std::string_view text) {
+  auto fail = [](std::string_view why) { return Error::message(std::string(why)); };
+  if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return c > 0x20 && c != 0x7f; }))
+    return fail("invalid character in URL");
+  auto colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])) ||
+      !std::all_of(text.begin(), text.begin() + colon, scheme_char))
+    return fail("relative URL without a base");
+  const std::string scheme = lower(text.substr(0, colon));
+  // Schemes whose URLs name a host need one; others may hold anything after the colon.
+  constexpr std::string_view kWithHost[] = {"http", "https", "ws", "wss", "ftp"};
+  if (std::find(std::begin(kWithHost), std::end(kWithHost), scheme) == std::end(kWithHost)) return {};
+  std::string_view rest = text.substr(colon + 1);
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  std::string_view authority = rest.substr(0, rest.find_first_of("/\\?#"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {
+    auto close = authority.find(']');
+    if (close == std::string_view::npos || !is_ip_literal(authority.substr(1, close - 1)))
+      return fail("invalid IPv6 address");
+    host = authority.substr(0, close + 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty() && after.front() != ':') return fail("invalid port number");
+    if (!after.empty()) port = after.substr(1);
+  } else if (auto c = authority.rfind(':'); c != std::string_view::npos) {
+    host = authority.substr(0, c);
+    port = authority.substr(c + 1);
+  }
+  if (host.empty()) return fail("empty host");
+  if (!valid_port(port)) return fail("invalid port number");
+  return {};
+}
 
 std::string WsUrl::host_header() const {
   std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -80,9 +126,7 @@ Result<WsUrl> parse_ws_url(std::string_view text) {
   }
   if (url.host.empty()) return fail("empty host");
   if (!port.empty()) {
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) ||
-        std::stoul(std::string(port)) > 65535)
-      return fail("invalid port");
+    if (!valid_port(port)) return fail("invalid port");
     url.port = std::string(port);
   } else {
     url.port = url.secure ? "443" : "80";

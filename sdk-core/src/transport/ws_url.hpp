@@ -19,6 +19,10 @@ struct WsUrl {
   std::string text() const;
 };
 
+// Whether `text` reads as an absolute URL of any scheme (the session's configuration check); a URL of
+// another scheme than ws or wss passes here and fails when the connection is attempted.
+Status check_absolute_url(std::string_view text);
+
 // Reads an absolute ws:// or wss:// URL.
 Result<WsUrl> parse_ws_url(std::string_view text);
 

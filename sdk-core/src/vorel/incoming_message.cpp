@@ -14,9 +14,10 @@ using Kind = IncomingMessage::Kind;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The extent of the JSON value that starts at `at` (after any whitespace). A value that never closes
-// runs to the end; the reader then says what is wrong with it.
-std::string_view next_value(std::string_view text, std::size_t& at) {
+// The extent of the JSON value that starts at `at` (after any whitespace), and how deep its arrays and
+// objects nest. A value that never closes runs to the end; the reader then says what is wrong with it.
+std::string_view next_value(std::string_view text, std::size_t& at, std::size_t& depth_seen) {
+  depth_seen = 0;
   while (at < text.size() && is_space(text[at])) ++at;
   std::size_t start = at;
   if (at >= text.size()) return {};
@@ -36,6 +37,7 @@ std::string_view next_value(std::string_view text, std::size_t& at) {
         in_string = true;
       } else if (c == '{' || c == '[') {
         ++depth;
+        if (static_cast<std::size_t>(depth) > depth_seen) depth_seen = static_cast<std::size_t>(depth);
       } else if (c == '}' || c == ']') {
         if (--depth == 0) {
           ++at;
@@ -83,6 +85,32 @@ ReadValue read_value(std::string_view extent) {
     // A number beyond the double range is an out_of_range, not a parse_error; both are bad text.
     return {std::nullopt, describe(e)};
   }
+}
+
+// The top-level members of a header whose nesting is refused, every array and object inside it left
+// out; enough to tell a reply and its request identifier. The reader does not recurse.
+std::optional<json> shallow_header(std::string_view extent) {
+  try {
+    json value = json::parse(extent.begin(), extent.end(), [](int depth, json::parse_event_t event, json&) {
+      return depth == 0 || (event != json::parse_event_t::object_start && event != json::parse_event_t::array_start);
+    });
+    if (!value.is_object()) return std::nullopt;
+    // A member whose value was left out reads as absent.
+    for (auto it = value.begin(); it != value.end();) it = it->is_discarded() ? value.erase(it) : std::next(it);
+    return value;
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
+IncomingMessage refused(std::string_view part, std::optional<std::string> call_id) {
+  IncomingMessage m;
+  m.kind = Kind::Error;
+  m.error = SdkError::parse_error("中台回傳 " + std::string(part) + " 錯誤(nested deeper than " +
+                                      std::to_string(kMaxNesting) + " levels)",
+                                  std::move(call_id));
+  m.too_deep = true;
+  return m;
 }
 
 IncomingMessage failure(SdkError e) {
@@ -135,7 +163,9 @@ IncomingMessage classify_notify(const NotifyHeader& header, json body) {
     return with_body(stock ? Kind::StockFilledNotify : Kind::FutOptFilledNotify, std::move(body));
   if (topic == "NGCCALND") {
     // Read only to accept or reject it: an unreadable calendar is reported like any unreadable body.
-    if (auto calendar = read_calendar(body); !calendar) return failure(SdkError::parse_error(calendar.error().text(), std::nullopt));
+    if (auto calendar = read_calendar(body); !calendar)
+      return failure(
+          SdkError::parse_error("Failed to deserialize calendar data: " + calendar.error().text(), std::nullopt));
     return with_body(Kind::CalendarNotify, std::move(body));
   }
   if (topic == "XBSAUTHN") return with_body(Kind::ApiKeyNotify, std::move(body));
@@ -165,8 +195,18 @@ std::string_view kind_name(IncomingMessage::Kind kind) {
 
 IncomingMessage parse_incoming_message(std::string_view text) {
   std::size_t at = 0;
-  std::string_view header_text = next_value(text, at);
+  std::size_t depth = 0;
+  std::string_view header_text = next_value(text, at, depth);
   if (header_text.empty()) return failure(SdkError::with_err(SdkError::Kind::ResponseFormatError, "Empty header"));
+  // Nesting beyond the limit is refused before anything recursive touches it (copies, text forms).
+  if (depth > kMaxNesting) {
+    std::optional<std::string> reply_id;
+    if (auto shallow = shallow_header(header_text)) {
+      auto headers = deserialize_headers(*shallow);
+      if (auto* reply = headers ? std::get_if<ResponseHeader>(&*headers) : nullptr) reply_id = reply->request_id;
+    }
+    return refused("header", std::move(reply_id));
+  }
   ReadValue header_value = read_value(header_text);
   if (!header_value.value)
     return failure(SdkError::parse_error("中台回傳 header 錯誤(" + header_value.fault + ")", std::nullopt));
@@ -184,11 +224,12 @@ IncomingMessage parse_incoming_message(std::string_view text) {
     call_id = reply->request_id;
   }
 
-  std::string_view body_text = next_value(text, at);
+  std::string_view body_text = next_value(text, at, depth);
   if (body_text.empty()) {
     if (call_id) return failure(SdkError::parse_error("empty body", call_id));
     return failure(SdkError::with_err(SdkError::Kind::ResponseFormatError, "empty body"));
   }
+  if (depth > kMaxNesting) return refused("body", std::move(call_id));
   ReadValue body = read_value(body_text);
   if (!body.value) return failure(SdkError::parse_error("中台回傳 body 錯誤(" + body.fault + ")", call_id));
 

@@ -33,7 +33,12 @@ struct IncomingMessage {
   std::string request_id;
   nlohmann::json body;
   std::optional<SdkError> error;
+  // The text nests its arrays and objects deeper than kMaxNesting: refused unread, logged cut short.
+  bool too_deep = false;
 };
+
+// Deepest nesting of arrays and objects accepted in a header or a body.
+inline constexpr std::size_t kMaxNesting = 256;
 
 std::string_view kind_name(IncomingMessage::Kind kind);
 

@@ -1,5 +1,6 @@
 #include "vorel/receive_thread.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -18,15 +19,24 @@ constexpr std::string_view kTarget = "sdk_core::vorel::ws_connector";
 
 std::string body_text(const nlohmann::json& body) { return mask_secrets(compact_json_text(body)); }
 
+// A refused text is logged by its beginning only: enough to recognise it, never the whole flood.
+constexpr std::size_t kRefusedTextShown = 200;
+
+std::string cut_short(std::string_view text) {
+  if (text.size() <= kRefusedTextShown) return std::string(text);
+  std::size_t end = kRefusedTextShown;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
 }  // namespace
 
 namespace detail {
 
 void ConnectionRun::request_stop() {
-  stop.store(true);
   std::lock_guard lock(wake_mutex);
   if (wake) {
-    wake->send({transport::TransportMessage::Kind::Shutdown, {}});
+    wake->send({transport::TransportMessage::Kind::Stop, {}});
     // Released, so that the thread also sees its channel end once the connection lets go of its side.
     wake.reset();
   }
@@ -68,6 +78,7 @@ IncomingRouter::Step IncomingRouter::handle(transport::TransportMessage message)
         log::error(kTarget, "Pong missed event send error");
       return Step::Continue;
     case K::Text: handle_text(message.text); return Step::Continue;
+    case K::Stop: log::info(kTarget, "Transport incoming message loop received shutdown message"); return Step::Stop;
   }
   return Step::Continue;
 }
@@ -97,8 +108,9 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
 }
 
 void IncomingRouter::handle_text(std::string_view text) {
-  log::debug(kTarget, "[ws response body]" + mask_secrets(text));
   IncomingMessage in = parse_incoming_message(text);
+  const std::string masked = in.too_deep ? cut_short(mask_secrets(text)) : mask_secrets(text);
+  log::debug(kTarget, "[ws response body]" + masked);
   using K = IncomingMessage::Kind;
   switch (in.kind) {
     case K::Response:
@@ -122,7 +134,6 @@ void IncomingRouter::handle_text(std::string_view text) {
     case K::Error: break;
   }
 
-  const std::string masked = mask_secrets(text);
   if (!in.error) {
     log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked);
     return;
@@ -149,31 +160,35 @@ void IncomingRouter::handle_text(std::string_view text) {
 void handle_incoming_messages(ReceiveThreadContext ctx) {
   log::trace(kTarget, "Inside handle_incoming_messages thread");
   IncomingRouter router(ctx.registry, ctx.callbacks, ctx.events);
+  // Once stopped, the texts the gateway sent before it saw the stop still arrive, up to its close
+  // frame; they are handled like any other, within the drain bound.
+  std::optional<std::chrono::steady_clock::time_point> drain_until;
   while (true) {
-    if (ctx.run->stop.load()) {
-      log::info(kTarget, "Transport incoming message loop received shutdown message");
-      break;
-    }
+    auto wait = ctx.call_timeout;
+    if (drain_until) wait = std::max(std::chrono::nanoseconds(0), *drain_until - std::chrono::steady_clock::now());
     transport::TransportMessage message;
-    auto status = ctx.transport.recv_for(message, ctx.call_timeout);
+    auto status = ctx.transport.recv_for(message, wait);
     if (status == RecvStatus::Timeout) {
-      log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
-                              transport::connection_id_text(ctx.connection_id) + ")");
+      if (drain_until) {
+        log::debug(kTarget, "the gateway did not answer the close in time; nothing more is read");
+      } else {
+        log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
+                                transport::connection_id_text(ctx.connection_id) + ")");
+      }
       break;
     }
     if (status == RecvStatus::Disconnected) {
-      log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
-                              transport::connection_id_text(ctx.connection_id) + ")");
-      break;
-    }
-    // A stop takes effect at once; what the connection still delivers belongs to nobody.
-    if (ctx.run->stop.load()) {
-      log::info(kTarget, "Transport incoming message loop received shutdown message");
+      if (!drain_until)
+        log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
+                                transport::connection_id_text(ctx.connection_id) + ")");
       break;
     }
     // Nothing the gateway sends may end this thread by an exception: that would end the process.
     try {
-      if (router.handle(std::move(message)) == IncomingRouter::Step::End) break;
+      auto step = router.handle(std::move(message));
+      if (step == IncomingRouter::Step::End) break;
+      if (step == IncomingRouter::Step::Stop && !drain_until)
+        drain_until = std::chrono::steady_clock::now() + ctx.stop_drain_bound;
     } catch (const std::exception& e) {
       log::error(kTarget, std::string("Incoming message could not be handled: ") + e.what());
     }

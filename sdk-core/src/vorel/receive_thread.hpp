@@ -30,9 +30,8 @@ struct ConnectionRun {
   std::shared_ptr<transport::WebSocketConnection> connection;
   std::uint64_t number = 0;  // counted from 1 per connector; carried by its Disconnect event
   std::atomic<bool> connected{true};
-  std::atomic<bool> stop{false};
 
-  // Wakes the receive thread from its wait when the connector stops it.
+  // Reaches the receive thread behind every text already received, when the connector stops it.
   std::mutex wake_mutex;
   std::optional<transport::TransportSender> wake;
 
@@ -54,7 +53,11 @@ class IncomingRouter {
                  EventSender events)
       : registry_(std::move(registry)), callbacks_(std::move(callbacks)), events_(std::move(events)) {}
 
-  enum class Step { Continue, End };
+  enum class Step {
+    Continue,
+    End,   // the line is gone: nothing more will arrive
+    Stop,  // the connector asked to stop: what the line still delivers is handled, then the thread ends
+  };
 
   Step handle(transport::TransportMessage message);
   // One incoming text: classified and routed. Never ends the loop.
@@ -78,6 +81,8 @@ struct ReceiveThreadContext {
   EventSender events;
   std::optional<std::uint32_t> connection_id;
   std::chrono::nanoseconds call_timeout;
+  // After a stop, how long texts still in flight (until the gateway answers the close) are awaited.
+  std::chrono::nanoseconds stop_drain_bound = transport::kStopDrainBound;
 };
 
 // The thread body; returns after the closing steps.

@@ -81,7 +81,7 @@ Status WsConnector::connect() {
 
   log::trace(kConnectorTarget, "Starting handle_incoming_messages");
   ReceiveThreadContext context{run,       std::move(receiver), registry_, callbacks_, events_, settings_.connection_id,
-                               settings_.call_timeout};
+                               settings_.call_timeout, settings_.stop_drain_bound};
   try {
     std::thread(handle_incoming_messages, std::move(context)).detach();
   } catch (const std::system_error& e) {
@@ -100,8 +100,9 @@ void WsConnector::disconnect() {
 void WsConnector::retire(std::shared_ptr<detail::ConnectionRun> run) {
   // Disconnected at once, so that the next login reconnects.
   run->connected.store(false);
-  if (run->connection) run->connection->shutdown_websocket();
+  // The stop goes behind every text already received, so that each is still handled.
   run->request_stop();
+  if (run->connection) run->connection->shutdown_websocket();
   if (!run->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
 }
 

@@ -53,6 +53,8 @@ struct ConnectorSettings {
   std::chrono::nanoseconds call_timeout = kCallTimeout;
   transport::PingSettings ping;
   std::chrono::nanoseconds handshake_timeout = std::chrono::seconds(30);
+  // After a disconnect, the longest wait for texts still in flight before the gateway's close.
+  std::chrono::nanoseconds stop_drain_bound = transport::kStopDrainBound;
 };
 
 // The ping settings as CoreSDK takes them: seconds between pings (default 30) and silent intervals

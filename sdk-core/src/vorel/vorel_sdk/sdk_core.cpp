@@ -28,8 +28,8 @@ Result<std::shared_ptr<SdkCore>> SdkCore::create(std::string version, std::strin
 Result<std::shared_ptr<SdkCore>> SdkCore::create(std::string version, ConnectorSettings settings,
                                                  std::shared_ptr<CallbackSink> callbacks) {
   auto [event_sender, event_receiver] = make_channel<SdkEvent>();
-  if (auto parsed = transport::parse_ws_url(settings.url); !parsed.ok())
-    return SdkError::with_err(SdkError::Kind::ConfigUrlError, parsed.error().text());
+  if (auto checked = transport::check_absolute_url(settings.url); !checked.ok())
+    return SdkError::with_err(SdkError::Kind::ConfigUrlError, checked.error().text());
 
   auto connector = std::make_unique<WsConnector>(std::move(settings), callbacks, event_sender);
   SessionFlags flags;

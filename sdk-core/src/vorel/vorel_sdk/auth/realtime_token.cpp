@@ -2,15 +2,18 @@
 
 #include <chrono>
 
-#include <boost/asio/connect.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <nlohmann/json.hpp>
-#include <openssl/ssl.h>
 
+#include "transport/tls_failure.hpp"
 #include "util/log.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/models/auth/login_request.hpp"
@@ -26,7 +29,6 @@ namespace http = beast::http;
 namespace ssl = asio::ssl;
 
 constexpr std::string_view kTarget = "sdk_core::vorel::vorel_sdk::auth::auth";
-constexpr auto kTimeLimit = std::chrono::seconds(30);
 
 struct HttpsUrl {
   std::string host;
@@ -57,9 +59,45 @@ Error realtime_error(const std::string& what) { return SdkError::with_err(SdkErr
 
 }  // namespace
 
-Result<std::string> post_sdk_token(const std::string& base_url, const std::string& payload) {
+namespace {
+
+// One exchange, every step asynchronous so that the one time limit covers them all.
+asio::awaitable<Status> post_once(beast::ssl_stream<beast::tcp_stream>& stream, asio::ip::tcp::resolver& resolver,
+                                  const HttpsUrl& url, const std::string& payload,
+                                  http::response<http::string_body>& res) {
+  beast::error_code ec;
+  auto token = asio::redirect_error(asio::use_awaitable, ec);
+  auto failed = [&] { return realtime_error(transport::tls_failure_text(ec, stream.native_handle())); };
+
+  auto endpoints = co_await resolver.async_resolve(url.host, url.port, token);
+  if (ec) co_return failed();
+  co_await beast::get_lowest_layer(stream).async_connect(endpoints, token);
+  if (ec) co_return failed();
+  co_await stream.async_handshake(ssl::stream_base::client, token);
+  if (ec) co_return failed();
+
+  http::request<http::string_body> req{http::verb::post, url.path, 11};
+  req.set(http::field::host, url.host);
+  req.set(http::field::content_type, "application/json");
+  req.body() = nlohmann::json{{"payload", payload}}.dump();
+  req.prepare_payload();
+  co_await http::async_write(stream, req, token);
+  if (ec) co_return failed();
+
+  beast::flat_buffer buffer;
+  co_await http::async_read(stream, buffer, res, token);
+  if (ec) co_return failed();
+  // The reply is complete (its length is known); no TLS close is awaited from a peer that may skip it.
+  co_return Status{};
+}
+
+}  // namespace
+
+Result<std::string> post_sdk_token(const std::string& base_url, const std::string& payload,
+                                   std::chrono::nanoseconds time_limit) {
   auto url = parse_https_url(base_url + std::string(kSdkTokenPath));
   if (!url) return std::move(url).error();
+  http::response<http::string_body> res;
   try {
     asio::io_context io;
     ssl::context ctx(ssl::context::tls_client);
@@ -67,46 +105,56 @@ Result<std::string> post_sdk_token(const std::string& base_url, const std::strin
     ctx.set_verify_mode(ssl::verify_peer);
     beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
     // The name is sent for SNI and checked against the server's certificate.
-    if (!SSL_set_tlsext_host_name(stream.native_handle(), url->host.c_str()))
+    if (!transport::expect_peer_name(stream.native_handle(), url->host))
       return realtime_error("cannot set the server name");
-    stream.set_verify_callback(ssl::host_name_verification(url->host));
-
     asio::ip::tcp::resolver resolver(io);
-    beast::get_lowest_layer(stream).expires_after(kTimeLimit);
-    beast::get_lowest_layer(stream).connect(resolver.resolve(url->host, url->port));
-    stream.handshake(ssl::stream_base::client);
 
-    http::request<http::string_body> req{http::verb::post, url->path, 11};
-    req.set(http::field::host, url->host);
-    req.set(http::field::content_type, "application/json");
-    req.body() = nlohmann::json{{"payload", payload}}.dump();
-    req.prepare_payload();
-    http::write(stream, req);
+    // The one limit over the whole exchange: when it passes, whatever step runs is cancelled.
+    bool timed_out = false;
+    asio::steady_timer limit(io);
+    limit.expires_after(time_limit);
+    limit.async_wait([&](beast::error_code ec) {
+      if (ec) return;
+      timed_out = true;
+      resolver.cancel();
+      beast::get_lowest_layer(stream).close();
+    });
 
-    beast::flat_buffer buffer;
-    http::response<http::string_body> res;
-    http::read(stream, buffer, res);
-    beast::error_code ignored;
-    stream.shutdown(ignored);
-
-    if (res.result_int() >= 400)
-      return realtime_error("HTTP status client error (" + std::to_string(res.result_int()) + " " +
-                            std::string(res.reason()) + ") for url (" + base_url + std::string(kSdkTokenPath) + ")");
-    nlohmann::json body;
-    try {
-      body = nlohmann::json::parse(res.body());
-    } catch (const nlohmann::json::exception& e) {
-      return Error::json(e.what());
-    }
-    auto it = body.is_object() ? body.find("token") : body.end();
-    if (!body.is_object() || it == body.end() || !it->is_string())
-      return SdkError::with_err(SdkError::Kind::ResponseFormatError, "the market-data reply has no token");
-    return it->get<std::string>();
-  } catch (const beast::system_error& e) {
-    return realtime_error(e.code().message());
+    Status outcome = realtime_error("the exchange did not finish");
+    asio::co_spawn(io, post_once(stream, resolver, *url, payload, res), [&](std::exception_ptr ep, Status st) {
+      limit.cancel();
+      if (ep) {
+        try {
+          std::rethrow_exception(ep);
+        } catch (const std::exception& e) {
+          st = realtime_error(e.what());
+        }
+      }
+      outcome = std::move(st);
+    });
+    io.run();
+    if (timed_out && !outcome.ok())
+      return realtime_error("no answer from the market-data service within " +
+                            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(time_limit).count()) +
+                            " ms");
+    if (!outcome.ok()) return std::move(outcome).error();
   } catch (const std::exception& e) {
     return realtime_error(e.what());
   }
+
+  if (res.result_int() >= 400)
+    return realtime_error("HTTP status client error (" + std::to_string(res.result_int()) + " " +
+                          std::string(res.reason()) + ") for url (" + base_url + std::string(kSdkTokenPath) + ")");
+  nlohmann::json body;
+  try {
+    body = nlohmann::json::parse(res.body());
+  } catch (const nlohmann::json::exception& e) {
+    return Error::json(e.what());
+  }
+  auto it = body.is_object() ? body.find("token") : body.end();
+  if (!body.is_object() || it == body.end() || !it->is_string())
+    return SdkError::with_err(SdkError::Kind::ResponseFormatError, "the market-data reply has no token");
+  return it->get<std::string>();
 }
 
 Result<std::string> exchange_realtime_token(SdkCore& core) {

@@ -2,6 +2,7 @@
 // market-data service turns it into its own token over one HTTPS POST (certificates verified).
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "util/error.hpp"
@@ -19,8 +20,12 @@ inline constexpr std::string_view kSdkTokenPath = "/v1.0/vorel/auth/sdk-token";
 // The caller holds the session lock.
 Result<std::string> exchange_realtime_token(SdkCore& core);
 
+// The whole HTTPS exchange (resolve, connect, TLS, request and reply) ends within this limit.
+inline constexpr std::chrono::seconds kTokenTimeLimit{30};
+
 // POST {"payload": payload} to base_url + "/v1.0/vorel/auth/sdk-token" and return the reply's "token".
-// RealtimeError when the request fails or is refused (status 400 or more).
-Result<std::string> post_sdk_token(const std::string& base_url, const std::string& payload);
+// RealtimeError when the request fails, is refused (status 400 or more) or outlasts `time_limit`.
+Result<std::string> post_sdk_token(const std::string& base_url, const std::string& payload,
+                                   std::chrono::nanoseconds time_limit = kTokenTimeLimit);
 
 }  // namespace vorel::auth
