@@ -3,9 +3,11 @@
 // futures/options symbol maps and the event channel. Construction connects at once and starts the
 // event listener; there is no unconnected SdkCore.
 //
-// Lock order: the session mutex (lock()), then the connector mutex (lock_connector()). The account
-// map, the permissions, the API-key identity and each symbol map are locked alone. Nothing here ever
-// waits for the Python interpreter lock: callers release it before they call in.
+// Lock order: the session mutex (lock()), then the connector mutex (lock_connector()). Both cover
+// checking, building, registering and sending a call, never the wait for its reply: each caller waits
+// for its own reply with no lock held. The account map, the permissions, the API-key identity and each
+// symbol map are locked alone. Nothing here ever waits for the Python interpreter lock: callers release
+// it before they call in.
 #pragma once
 
 #include <atomic>
@@ -65,10 +67,10 @@ class SdkCore {
   // Stops the event listener, then disconnects.
   ~SdkCore();
 
-  // The session mutex, held by every session method and trading operation.
+  // The session mutex, held by the logins and by every operation while it checks and sends.
   std::unique_lock<std::mutex> lock() { return std::unique_lock(session_mutex_); }
 
-  // Exclusive use of the connector for one call (a waiting call holds it through its wait).
+  // Exclusive use of the connector while a call is registered and sent.
   class ConnectorLock {
    public:
     WsConnector& operator*() const { return *connector_; }
@@ -135,16 +137,24 @@ class SdkCore {
   }
 
   // ---- gateway calls ----
-  // A waiting call under the connector lock.
+  // A waiting call registered and sent under the connector lock; await it with await_reply after
+  // letting go of every lock.
   template <class Body>
-  Result<nlohmann::json> call(WaitingService service, const Body& body) {
+  Result<SentCall> send_query(const WaitingService& service, const Body& body) {
     auto connector = lock_connector();
-    return call_service(*connector, service, body);
+    return vorel::send_query(*connector, service, body);
+  }
+  // send_query, then the wait with no connector lock held (the caller's own locks stay as they are).
+  template <class Body>
+  Result<nlohmann::json> call(const WaitingService& service, const Body& body) {
+    auto sent = send_query(service, body);
+    if (!sent) return std::move(sent).error();
+    return await_reply(std::move(sent).value());
   }
   // An order call: the connector lock is held only until the request is on the wire. The caller then
   // releases the session lock and waits with wait_order_reply.
   template <class Body>
-  Result<PendingReply> send(OrderService service, const Command<Body>& command) {
+  Result<PendingReply> send(const OrderService& service, const Command<Body>& command) {
     auto connector = lock_connector();
     return send_order(*connector, service, command);
   }

@@ -84,13 +84,17 @@ void complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, cons
 // error comes back unchanged; a failed call becomes "Login Error, " + its text, and with
 // `failure_event` queues "login failed".
 template <class Body>
-Result<json> login_request(SdkCore& core, WaitingService service, const Body& body, bool failure_event,
+Result<json> login_request(SdkCore& core, const WaitingService& service, const Body& body, bool failure_event,
                            std::string_view target) {
-  auto connector = core.lock_connector();
-  if (!connector->connected()) {
-    if (auto s = connector->connect(); !s) return std::move(s).error();
+  std::optional<Result<SentCall>> sent;
+  {
+    auto connector = core.lock_connector();
+    if (!connector->connected()) {
+      if (auto s = connector->connect(); !s) return std::move(s).error();
+    }
+    sent.emplace(send_query(*connector, service, body));
   }
-  auto reply = call_service(*connector, service, body);
+  auto reply = *sent ? await_reply(std::move(*sent).value()) : Result<json>(std::move(*sent).error());
   if (reply) return reply;
   if (failure_event) queue_event(core, SdkEvent::of(SdkEvent::Kind::LoginFailed), target, kLoginFailedEventError);
   return to_login_error2(reply.error());
@@ -101,7 +105,7 @@ template <class FirstBody>
 Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string& personal_id,
                                                const std::string& cert_path,
                                                const std::optional<std::string>& cert_pass,
-                                               WaitingService first_service, const FirstBody& first_body,
+                                               const WaitingService& first_service, const FirstBody& first_body,
                                                std::string_view target, std::string_view proof_log,
                                                LoginKind kind) {
   auto loaded = load_signing_cert(cert_path, cert_pass.value_or(personal_id), personal_id);
@@ -138,7 +142,7 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
 
 // The one-request logins without certificate: DMA and API-key DMA.
 template <class Body>
-Result<std::vector<Account>> single_request_login(SdkCore& core, WaitingService service, const Body& body,
+Result<std::vector<Account>> single_request_login(SdkCore& core, const WaitingService& service, const Body& body,
                                                   std::string_view target, LoginKind kind) {
   auto result = login_request(core, service, body, true, target);
   if (!result) return std::move(result).error();
