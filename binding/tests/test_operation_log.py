@@ -11,13 +11,13 @@ GOLDEN = pathlib.Path(__file__).parent / "golden" / "operation_log.txt"
 
 NORMALISE = [
     (r"^\[[^]]*(TRACE|DEBUG|INFO|WARN|ERROR)\]", r"[\1]"),
-    (r"[0-9]+(\.[0-9]+)?(s|ms|µs|ns)$", "<dur>"),
-    (r'"_requestID":"?[0-9]+"?', '"_requestID":N'),
-    (r"20[0-9]{6}", "DATE"),
-    (r"20[0-9]{2}/[0-9]{2}/[0-9]{2}", "DATE"),
     (r'"_sign":"[^"]*"', '"_sign":S'),
     (r'"_sigs":"[0-9]+"', '"_sigs":X'),
     (r'"time":"[0-9]+"', '"time":T'),
+    (r'"_requestID":"?[0-9]+"?', '"_requestID":N'),
+    (r"[0-9]+(\.[0-9]+)?(s|ms|µs|ns)$", "<dur>"),
+    (r"\b20[0-9]{6}\b", "DATE"),
+    (r"\b20[0-9]{2}/[0-9]{2}/[0-9]{2}\b", "DATE"),
 ]
 
 
