@@ -58,6 +58,7 @@ const CoreSdkRecord& record_of(PyObject* self) {
 template <>
 struct Receiver<CoreSdkRecord> {
   static std::shared_ptr<vorel::SdkCore> core(PyObject* self) { return record_of(self).core; }
+  static const CoreSdkRecord& record(PyObject* self) { return record_of(self); }
 };
 
 namespace {
@@ -110,18 +111,8 @@ MethodRow session_method(const char* name, std::vector<std::string> params, std:
 // ---- callback setters ----
 
 template <std::size_t Slot>
-PyObject* set_callback(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    static constexpr const char* names[] = {"set_on_order",          "set_on_order_changed",
-                                            "set_on_filled",         "set_on_futopt_order",
-                                            "set_on_order_futopt_changed", "set_on_futopt_filled",
-                                            "set_on_event"};
-    ArgumentSpec spec{"CoreSDK", names[Slot], {"callback"}, 1};
-    auto a = bind_arguments(spec, args, kwargs);
-    rec.callbacks->set(Slot, a[0]);
-    Py_RETURN_NONE;
-  });
+void set_callback(const CoreSdkRecord& record, PyObject* callback) {
+  record.callbacks->set(Slot, callback);
 }
 
 constexpr const char* kLoginDoc =
@@ -145,10 +136,6 @@ constexpr const char* kApikeyDmaLoginDoc =
     "API Key login (DMA mode without certificate)\n\nArgs:\n    personal_id: User ID (身份證號)\n"
     "    api_key: API Key string\n\nReturns:\n    CustomReturnType with list of Account objects";
 
-template <PyCFunctionWithKeywords F>
-PyMethodDef callback_method(const char* name, const char* doc) {
-  return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F)), METH_VARARGS | METH_KEYWORDS, doc};
-}
 
 // Every read makes a new object sharing the one session core.
 PyObject* get_stock(PyObject* self, void*) {
@@ -177,17 +164,15 @@ TypeCell core_sdk_class{[] {
       session_method<session_logout, Returns::Plain>("logout", {}),
       session_method<session_exchange_realtime_token, Returns::ValueOrRaise>("exchange_realtime_token", {}),
       session_method<session_recover_event_data>("recover_event_data", {}),
+      session_method<set_callback<0>, Returns::None>("set_on_order", {"callback"}),
+      session_method<set_callback<1>, Returns::None>("set_on_order_changed", {"callback"}),
+      session_method<set_callback<2>, Returns::None>("set_on_filled", {"callback"}),
+      session_method<set_callback<3>, Returns::None>("set_on_futopt_order", {"callback"}),
+      session_method<set_callback<4>, Returns::None>("set_on_order_futopt_changed", {"callback"}),
+      session_method<set_callback<5>, Returns::None>("set_on_futopt_filled", {"callback"}),
+      session_method<set_callback<6>, Returns::None>("set_on_event", {"callback"}),
   };
   spec.methods = method_defs(rows);
-  spec.methods.insert(spec.methods.end(), {
-      callback_method<set_callback<0>>("set_on_order", "set_on_order($self, callback)\n--\n\n"),
-      callback_method<set_callback<1>>("set_on_order_changed", "set_on_order_changed($self, callback)\n--\n\n"),
-      callback_method<set_callback<2>>("set_on_filled", "set_on_filled($self, callback)\n--\n\n"),
-      callback_method<set_callback<3>>("set_on_futopt_order", "set_on_futopt_order($self, callback)\n--\n\n"),
-      callback_method<set_callback<4>>("set_on_order_futopt_changed", "set_on_order_futopt_changed($self, callback)\n--\n\n"),
-      callback_method<set_callback<5>>("set_on_futopt_filled", "set_on_futopt_filled($self, callback)\n--\n\n"),
-      callback_method<set_callback<6>>("set_on_event", "set_on_event($self, callback)\n--\n\n"),
-  });
   spec.getset = {
       PyGetSetDef{"stock", get_stock, nullptr, nullptr, nullptr},
       PyGetSetDef{"accounting", get_accounting, nullptr, nullptr, nullptr},

@@ -7,7 +7,8 @@
 // releases the interpreter lock around the call and converts the result back. A trailing parameter
 // that may be absent (std::optional, or a bool flag that defaults to false) is optional in Python, so
 // the text signature comes from the function too. Functions that take no session (request makers)
-// still check `self`.
+// still check `self`. Functions that take the object's own record instead of the session (the
+// callback setters) work on Python objects and keep the interpreter lock.
 //
 // While the call waits for the gateway on the interpreter's main thread, it looks at pending signals
 // every few tens of milliseconds: Ctrl-C ends the wait with KeyboardInterrupt and the call is abandoned.
@@ -15,6 +16,7 @@
 // Per class, a Receiver<Handle> says how `self` leads to the session core:
 //   template <> struct Receiver<StockHandle> {
 //     static std::shared_ptr<SdkCore> core(PyObject* self);   // raises for an object of another class
+//     static const Record& record(PyObject* self);            // only for functions taking the record
 //   };
 #pragma once
 
@@ -50,6 +52,7 @@ enum class Returns {
   Custom,          // CustomReturnType, also for failures
   ValueOrRaise,    // the value itself; a failure raises ValueError with the error's text
   Plain,           // the value itself (the function cannot fail)
+  None,            // None (the function returns nothing)
 };
 
 // The Python side of a parameter: what is taken from Python and how it becomes the C++ argument.
@@ -78,6 +81,13 @@ bool on_main_thread();
 // handler that raised fails the wait.
 Status check_signals_between_waits();
 
+// A Python object passed as it is (borrowed for the call).
+template <>
+struct PyArg<PyObject*> {
+  static constexpr bool optional = false;
+  static PyObject* from(PyObject* obj, const char*) { return obj; }
+};
+
 // One row of a method table.
 struct MethodRow {
   ArgumentSpec spec;
@@ -87,18 +97,23 @@ struct MethodRow {
 
 namespace detail {
 
+enum class Target { None, Session, Record };
+
 template <class F>
 struct Signature;
 template <class R, class... A>
-struct Signature<R (*)(SdkCore&, A...)> {
-  static constexpr bool needs_session = true;
-  using Result = R;
+struct Signature<R (*)(A...)> {
+  static constexpr Target target = Target::None;
   using Args = std::tuple<std::decay_t<A>...>;
 };
 template <class R, class... A>
-struct Signature<R (*)(A...)> {
-  static constexpr bool needs_session = false;
-  using Result = R;
+struct Signature<R (*)(SdkCore&, A...)> {
+  static constexpr Target target = Target::Session;
+  using Args = std::tuple<std::decay_t<A>...>;
+};
+template <class R, class Record, class... A>
+struct Signature<R (*)(const Record&, A...)> {
+  static constexpr Target target = Target::Record;
   using Args = std::tuple<std::decay_t<A>...>;
 };
 
@@ -141,6 +156,8 @@ template <Returns Style, class R>
 Ref result_to_py(R&& result) {
   if constexpr (Style == Returns::Custom) {
     return result_into_py(std::forward<R>(result));
+  } else if constexpr (Style == Returns::None) {
+    return Ref::none();
   } else if constexpr (Style == Returns::ValueOrRaise) {
     if (!result) raise(PyExc_ValueError, result.error().text());
     return into_py(std::move(result).value());
@@ -159,19 +176,26 @@ PyObject* trampoline(PyObject* self, PyObject* args, PyObject* kwargs) {
     using Sig = Signature<decltype(Fn)>;
     const ArgumentSpec& spec = *spec_of<Handle, Fn>;
     std::vector<PyObject*> bound = bind_arguments(spec, args, kwargs);
-    std::shared_ptr<SdkCore> core = Receiver<Handle>::core(self);
-    auto converted = convert_arguments<typename Sig::Args>(bound, spec);
-    auto result = run_released([&] {
-      return std::apply(
-          [&](auto&... a) {
-            if constexpr (Sig::needs_session)
-              return Fn(*core, std::move(a)...);
-            else
-              return Fn(std::move(a)...);
-          },
-          converted);
-    });
-    return result_to_py<Style>(std::move(result)).release();
+    if constexpr (Sig::target == Target::Record) {
+      const auto& record = Receiver<Handle>::record(self);
+      auto converted = convert_arguments<typename Sig::Args>(bound, spec);
+      std::apply([&](auto&... a) { Fn(record, a...); }, converted);
+      return Ref::none().release();
+    } else {
+      std::shared_ptr<SdkCore> core = Receiver<Handle>::core(self);
+      auto converted = convert_arguments<typename Sig::Args>(bound, spec);
+      auto result = run_released([&] {
+        return std::apply(
+            [&](auto&... a) {
+              if constexpr (Sig::target == Target::Session)
+                return Fn(*core, std::move(a)...);
+              else
+                return Fn(std::move(a)...);
+            },
+            converted);
+      });
+      return result_to_py<Style>(std::move(result)).release();
+    }
   });
 }
 
