@@ -56,7 +56,7 @@ Result<ms::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::
 #define ORDER_RESULT_EXAMPLE                                                                                  \
   "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: OrderResult {\n"                   \
   "    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n    branch_no: \"6460\",\n" \
-  "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n  }\n}"
+  "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}\n}"
 
 template <auto Fn, Returns Style = Returns::Custom>
 MethodRow stock_method(const char* name, std::vector<std::string> params, std::string doc) {
@@ -118,13 +118,15 @@ std::vector<MethodRow> stock_methods() {
           "    price ( string ) : Optional, the new price\n"
           "    price_type ( PriceType ) : Optional, the new price type\n\n"
           "Return:\n    A ModifyPrice object for modify_price()\n\n"
-          "For example :\nModifyPrice { seq_no: \"00000000001\", ..., price: \"500\", price_type: None }"),
+          "For example :\nchange = sdk.stock.make_modify_price_obj(order_res, \"501\")\n"
+          "sdk.stock.modify_price(account, change)"),
       stock_method<make_modify_quantity_obj, Returns::ValueOrRaise>(
           "make_modify_quantity_obj", {"order", "quantity"},
           "Set quantity change for order\n\nArgs:\n    order ( OrderResult ) : The order to change\n"
           "    quantity ( int ) : The new quantity, in shares\n\n"
           "Return:\n    A ModifyQuantity object for modify_quantity()\n\n"
-          "For example :\nModifyQuantity { seq_no: \"00000000001\", ..., quantity: 1000 }"),
+          "For example :\nchange = sdk.stock.make_modify_quantity_obj(order_res, 2000)\n"
+          "sdk.stock.modify_quantity(account, change)"),
       stock_method<stock::place_batch_order>(
           "batch_place_order", {"account", "orders"},
           "Send in a new batch order\n\nArgs:\n" ACCOUNT_ARG "    orders ( list[Order] ) : Up to 30 orders\n\n"
