@@ -190,3 +190,21 @@ def test_recovery_reply_that_is_not_a_record(session):
     result = session.sdk.recover_event_data()
     assert (result.is_success, result.data) == (False, None)
     assert "invalid type: integer `7`" in result.message, result.message
+
+
+def test_a_stalled_login_holds_up_nothing_and_a_logout_ends_it(gateway, user):
+    gateway.on(gl.MFA, lambda call: None)
+    sdk = m.CoreSDK(url=gateway.url)
+    login, login_box = run(lambda: sdk.login(PID, "pw", user.p12_path))
+    gateway.wait_for_call(gl.MFA)
+    query, query_box = run(sdk.recover_event_data)
+    query.join(10)
+    assert not query.is_alive(), "a call was held up by the stalled login"
+    assert query_box["result"].message == "Not Login Error"
+    logout, logout_box = run(sdk.logout)
+    logout.join(10)
+    assert logout_box.get("result") is True, "the logout waited behind the login"
+    login.join(10)
+    assert not login.is_alive(), "the login outlived the logout"
+    assert login_box["result"].is_success is False
+    assert sdk.recover_event_data().message == "Not Login Error"

@@ -10,14 +10,13 @@ namespace vorel::py {
 
 namespace {
 
-// Runs one login under the session lock; a successful one then loads the futures/options symbol maps
-// (taking the lock again for each refresh) before it answers, so conversions work from the first order.
+// Runs one login (logins one at a time; the login takes the session lock for its own steps); a
+// successful one then loads the futures/options symbol maps (taking the session lock for each refresh)
+// before it answers, so conversions work from the first order.
 template <class Login>
 Result<std::vector<Account>> login_then_load_maps(SdkCore& core, Login login) {
-  auto result = [&] {
-    auto lock = core.lock();
-    return login();
-  }();
+  auto logins = core.lock_login();
+  auto result = login();
   if (result) futopt::reload_symbol_maps(core);
   return result;
 }
@@ -44,8 +43,8 @@ Result<std::vector<Account>> session_dma_login(SdkCore& core, const std::string&
   return login_then_load_maps(core, [&] { return auth::dma_login(core, personal_id, pass); });
 }
 
-// No call waits for the gateway with the session lock held (only a login does), so logout gets it at
-// once and ends every waiting call by closing their connection.
+// No call waits for the gateway with the session lock held, so logout gets it at once and ends every
+// waiting call, a login's included, by closing their connection.
 bool session_logout(SdkCore& core) {
   auto lock = core.lock();
   return core.logout();

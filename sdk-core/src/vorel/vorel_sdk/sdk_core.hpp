@@ -67,8 +67,11 @@ class SdkCore {
   // Stops the event listener, then disconnects.
   ~SdkCore();
 
-  // The session mutex, held by the logins and by every operation while it checks and sends.
+  // The session mutex, held by every operation (and each step of a login) while it checks and sends.
   std::unique_lock<std::mutex> lock() { return std::unique_lock(session_mutex_); }
+  // Logins run one at a time: the caller of a login holds this for its whole run (taken before the
+  // session mutex, never while holding it).
+  std::unique_lock<std::mutex> lock_login() { return std::unique_lock(login_mutex_); }
 
   // Exclusive use of the connector while a call is registered and sent.
   class ConnectorLock {
@@ -103,6 +106,8 @@ class SdkCore {
   void fail_login();
   // Logout: LogoutAttempt queued, the session cleared, the connector disconnected at once.
   bool logout();
+  // The number of logouts so far (read under the session lock): a login that a logout overtook stops.
+  std::uint64_t logouts() const { return logouts_; }
 
   void clear_accounts();
   void fill_accounts(const std::vector<Account>& accounts, LoginKind kind);
@@ -163,7 +168,9 @@ class SdkCore {
   SdkCore(std::string version, EventSender events, SessionFlags flags, std::unique_ptr<WsConnector> connector);
   void clear_session();
 
+  std::mutex login_mutex_;
   std::mutex session_mutex_;
+  std::uint64_t logouts_ = 0;  // under the session mutex
   std::string version_;
   EventSender event_sender_;
   SessionFlags flags_;
