@@ -38,8 +38,7 @@ def test_stray_texts_then_a_drop_while_many_threads_wait(session):
         threads[name].start()
         session.gateway.wait_for_call(oprn, count=count)
 
-    # Order calls wait outside the connector's lock, so all of them are sent; the query that comes
-    # last holds the lock while it waits, as waiting calls do.
+    # Every call waits for its own reply with no lock held, so all of them are sent.
     symbols = ["1101", "1102", "1103"]
     for i, s in enumerate(symbols):
         start(s, lambda s=s: session.stock.place_order(session.stock_account, order(s)), gs.ORDER, i + 1)

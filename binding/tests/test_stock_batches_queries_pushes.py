@@ -196,9 +196,12 @@ def test_realized_gains_take_the_date_of_the_day_trade_query(session):
         return {"TAStatus": gs.ok_status(), "XBIFSINSS": {"XBIFSINSS": [{"XPIGAUGES": {"XPIGAUGES": [row]}}]}}
 
     session.gateway.on("RepXBIFSINS", quota)
-    session.gateway.on("RepXBBOPLDR", lambda call: {"TAStatus": gs.ok_status()})
-    result = session.accounting.realized_gains_and_loses_summary(session.stock_account)
-    assert (result.is_success, result.data) == (True, []), result.message
+    # No list, or no rows at its pointer: both readings succeed with an empty list.
+    for member in [{}, {"XBBOPACCS": [{}]}, {"XBBOPACCS": [{"XBBOPRNSS": {}}]}]:
+        session.gateway.on("RepXBBOPLDR", lambda call, member=member: {"TAStatus": gs.ok_status(), **member})
+        for method in (session.accounting.realized_gains_and_loses, session.accounting.realized_gains_and_loses_summary):
+            result = method(session.stock_account)
+            assert (result.is_success, result.data) == (True, []), (member, result.message)
     assert '"agld":"20240105"' in session.last_body("RepXBBOPLDR")
     assert '"date":"20240105","domn":"1","peri":"9","sbdm":"0","sett":"1234567","txcp":"QDV"' in \
         session.last_body("RepXBBOPLDR")

@@ -420,18 +420,18 @@ TEST(WsConnector, FirstCharsCountsCharactersNotBytes) {
 
 TEST(Services, CodesOfEveryOperation) {
   struct Case {
-    OrderService service;
+    const OrderService& service;
     const char* oprn;
   } orders[] = {{OrderService::PlaceOrder, "SetXBFTXOrd"},         {OrderService::FutoptModifyLot, "SetXBFTXOrd"},
                 {OrderService::BatchCancelOrder, "BatXBFTXOrd"},   {OrderService::FutoptBatchPlaceOrder, "BatXBFTXOrd"}};
   for (const auto& c : orders) {
-    const auto& e = service_entry(c.service);
+    const ServiceEntry& e = c.service;
     EXPECT_EQ(e.function.oprn, c.oprn);
     EXPECT_EQ(e.function.intf, "ICPXBF");
     EXPECT_TRUE(e.function.need_sign);
   }
   struct W {
-    WaitingService service;
+    const WaitingService& service;
     const char* oprn;
     const char* intf;
     bool sign;
@@ -454,14 +454,14 @@ TEST(Services, CodesOfEveryOperation) {
       {WaitingService::FutoptOrderResults, "GetXBFTXOrd", "ICPXBF", false},
   };
   for (const auto& w : waits) {
-    const auto& e = service_entry(w.service);
+    const ServiceEntry& e = w.service;
     SCOPED_TRACE(std::string(e.name));
     EXPECT_EQ(e.function.oprn, w.oprn);
     EXPECT_EQ(e.function.intf, w.intf);
     EXPECT_EQ(e.function.need_sign, w.sign);
   }
-  EXPECT_EQ(service_entry(WaitingService::FutoptOrderResults).name, "call_futopt_order_results");
-  EXPECT_EQ(service_entry(OrderService::FutoptBatchCancelOrder).name, "send_futopt_batch_cancel_order");
+  EXPECT_EQ(WaitingService::FutoptOrderResults.name, "call_futopt_order_results");
+  EXPECT_EQ(OrderService::FutoptBatchCancelOrder.name, "send_futopt_batch_cancel_order");
 }
 
 }  // namespace

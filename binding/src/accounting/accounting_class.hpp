@@ -18,7 +18,6 @@ struct RecordClass<AccountingHandle> {
       "Stock account data query\n\nFunction include : inventories(), realized_gains_and_loses(), maintenance().....etc";
   static constexpr TextForm text_form = TextForm::None;
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static std::vector<PyMethodDef> methods();
 };
 
 Ref accounting_create_object(std::shared_ptr<SdkCore> core);

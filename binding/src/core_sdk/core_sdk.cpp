@@ -25,6 +25,8 @@
 #include "py_runtime/errors.hpp"
 #include "py_runtime/instance.hpp"
 #include "py_runtime/interpreter_lock.hpp"
+#include "py_runtime/method_adapter.hpp"
+#include "core_sdk/recover_class.hpp"
 #include "accounting/accounting_class.hpp"
 #include "stock/stock_class.hpp"
 #include "util/log.hpp"
@@ -51,6 +53,16 @@ const CoreSdkRecord& record_of(PyObject* self) {
   if (!PyObject_TypeCheck(self, type)) raise(PyExc_TypeError, "descriptor requires a 'CoreSDK' object");
   return instance_of<CoreSdkRecord>(self)->record;
 }
+
+}  // namespace
+
+template <>
+struct Receiver<CoreSdkRecord> {
+  static std::shared_ptr<vorel::SdkCore> core(PyObject* self) { return record_of(self).core; }
+  static const CoreSdkRecord& record(PyObject* self) { return record_of(self); }
+};
+
+namespace {
 
 PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
@@ -117,117 +129,19 @@ int core_sdk_clear(PyObject* self) {
 
 // ---- session methods ----
 
-template <std::size_t N>
-std::vector<PyObject*> bind_params(const char* name, const std::array<const char*, N>& params, std::size_t required,
-                            PyObject* args, PyObject* kwargs) {
-  ArgumentSpec spec{"CoreSDK", name, {params.begin(), params.end()}, required};
-  return bind_arguments(spec, args, kwargs);
-}
-
-Ref accounts_result(vorel::Result<std::vector<vorel::Account>>&& result) { return result_into_py(std::move(result)); }
-
-PyObject* login(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    auto a = bind_params("login", std::array{"personal_id", "pass", "cert_path", "cert_pass"}, 3, args, kwargs);
-    auto id = from_py_named<std::string>(a[0], "personal_id");
-    auto pass = from_py_named<std::string>(a[1], "pass");
-    auto path = from_py_named<std::string>(a[2], "cert_path");
-    auto cert_pass = from_py_named<std::optional<std::string>>(a[3], "cert_pass");
-    auto core = rec.core;
-    auto result = without_gil([&] { return session_login(*core, id, pass, path, cert_pass); });
-    return accounts_result(std::move(result)).release();
-  });
-}
-
-PyObject* apikey_login(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    auto a = bind_params("apikey_login", std::array{"personal_id", "api_key", "cert_path", "cert_pass"}, 3, args, kwargs);
-    auto id = from_py_named<std::string>(a[0], "personal_id");
-    auto key = from_py_named<std::string>(a[1], "api_key");
-    auto path = from_py_named<std::string>(a[2], "cert_path");
-    auto cert_pass = from_py_named<std::optional<std::string>>(a[3], "cert_pass");
-    auto core = rec.core;
-    auto result = without_gil([&] { return session_apikey_login(*core, id, key, path, cert_pass); });
-    return accounts_result(std::move(result)).release();
-  });
-}
-
-PyObject* apikey_dma_login(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    auto a = bind_params("apikey_dma_login", std::array{"personal_id", "api_key"}, 2, args, kwargs);
-    auto id = from_py_named<std::string>(a[0], "personal_id");
-    auto key = from_py_named<std::string>(a[1], "api_key");
-    auto core = rec.core;
-    auto result = without_gil([&] { return session_apikey_dma_login(*core, id, key); });
-    return accounts_result(std::move(result)).release();
-  });
-}
-
-PyObject* dma_login(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    auto a = bind_params("dma_login", std::array{"personal_id", "pass"}, 2, args, kwargs);
-    auto id = from_py_named<std::string>(a[0], "personal_id");
-    auto pass = from_py_named<std::string>(a[1], "pass");
-    auto core = rec.core;
-    auto result = without_gil([&] { return session_dma_login(*core, id, pass); });
-    return accounts_result(std::move(result)).release();
-  });
-}
-
-PyObject* logout(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    bind_params("logout", std::array<const char*, 0>{}, 0, args, kwargs);
-    auto core = rec.core;
-    bool ok = without_gil([&] { return session_logout(*core); });
-    return to_py(ok).release();
-  });
-}
-
-PyObject* exchange_realtime_token(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    bind_params("exchange_realtime_token", std::array<const char*, 0>{}, 0, args, kwargs);
-    auto core = rec.core;
-    auto token = without_gil([&] { return session_exchange_realtime_token(*core); });
-    if (!token) raise(PyExc_ValueError, token.error().text());
-    return to_py(token.value()).release();
-  });
-}
-
-PyObject* recover_event_data(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    bind_params("recover_event_data", std::array<const char*, 0>{}, 0, args, kwargs);
-    auto core = rec.core;
-    auto result = without_gil([&] { return session_recover_event_data(*core); });
-    if (!result) return failure_into_py(result.error()).release();
-    return success_into_py(recover_list_into_py(std::move(result.value()))).release();
-  });
+template <auto Fn, Returns Style = Returns::Custom>
+MethodRow session_method(const char* name, std::vector<std::string> params, std::string doc = {}) {
+  return py::method<CoreSdkRecord, Fn, Style>("CoreSDK", name, std::move(params), std::move(doc));
 }
 
 // ---- callback setters ----
 
 template <std::size_t Slot>
-PyObject* set_callback(PyObject* self, PyObject* args, PyObject* kwargs) {
-  return guarded<PyObject*>(nullptr, [&] {
-    const auto& rec = record_of(self);
-    static constexpr const char* names[] = {"set_on_order",          "set_on_order_changed",
-                                            "set_on_filled",         "set_on_futopt_order",
-                                            "set_on_order_futopt_changed", "set_on_futopt_filled",
-                                            "set_on_event"};
-    auto a = bind_params(names[Slot], std::array{"callback"}, 1, args, kwargs);
-    rec.callbacks->set(Slot, a[0]);
-    Py_RETURN_NONE;
-  });
+void set_callback(const CoreSdkRecord& record, PyObject* callback) {
+  record.callbacks->set(Slot, callback);
 }
 
 constexpr const char* kLoginDoc =
-    "login($self, personal_id, pass, cert_path, cert_pass=None)\n--\n\n"
     "Login Vorel Qon with Your Account\n\nArgs:\npersonal_id( string ) : Your vorel account ID.\n"
     "password ( string ) : Your vorel account password\n"
     "cert_path ( string ) : Your certification path where you store\n"
@@ -239,21 +153,15 @@ constexpr const char* kLoginDoc =
     "    account_type: \"stock\",\n}]\n}";
 
 constexpr const char* kApikeyLoginDoc =
-    "apikey_login($self, personal_id, api_key, cert_path, cert_pass=None)\n--\n\n"
     "API Key login (normal mode with certificate)\n\nArgs:\n    personal_id: User ID (身份證號)\n"
     "    api_key: API Key string\n    cert_path: Path to certificate file\n"
     "    cert_pass: Optional certificate password (defaults to personal_id)\n\nReturns:\n"
     "    CustomReturnType with list of Account objects";
 
 constexpr const char* kApikeyDmaLoginDoc =
-    "apikey_dma_login($self, personal_id, api_key)\n--\n\n"
     "API Key login (DMA mode without certificate)\n\nArgs:\n    personal_id: User ID (身份證號)\n"
     "    api_key: API Key string\n\nReturns:\n    CustomReturnType with list of Account objects";
 
-template <PyCFunctionWithKeywords F>
-PyMethodDef method(const char* name, const char* doc) {
-  return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(F)), METH_VARARGS | METH_KEYWORDS, doc};
-}
 
 // Every read makes a new object sharing the one session core.
 PyObject* get_stock(PyObject* self, void*) {
@@ -276,22 +184,24 @@ TypeCell core_sdk_class{[] {
                 {Py_tp_dealloc, reinterpret_cast<void*>(core_sdk_dealloc)},
                 {Py_tp_traverse, reinterpret_cast<void*>(core_sdk_traverse)},
                 {Py_tp_clear, reinterpret_cast<void*>(core_sdk_clear)}};
-  spec.methods = {
-      method<login>("login", kLoginDoc),
-      method<dma_login>("dma_login", "dma_login($self, personal_id, pass)\n--\n\n"),
-      method<apikey_login>("apikey_login", kApikeyLoginDoc),
-      method<apikey_dma_login>("apikey_dma_login", kApikeyDmaLoginDoc),
-      method<logout>("logout", "logout($self)\n--\n\n"),
-      method<exchange_realtime_token>("exchange_realtime_token", "exchange_realtime_token($self)\n--\n\n"),
-      method<recover_event_data>("recover_event_data", "recover_event_data($self)\n--\n\n"),
-      method<set_callback<0>>("set_on_order", "set_on_order($self, callback)\n--\n\n"),
-      method<set_callback<1>>("set_on_order_changed", "set_on_order_changed($self, callback)\n--\n\n"),
-      method<set_callback<2>>("set_on_filled", "set_on_filled($self, callback)\n--\n\n"),
-      method<set_callback<3>>("set_on_futopt_order", "set_on_futopt_order($self, callback)\n--\n\n"),
-      method<set_callback<4>>("set_on_order_futopt_changed", "set_on_order_futopt_changed($self, callback)\n--\n\n"),
-      method<set_callback<5>>("set_on_futopt_filled", "set_on_futopt_filled($self, callback)\n--\n\n"),
-      method<set_callback<6>>("set_on_event", "set_on_event($self, callback)\n--\n\n"),
+  std::vector<MethodRow> rows = {
+      session_method<session_login>("login", {"personal_id", "pass", "cert_path", "cert_pass"}, kLoginDoc),
+      session_method<session_dma_login>("dma_login", {"personal_id", "pass"}),
+      session_method<session_apikey_login>("apikey_login", {"personal_id", "api_key", "cert_path", "cert_pass"},
+                                           kApikeyLoginDoc),
+      session_method<session_apikey_dma_login>("apikey_dma_login", {"personal_id", "api_key"}, kApikeyDmaLoginDoc),
+      session_method<session_logout, Returns::Plain>("logout", {}),
+      session_method<session_exchange_realtime_token, Returns::ValueOrRaise>("exchange_realtime_token", {}),
+      session_method<session_recover_event_data>("recover_event_data", {}),
+      session_method<set_callback<0>, Returns::None>("set_on_order", {"callback"}),
+      session_method<set_callback<1>, Returns::None>("set_on_order_changed", {"callback"}),
+      session_method<set_callback<2>, Returns::None>("set_on_filled", {"callback"}),
+      session_method<set_callback<3>, Returns::None>("set_on_futopt_order", {"callback"}),
+      session_method<set_callback<4>, Returns::None>("set_on_order_futopt_changed", {"callback"}),
+      session_method<set_callback<5>, Returns::None>("set_on_futopt_filled", {"callback"}),
+      session_method<set_callback<6>, Returns::None>("set_on_event", {"callback"}),
   };
+  spec.methods = method_defs(rows);
   spec.getset = {
       PyGetSetDef{"stock", get_stock, nullptr, nullptr, nullptr},
       PyGetSetDef{"accounting", get_accounting, nullptr, nullptr, nullptr},

@@ -1,7 +1,5 @@
 #include "core_sdk/session_calls.hpp"
 
-#include "core_sdk/recover_class.hpp"
-#include "py_runtime/convert.hpp"
 #include "vorel/vorel_sdk/auth/auth.hpp"
 #include "vorel/vorel_sdk/auth/realtime_token.hpp"
 #include "vorel/vorel_sdk/futopt/symbol_mapping.hpp"
@@ -12,14 +10,13 @@ namespace vorel::py {
 
 namespace {
 
-// Runs one login under the session lock; a successful one then loads the futures/options symbol maps
-// (taking the lock again for each refresh) before it answers, so conversions work from the first order.
+// Runs one login (logins one at a time; the login takes the session lock for its own steps); a
+// successful one then loads the futures/options symbol maps (taking the session lock for each refresh)
+// before it answers, so conversions work from the first order.
 template <class Login>
 Result<std::vector<Account>> login_then_load_maps(SdkCore& core, Login login) {
-  auto result = [&] {
-    auto lock = core.lock();
-    return login();
-  }();
+  auto logins = core.lock_login();
+  auto result = login();
   if (result) futopt::reload_symbol_maps(core);
   return result;
 }
@@ -46,21 +43,16 @@ Result<std::vector<Account>> session_dma_login(SdkCore& core, const std::string&
   return login_then_load_maps(core, [&] { return auth::dma_login(core, personal_id, pass); });
 }
 
+// No call waits for the gateway with the session lock held, so logout gets it at once and ends every
+// waiting call, a login's included, by closing their connection.
 bool session_logout(SdkCore& core) {
   auto lock = core.lock();
   return core.logout();
 }
 
-Result<std::string> session_exchange_realtime_token(SdkCore& core) {
-  auto lock = core.lock();
-  return auth::exchange_realtime_token(core);
-}
+// Both take the session lock themselves, only to check and send.
+Result<std::string> session_exchange_realtime_token(SdkCore& core) { return auth::exchange_realtime_token(core); }
 
-Result<std::vector<models::Recover>> session_recover_event_data(SdkCore& core) {
-  auto lock = core.lock();
-  return recover_event_data(core);
-}
-
-Ref recover_list_into_py(std::vector<models::Recover>&& rows) { return into_py(std::move(rows)); }
+Result<std::vector<models::Recover>> session_recover_event_data(SdkCore& core) { return recover_event_data(core); }
 
 }  // namespace vorel::py

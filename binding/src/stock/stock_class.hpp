@@ -18,7 +18,6 @@ struct RecordClass<StockHandle> {
       "Stock trading function\n\nFunction include : place_order() ,  modify_price(), cancel_order() …etc";
   static constexpr TextForm text_form = TextForm::None;
   static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static std::vector<PyMethodDef> methods();
 };
 
 // A new Stock object holding a share of `core`.

@@ -1,5 +1,6 @@
 #include "vorel/ws_connector.hpp"
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -120,20 +121,54 @@ Result<PendingReply> WsConnector::send_text_call(std::string request_id, const s
   return pending;
 }
 
-Result<nlohmann::json> WsConnector::await_reply(PendingReply& reply, const std::string& request_text_form) {
+namespace {
+
+thread_local const WaitCheckScope::Check* current_wait_check = nullptr;
+
+struct WaitOutcome {
+  transport::ReplyResult result;
+  bool stopped_by_check = false;
+};
+
+WaitOutcome wait_with_check(PendingReply& reply, std::chrono::nanoseconds deadline) {
+  const WaitCheckScope::Check* check = current_wait_check;
+  if (!check) return {reply.wait_for(deadline)};
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now());
+    transport::ReplyResult result = reply.wait_for(std::clamp(left, std::chrono::nanoseconds(0),
+                                                              std::chrono::nanoseconds(kWaitCheckSlice)));
+    if (result.ok() || !transport::is_timeout(result.error()) || left <= kWaitCheckSlice) return {std::move(result)};
+    if (Status st = (*check)(); !st.ok()) return {std::move(st).error(), true};
+  }
+}
+
+}  // namespace
+
+WaitCheckScope::WaitCheckScope(Check check) : check_(std::move(check)), outer_(current_wait_check) {
+  current_wait_check = &check_;
+}
+
+WaitCheckScope::~WaitCheckScope() { current_wait_check = outer_; }
+
+Result<nlohmann::json> await_reply(SentCall call) {
+  PendingReply& reply = call.pending;
   log::trace(kConnectorTarget, "sent method call to browser via websocket");
-  const std::string form = mask_record_text(request_text_form);
+  const std::string form = mask_record_text(call.request_text_form);
   log::trace(kConnectorTarget, "waiting for response from call registry: " + reply.request_id() + " " +
                                    text::quoted(first_chars(form, 400)));
-  transport::ReplyResult result = wait_reply(reply, settings_.call_timeout);
-  if (!result.ok() && transport::is_timeout(result.error())) return std::move(result).error();
+  WaitOutcome outcome = wait_with_check(reply, call.deadline);
+  transport::ReplyResult& result = outcome.result;
+  if (outcome.stopped_by_check || (!result.ok() && transport::is_timeout(result.error())))
+    return std::move(result).error();
   log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + text::quoted(form));
   if (!result.ok()) return std::move(result).error();
   return check_response_status(std::move(result).value());
 }
 
 transport::ReplyResult wait_reply(PendingReply& reply, std::chrono::nanoseconds deadline) {
-  return reply.wait_for(deadline);
+  return wait_with_check(reply, deadline).result;
 }
 
 Result<nlohmann::json> wait_order_reply(PendingReply reply, std::chrono::nanoseconds deadline) {

@@ -1,7 +1,8 @@
 // The gateway connector: the session's one handle on the gateway. It opens the connection and starts
 // its receive thread, draws request identifiers, holds the signer, and runs every service call: the
-// method-call text is built, signed when the service asks for it, registered and sent; waiting calls
-// then wait for their reply, order calls hand the pending reply back.
+// method-call text is built, signed when the service asks for it, registered and sent. Only that much
+// runs under the connector's holder's lock: every caller then waits for its own reply (matched by
+// request identifier) with no lock held, so one stalled call never holds up another.
 //
 // Fate of a call, in one place:
 //   - not connected: ConnectionClosed, no identifier drawn, nothing sent;
@@ -9,13 +10,15 @@
 //     when the connection ends first);
 //   - the send failed: the registration is taken back and the error returned (a queued frame never
 //     counts as failed);
-//   - the caller stopped waiting: its registration is removed and a late reply is logged and dropped.
+//   - the caller stopped waiting (or its thread's wait check failed): its registration is removed and a
+//     late reply is logged and dropped.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +68,32 @@ namespace detail {
 struct ConnectionRun;
 }
 
+// A waiting call on the wire: its pending reply, the request's text form for the log lines and how
+// long the caller may wait.
+struct SentCall {
+  PendingReply pending;
+  std::string request_text_form;
+  std::chrono::nanoseconds deadline = kCallTimeout;
+};
+
+// How the calling thread waits for its replies. A thread that must stay responsive (the interpreter's
+// main thread, for Ctrl-C) installs a check for the scope of its call; the wait then runs in short
+// slices and asks the check between them. A failing check ends the wait with its error, and the call
+// is abandoned like any other.
+class WaitCheckScope {
+ public:
+  using Check = std::function<Status()>;
+  explicit WaitCheckScope(Check check);
+  ~WaitCheckScope();
+  WaitCheckScope(const WaitCheckScope&) = delete;
+  WaitCheckScope& operator=(const WaitCheckScope&) = delete;
+
+ private:
+  Check check_;
+  const Check* outer_;
+};
+inline constexpr std::chrono::milliseconds kWaitCheckSlice{50};
+
 // A request body as it goes on the wire: a Command by its envelope writer, a bare login record by its
 // own `request_json` (found by argument-dependent lookup).
 template <class Body>
@@ -102,13 +131,16 @@ class WsConnector {
   template <class Body>
   Result<PendingReply> send_method_call(const Body& body, const GatewayFunction& fn);
 
-  // send_method_call, then the wait for the reply and its status check. The whole reply on success.
+  // send_method_call for a waiting call: the pending reply with what its wait needs.
+  template <class Body>
+  Result<SentCall> send_call(const Body& body, const GatewayFunction& fn);
+
+  // send_call, then await_reply: the whole reply on success.
   template <class Body>
   Result<nlohmann::json> call_method(const Body& body, const GatewayFunction& fn);
 
  private:
   Result<PendingReply> send_text_call(std::string request_id, const std::string& text);
-  Result<nlohmann::json> await_reply(PendingReply& reply, const std::string& request_text_form);
   void retire(std::shared_ptr<detail::ConnectionRun> run);
 
   ConnectorSettings settings_;
@@ -125,8 +157,13 @@ class WsConnector {
   std::shared_ptr<detail::ConnectionRun> run_;
 };
 
-// Waits for one reply result, at most `deadline`, without polling.
+// Waits for one reply result, at most `deadline`, without polling (in slices when the thread installed
+// a wait check).
 transport::ReplyResult wait_reply(PendingReply& reply, std::chrono::nanoseconds deadline);
+
+// The wait of a waiting call, made with no lock held: its trace lines, the reply checked like every
+// reply, or the error that came instead. Consumes the call.
+Result<nlohmann::json> await_reply(SentCall call);
 
 // The wait of an order call, made after the session and connector locks are released: the reply,
 // checked like every reply, or the error that came instead. Consumes the pending reply.
@@ -151,10 +188,17 @@ Result<PendingReply> WsConnector::send_method_call(const Body& body, const Gatew
 }
 
 template <class Body>
-Result<nlohmann::json> WsConnector::call_method(const Body& body, const GatewayFunction& fn) {
+Result<SentCall> WsConnector::send_call(const Body& body, const GatewayFunction& fn) {
   auto pending = send_method_call(body, fn);
   if (!pending.ok()) return std::move(pending).error();
-  return await_reply(*pending, text_form(body));
+  return SentCall{std::move(pending).value(), text_form(body), settings_.call_timeout};
+}
+
+template <class Body>
+Result<nlohmann::json> WsConnector::call_method(const Body& body, const GatewayFunction& fn) {
+  auto sent = send_call(body, fn);
+  if (!sent.ok()) return std::move(sent).error();
+  return await_reply(std::move(sent).value());
 }
 
 }  // namespace vorel

@@ -2,20 +2,20 @@
 
 #include "util/log.hpp"
 #include "vorel/command.hpp"
-#include "vorel/methods/services.hpp"
-#include "vorel/vorel_sdk/sdk_core.hpp"
+#include "vorel/vorel_sdk/operation.hpp"
 
 namespace vorel {
 
 Result<std::vector<models::Recover>> recover_event_data(SdkCore& core) {
-  if (auto s = core.check_logged_in(); !s) return std::move(s).error();
-  log::debug("sdk_core::vorel::vorel_sdk::event", "[recover_event_data]");
-  Command<RecoverEvent> command{std::nullopt, core.stock_common(), RecoverEvent{}, 1};
-  auto reply = core.call(WaitingService::RecoverEvent, command);
+  auto reply = query_call(core, WaitingService::RecoverEvent, [&]() -> Result<Command<RecoverEvent>> {
+    if (auto s = core.check_logged_in(); !s) return std::move(s).error();
+    log::debug("sdk_core::vorel::vorel_sdk::event", "[recover_event_data]");
+    return Command<RecoverEvent>{std::nullopt, core.stock_common(), RecoverEvent{}, 1};
+  });
   if (!reply) return std::move(reply).error();
+  // A reply that is there but is not the record fails with its decoding text, as every reply does.
   auto response = models::read_recover_response(reply.value());
-  // A reply that is not a record at all reads as no counts.
-  if (!response) return std::vector<models::Recover>{};
+  if (!response) return std::move(response).error();
   return models::parse_recover_response(std::move(response.value()));
 }
 

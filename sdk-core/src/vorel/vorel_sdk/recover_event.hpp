@@ -18,7 +18,7 @@ struct RecoverEvent {};
 inline void write_members(const RecoverEvent&, nlohmann::json&) {}
 inline std::string text_form(const RecoverEvent&) { return "RecoverEvent"; }
 
-// The caller holds the session lock. NotLoginError before a login; nothing is sent then.
+// Takes the session lock to send; waits with none. NotLoginError before a login; nothing is sent then.
 Result<std::vector<models::Recover>> recover_event_data(SdkCore& core);
 
 }  // namespace vorel

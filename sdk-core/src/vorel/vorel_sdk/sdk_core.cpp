@@ -140,6 +140,7 @@ void SdkCore::complete_login(LoginOutcome outcome) {
 void SdkCore::fail_login() { clear_session(); }
 
 bool SdkCore::logout() {
+  ++logouts_;
   log::info(log::kClient, "[logout] user manually logout");
   if (!send_event(event_sender_, SdkEvent::of(SdkEvent::Kind::LogoutAttempt)))
     log::error("sdk_core::vorel::vorel_sdk::auth::auth", "send logout info error");

@@ -3,9 +3,11 @@
 // futures/options symbol maps and the event channel. Construction connects at once and starts the
 // event listener; there is no unconnected SdkCore.
 //
-// Lock order: the session mutex (lock()), then the connector mutex (lock_connector()). The account
-// map, the permissions, the API-key identity and each symbol map are locked alone. Nothing here ever
-// waits for the Python interpreter lock: callers release it before they call in.
+// Lock order: the session mutex (lock()), then the connector mutex (lock_connector()). Both cover
+// checking, building, registering and sending a call, never the wait for its reply: each caller waits
+// for its own reply with no lock held. The account map, the permissions, the API-key identity and each
+// symbol map are locked alone. Nothing here ever waits for the Python interpreter lock: callers release
+// it before they call in.
 #pragma once
 
 #include <atomic>
@@ -65,10 +67,13 @@ class SdkCore {
   // Disconnects; the event listener forwards the final disconnect and then ends with its channel.
   ~SdkCore();
 
-  // The session mutex, held by every session method and trading operation.
+  // The session mutex, held by every operation (and each step of a login) while it checks and sends.
   std::unique_lock<std::mutex> lock() { return std::unique_lock(session_mutex_); }
+  // Logins run one at a time: the caller of a login holds this for its whole run (taken before the
+  // session mutex, never while holding it).
+  std::unique_lock<std::mutex> lock_login() { return std::unique_lock(login_mutex_); }
 
-  // Exclusive use of the connector for one call (a waiting call holds it through its wait).
+  // Exclusive use of the connector while a call is registered and sent.
   class ConnectorLock {
    public:
     WsConnector& operator*() const { return *connector_; }
@@ -101,6 +106,8 @@ class SdkCore {
   void fail_login();
   // Logout: LogoutAttempt queued, the session cleared, the connector disconnected at once.
   bool logout();
+  // The number of logouts so far (read under the session lock): a login that a logout overtook stops.
+  std::uint64_t logouts() const { return logouts_; }
 
   void clear_accounts();
   void fill_accounts(const std::vector<Account>& accounts, LoginKind kind);
@@ -135,16 +142,24 @@ class SdkCore {
   }
 
   // ---- gateway calls ----
-  // A waiting call under the connector lock.
+  // A waiting call registered and sent under the connector lock; await it with await_reply after
+  // letting go of every lock.
   template <class Body>
-  Result<nlohmann::json> call(WaitingService service, const Body& body) {
+  Result<SentCall> send_query(const WaitingService& service, const Body& body) {
     auto connector = lock_connector();
-    return call_service(*connector, service, body);
+    return vorel::send_query(*connector, service, body);
+  }
+  // send_query, then the wait with no connector lock held (the caller's own locks stay as they are).
+  template <class Body>
+  Result<nlohmann::json> call(const WaitingService& service, const Body& body) {
+    auto sent = send_query(service, body);
+    if (!sent) return std::move(sent).error();
+    return await_reply(std::move(sent).value());
   }
   // An order call: the connector lock is held only until the request is on the wire. The caller then
   // releases the session lock and waits with wait_order_reply.
   template <class Body>
-  Result<PendingReply> send(OrderService service, const Command<Body>& command) {
+  Result<PendingReply> send(const OrderService& service, const Command<Body>& command) {
     auto connector = lock_connector();
     return send_order(*connector, service, command);
   }
@@ -153,7 +168,9 @@ class SdkCore {
   SdkCore(std::string version, EventSender events, SessionFlags flags, std::unique_ptr<WsConnector> connector);
   void clear_session();
 
+  std::mutex login_mutex_;
   std::mutex session_mutex_;
+  std::uint64_t logouts_ = 0;  // under the session mutex
   std::string version_;
   EventSender event_sender_;
   SessionFlags flags_;

@@ -9,6 +9,7 @@
 
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "transport/transport_error.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/vorel_sdk/auth/cert_signer.hpp"
 
@@ -23,6 +24,16 @@ using nlohmann::json;
 constexpr std::string_view kNoticeEventError = "ChangePass event send error";
 constexpr std::string_view kLoginFailedEventError = "send login failed error";
 constexpr std::string_view kLoggedInEventError = "send ws connected info error";
+
+// The logouts the session had seen when this thread's login began. A logout from another thread
+// overtakes the login: its next step under the session lock finds the count changed and ends it.
+thread_local std::uint64_t login_started_after = 0;
+
+// Checked under the session lock before each step that changes the session or sends.
+Status still_current(const SdkCore& core) {
+  if (core.logouts() != login_started_after) return transport::connection_closed_error();
+  return {};
+}
 
 // A closed event channel never fails a login: the event is dropped and the loss logged.
 void queue_event(SdkCore& core, SdkEvent event, std::string_view target, std::string_view error_text) {
@@ -68,8 +79,8 @@ json person_json(const PersonalInfo& p) {
   return o;
 }
 
-void complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, const PersonalInfo& person,
-              std::optional<std::set<Permission>> permissions, std::string_view target) {
+Status complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, const PersonalInfo& person,
+                std::optional<std::set<Permission>> permissions, std::string_view target) {
   LoginOutcome outcome;
   outcome.log_target = target;
   outcome.accounts = std::move(accounts);
@@ -77,20 +88,34 @@ void complete(SdkCore& core, std::vector<Account> accounts, LoginKind kind, cons
   outcome.person = person_json(person);
   outcome.api_key_id = person.aupt;
   outcome.permissions = std::move(permissions);
+  auto session = core.lock();
+  if (Status st = still_current(core); !st) return st;
   core.complete_login(std::move(outcome));
+  return {};
+}
+
+void set_clerk(SdkCore& core, std::string_view clerk) {
+  auto session = core.lock();
+  core.set_clerk(std::string(clerk));
 }
 
 // Connects when needed, then sends one login record and waits for its reply. The connection's own
 // error comes back unchanged; a failed call becomes "Login Error, " + its text, and with
 // `failure_event` queues "login failed".
 template <class Body>
-Result<json> login_request(SdkCore& core, WaitingService service, const Body& body, bool failure_event,
+Result<json> login_request(SdkCore& core, const WaitingService& service, const Body& body, bool failure_event,
                            std::string_view target) {
-  auto connector = core.lock_connector();
-  if (!connector->connected()) {
-    if (auto s = connector->connect(); !s) return std::move(s).error();
+  std::optional<Result<SentCall>> sent;
+  {
+    auto session = core.lock();
+    if (Status st = still_current(core); !st) return std::move(st).error();
+    auto connector = core.lock_connector();
+    if (!connector->connected()) {
+      if (auto s = connector->connect(); !s) return std::move(s).error();
+    }
+    sent.emplace(send_query(*connector, service, body));
   }
-  auto reply = call_service(*connector, service, body);
+  auto reply = *sent ? await_reply(std::move(*sent).value()) : Result<json>(std::move(*sent).error());
   if (reply) return reply;
   if (failure_event) queue_event(core, SdkEvent::of(SdkEvent::Kind::LoginFailed), target, kLoginFailedEventError);
   return to_login_error2(reply.error());
@@ -101,13 +126,17 @@ template <class FirstBody>
 Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string& personal_id,
                                                const std::string& cert_path,
                                                const std::optional<std::string>& cert_pass,
-                                               WaitingService first_service, const FirstBody& first_body,
+                                               const WaitingService& first_service, const FirstBody& first_body,
                                                std::string_view target, std::string_view proof_log,
                                                LoginKind kind) {
   auto loaded = load_signing_cert(cert_path, cert_pass.value_or(personal_id), personal_id);
   if (!loaded) return std::move(loaded).error();
   auto cert = std::make_shared<const SigningCert>(std::move(loaded.value()));
-  core.begin_login(std::make_shared<CertSigner>(cert));
+  {
+    auto session = core.lock();
+    if (Status st = still_current(core); !st) return std::move(st).error();
+    core.begin_login(std::make_shared<CertSigner>(cert));
+  }
 
   auto first = login_request(core, first_service, first_body, false, target);
   if (!first) return std::move(first).error();
@@ -122,7 +151,7 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
                                                cert_serial_text(*cert));
   auto second = login_request(core, WaitingService::AuthenticatePhase2, proof, true, target);
   if (!second) return std::move(second).error();
-  core.set_clerk(std::string(models::kClerkCertificate));
+  set_clerk(core, models::kClerkCertificate);
 
   auto reply2 = read_reply(second.value());
   if (!reply2) return std::move(reply2).error();
@@ -132,36 +161,45 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
   auto accounts = models::accounts_from_reply(*reply2);
   if (!accounts) return std::move(accounts).error();
   if (accounts->empty()) return SdkError::of(SdkError::Kind::NoTradeAccountError);
-  complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions), target);
+  if (Status st = complete(core, accounts.value(), kind, reply1->XPSAUTHN, std::move(permissions), target); !st)
+    return std::move(st).error();
   return accounts;
 }
 
 // The one-request logins without certificate: DMA and API-key DMA.
 template <class Body>
-Result<std::vector<Account>> single_request_login(SdkCore& core, WaitingService service, const Body& body,
+Result<std::vector<Account>> single_request_login(SdkCore& core, const WaitingService& service, const Body& body,
                                                   std::string_view target, LoginKind kind) {
   auto result = login_request(core, service, body, true, target);
   if (!result) return std::move(result).error();
   auto reply = read_reply(result.value());
   if (!reply) return std::move(reply).error();
-  core.set_clerk(std::string(models::kClerkDma));
+  set_clerk(core, models::kClerkDma);
   announce_notice(core, reply->XPSAUTHN, target);
   std::optional<std::set<Permission>> permissions;
   if (kind == LoginKind::ApiKeyDma) permissions = permissions_of(*reply, "apikey_dma_login");
 
   auto accounts = models::dma_accounts_from_reply(*reply);
   if (!accounts) return std::move(accounts).error();
-  complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions), target);
+  if (Status st = complete(core, accounts.value(), kind, reply->XPSAUTHN, std::move(permissions), target); !st)
+    return std::move(st).error();
   return accounts;
 }
 
 // Runs one login after forgetting the previous person; any failure leaves the session logged out
-// with no signer.
+// with no signer. The session lock is held for each step, never while the gateway is awaited.
 template <class Steps>
 Result<std::vector<Account>> fresh_login(SdkCore& core, Steps&& steps) {
-  core.begin_login(nullptr);
+  {
+    auto session = core.lock();
+    core.begin_login(nullptr);
+    login_started_after = core.logouts();
+  }
   Result<std::vector<Account>> result = steps();
-  if (!result) core.fail_login();
+  if (!result) {
+    auto session = core.lock();
+    core.fail_login();
+  }
   return result;
 }
 

@@ -1,5 +1,6 @@
-// The login flows and logout. Each runs with the session core's lock held by its caller and takes the
-// connector's lock only around its requests. Logout is SdkCore::logout.
+// The login flows. Logins run one at a time (their caller holds SdkCore::lock_login()); each takes the
+// session lock for its own steps and around its sends, never while it waits for the gateway, so a
+// logout from another thread ends a login that waits. Logout is SdkCore::logout.
 //
 // Every login first forgets the previous person (signer, certificate, accounts, permissions, logged-in
 // flag), so no request is ever signed with an earlier person's key; a login that fails at any step

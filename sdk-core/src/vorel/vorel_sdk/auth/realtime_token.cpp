@@ -17,7 +17,7 @@
 #include "util/log.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/models/auth/login_request.hpp"
-#include "vorel/vorel_sdk/sdk_core.hpp"
+#include "vorel/vorel_sdk/operation.hpp"
 
 namespace vorel::auth {
 
@@ -158,10 +158,18 @@ Result<std::string> post_sdk_token(const std::string& base_url, const std::strin
 }
 
 Result<std::string> exchange_realtime_token(SdkCore& core) {
-  if (auto s = core.check_permission(Permission::MarketData); !s) return std::move(s).error();
-  log::info(kTarget, "[login] exchange_realtime_token");
-  auto reply = core.call(WaitingService::AuthEncrypt, models::AuthEncrypt{});
-  if (!reply) return to_login_error2(reply.error());
+  // The session lock covers the check and the send only: neither the gateway's reply nor the
+  // market-data service is awaited with it held.
+  auto reply = query_call(core, WaitingService::AuthEncrypt, [&]() -> Result<models::AuthEncrypt> {
+    if (auto s = core.check_permission(Permission::MarketData); !s) return std::move(s).error();
+    log::info(kTarget, "[login] exchange_realtime_token");
+    return models::AuthEncrypt{};
+  });
+  if (!reply) {
+    // A refused permission is not a failed call.
+    if (const SdkError* e = reply.error().sdk_error(); e && e->kind == SdkError::Kind::PermissionDenied) return reply.error();
+    return to_login_error2(reply.error());
+  }
   const nlohmann::json* auth = nullptr;
   auto ptr = nlohmann::json::json_pointer("/XPSAUTHN/auth");
   if (reply->contains(ptr)) auth = &reply->at(ptr);

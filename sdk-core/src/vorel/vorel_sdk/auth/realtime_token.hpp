@@ -17,7 +17,7 @@ namespace vorel::auth {
 inline constexpr std::string_view kRealtimeRestUrl = "https://api.tindo-realtime.com/marketdata";
 inline constexpr std::string_view kSdkTokenPath = "/v1.0/vorel/auth/sdk-token";
 
-// The caller holds the session lock.
+// Takes the session lock only to check and send; nothing is awaited with it held.
 Result<std::string> exchange_realtime_token(SdkCore& core);
 
 // The whole HTTPS exchange (resolve, connect, TLS, request and reply) ends within this limit.

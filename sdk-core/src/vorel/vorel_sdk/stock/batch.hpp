@@ -1,5 +1,5 @@
 // Stock batch operations: up to 30 orders or changes in one signed request, and the two look-ups of
-// the batches sent today. The session lock is held by the caller.
+// the batches sent today.
 #pragma once
 
 #include <vector>
@@ -15,11 +15,12 @@
 
 namespace vorel::stock {
 
-Result<PendingReply> place_batch_order(SdkCore& core, Account account, std::vector<models::stock::Order> orders);
-Result<PendingReply> modify_batch_quantity(SdkCore& core, Account account,
-                                           std::vector<models::stock::ModifyQuantity> orders);
-Result<PendingReply> modify_batch_price(SdkCore& core, Account account, std::vector<models::stock::ModifyPrice> orders);
-Result<PendingReply> cancel_batch_order(SdkCore& core, Account account, std::vector<models::stock::OrderResult> orders);
+using BatchOutcome = Result<std::vector<models::stock::OrderResult>>;
+
+BatchOutcome place_batch_order(SdkCore& core, Account account, std::vector<models::stock::Order> orders);
+BatchOutcome modify_batch_quantity(SdkCore& core, Account account, std::vector<models::stock::ModifyQuantity> orders);
+BatchOutcome modify_batch_price(SdkCore& core, Account account, std::vector<models::stock::ModifyPrice> orders);
+BatchOutcome cancel_batch_order(SdkCore& core, Account account, std::vector<models::stock::OrderResult> orders);
 
 Result<std::vector<models::stock::BatchResult>> query_batch_order_list(SdkCore& core, Account account);
 Result<std::vector<models::stock::OrderResult>> query_batch_order_detail(SdkCore& core, Account account,

@@ -1,5 +1,5 @@
 // Stock account queries behind Accounting: inventories, bank balance, unrealized and realized gains,
-// the realized summary, margin maintenance and settlements. The session lock is held by the caller.
+// the realized summary, margin maintenance and settlements.
 #pragma once
 
 #include <string>

@@ -1,14 +1,16 @@
 #include "vorel/vorel_sdk/stock/order.hpp"
 
-#include "vorel/vorel_sdk/user_def.hpp"
-
 #include "util/log.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
+#include "vorel/vorel_sdk/operation.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
+#include "vorel/vorel_sdk/user_def.hpp"
 
 namespace vorel::stock {
 
 namespace {
+
+namespace ms = models::stock;
 
 const char* flag(bool b) { return b ? "true" : "false"; }
 
@@ -16,15 +18,79 @@ void queue_event(SdkCore& core, SdkEvent event) {
   if (!send_event(core.event_sender(), std::move(event))) log::error("sdk_core::vorel::vorel_sdk", "send event error");
 }
 
-Status check_stock_trading(const SdkCore& core, const Account& account) {
-  return core.check_trading_account(account, Market::Stock, Permission::StockTrading);
+template <class Body>
+Command<Body> order_command(const SdkCore& core, const Account& account, std::optional<Oxtp> oxtp, bool is_async,
+                            Body body) {
+  return Command<Body>{account, order_header(core, oxtp, is_async), std::move(body), 1};
 }
 
-template <class Body>
-Result<PendingReply> send(SdkCore& core, OrderService service, Account account, StockCommon header, Body body) {
-  Command<Body> command{std::move(account), std::move(header), std::move(body), 1};
-  return core.send(service, command);
-}
+Result<ms::OrderResult> read_order(const nlohmann::json& reply, const Account&) { return ms::parse_order_result(reply); }
+
+const OrderCall<ms::Order, ms::OrderResult, ms::Order, bool> kPlaceOrder{
+    .entry = [](const Account& a, const ms::Order& order, const bool& is_async) {
+      return "[place_order] account=" + text_form(a) + ",order=" + ms::debug_text(order) + ", is_async=" + flag(is_async);
+    },
+    .entry_line = {},
+    .permission = Permission::StockTrading,
+    .service = OrderService::PlaceOrder,
+    .command = [](SdkCore& core, const Account& a, ms::Order& order, bool& is_async) -> Result<Command<ms::Order>> {
+      apply_user_def_rules(core, order, "place_order");
+      if (Status st = ms::check_order(order); !st) return std::move(st).error();
+      return order_command(core, a, std::nullopt, is_async, std::move(order));
+    },
+    .elapsed = "[place_order]: ",
+    .read = read_order,
+};
+
+const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> kCancelOrder{
+    .entry = [](const Account&, const ms::OrderResult& order, const bool& is_async) {
+      return "[cancel_order] order=" + debug_text(order) + ", is_async=" + flag(is_async);
+    },
+    .entry_line = {},
+    .permission = Permission::StockTrading,
+    .service = OrderService::CancelOrder,
+    .command = [](SdkCore& core, const Account& a, ms::OrderResult& order,
+                  bool& is_async) -> Result<Command<ms::CancelOrderRequest>> {
+      auto request = to_cancel_order(order);
+      if (!request) return std::move(request).error();
+      return order_command(core, a, std::nullopt, is_async, std::move(request).value());
+    },
+    .elapsed = "[cancel_order]: ",
+    .read = read_order,
+};
+
+const OrderCall<ms::ModifyPrice, ms::OrderResult, ms::ModifyPrice, bool> kModifyPrice{
+    .entry = [](const Account&, const ms::ModifyPrice& request, const bool& is_async) {
+      return "[modify_price] order=" + ms::debug_text(request) + ",is_async=" + flag(is_async);
+    },
+    .entry_line = {},
+    .permission = Permission::StockTrading,
+    .service = OrderService::ModifyPrice,
+    .command = [](SdkCore& core, const Account& a, ms::ModifyPrice& request,
+                  bool& is_async) -> Result<Command<ms::ModifyPrice>> {
+      if (Status st = ms::check_modify_price(request); !st) return std::move(st).error();
+      return order_command(core, a, Oxtp::ModifyPrice, is_async, std::move(request));
+    },
+    .elapsed = "[modify_price]: ",
+    .read = read_order,
+};
+
+const OrderCall<ms::ModifyQuantity, ms::OrderResult, ms::ModifyQuantity, bool> kModifyQuantity{
+    .entry = [](const Account&, const ms::ModifyQuantity& request, const bool& is_async) {
+      return "[modify_quantity] order=" + ms::debug_text(request) + ", is_async=" + flag(is_async);
+    },
+    .entry_line = {},
+    .permission = Permission::StockTrading,
+    .service = OrderService::ModifyQuantity,
+    .command = [](SdkCore& core, const Account& a, ms::ModifyQuantity& request,
+                  bool& is_async) -> Result<Command<ms::ModifyQuantity>> {
+      if (Status st = check_modify_quantity(request.market_type, request.new_quantity); !st)
+        return std::move(st).error();
+      return order_command(core, a, Oxtp::ModifyQuantity, is_async, std::move(request));
+    },
+    .elapsed = "[modify_quantity]: ",
+    .read = read_order,
+};
 
 }  // namespace
 
@@ -43,45 +109,20 @@ void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::strin
   if (auto uncut = truncate_user_def_text(order.user_def)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
 }
 
-Result<PendingReply> place_order(SdkCore& core, Account account, models::stock::Order order, bool is_async) {
-  log::info(kClientTarget, "[place_order] account=" + text_form(account) + ",order=" + models::stock::debug_text(order) +
-                               ", is_async=" + flag(is_async));
-  if (Status st = check_stock_trading(core, account); !st) return std::move(st).error();
-  apply_user_def_rules(core, order, "place_order");
-  if (Status st = models::stock::check_order(order); !st) return std::move(st).error();
-  return send(core, OrderService::PlaceOrder, std::move(account), order_header(core, std::nullopt, is_async),
-              std::move(order));
+Result<ms::OrderResult> place_order(SdkCore& core, Account account, ms::Order order, bool is_async) {
+  return kPlaceOrder(core, std::move(account), std::move(order), is_async);
 }
 
-Result<PendingReply> cancel_order(SdkCore& core, Account account, const models::stock::OrderResult& order,
-                                  bool is_async) {
-  log::info(kClientTarget, "[cancel_order] order=" + debug_text(order) + ", is_async=" + flag(is_async));
-  if (Status st = check_stock_trading(core, account); !st) return std::move(st).error();
-  StockCommon header = order_header(core, std::nullopt, is_async);
-  auto request = to_cancel_order(order);
-  if (!request) return std::move(request).error();
-  return send(core, OrderService::CancelOrder, std::move(account), std::move(header), std::move(request).value());
+Result<ms::OrderResult> cancel_order(SdkCore& core, Account account, ms::OrderResult order, bool is_async) {
+  return kCancelOrder(core, std::move(account), std::move(order), is_async);
 }
 
-Result<PendingReply> modify_price(SdkCore& core, Account account, const models::stock::ModifyPrice& request,
-                                  bool is_async) {
-  log::info(kClientTarget, "[modify_price] order=" + models::stock::debug_text(request) + ",is_async=" + flag(is_async));
-  if (Status st = check_stock_trading(core, account); !st) return std::move(st).error();
-  if (Status st = models::stock::check_modify_price(request); !st) return std::move(st).error();
-  return send(core, OrderService::ModifyPrice, std::move(account), order_header(core, Oxtp::ModifyPrice, is_async),
-              request);
+Result<ms::OrderResult> modify_price(SdkCore& core, Account account, ms::ModifyPrice request, bool is_async) {
+  return kModifyPrice(core, std::move(account), std::move(request), is_async);
 }
 
-Result<PendingReply> modify_quantity(SdkCore& core, Account account, const models::stock::ModifyQuantity& request,
-                                     bool is_async) {
-  log::info(kClientTarget,
-            "[modify_quantity] order=" + models::stock::debug_text(request) + ", is_async=" + flag(is_async));
-  if (Status st = check_stock_trading(core, account); !st) return std::move(st).error();
-  if (Status st = check_modify_quantity(request.market_type, request.new_quantity); !st) return std::move(st).error();
-  return send(core, OrderService::ModifyQuantity, std::move(account),
-              order_header(core, Oxtp::ModifyQuantity, is_async), request);
+Result<ms::OrderResult> modify_quantity(SdkCore& core, Account account, ms::ModifyQuantity request, bool is_async) {
+  return kModifyQuantity(core, std::move(account), std::move(request), is_async);
 }
-
-Result<nlohmann::json> wait_stock_order_reply(PendingReply pending) { return wait_order_reply(std::move(pending)); }
 
 }  // namespace vorel::stock

@@ -1,6 +1,6 @@
-// The four operations that change one stock order. Each runs with the session lock held by its
-// caller, checks account, permission and input, and sends the signed request; the reply is awaited by
-// the caller after it has let go of the session (wait_stock_order_reply), so other calls run meanwhile.
+// The four operations that change one stock order. Each checks account, permission and input and
+// sends the signed request under the session lock, then waits for the reply with no lock held, so other
+// calls run meanwhile; the result is the order result read from the reply.
 #pragma once
 
 #include "util/error.hpp"
@@ -15,13 +15,14 @@ namespace vorel::stock {
 
 inline constexpr std::string_view kClientTarget = "client";
 
-Result<PendingReply> place_order(SdkCore& core, Account account, models::stock::Order order, bool is_async);
-Result<PendingReply> cancel_order(SdkCore& core, Account account, const models::stock::OrderResult& order,
-                                  bool is_async);
-Result<PendingReply> modify_price(SdkCore& core, Account account, const models::stock::ModifyPrice& request,
-                                  bool is_async);
-Result<PendingReply> modify_quantity(SdkCore& core, Account account, const models::stock::ModifyQuantity& request,
-                                     bool is_async);
+Result<models::stock::OrderResult> place_order(SdkCore& core, Account account, models::stock::Order order,
+                                               bool is_async);
+Result<models::stock::OrderResult> cancel_order(SdkCore& core, Account account, models::stock::OrderResult order,
+                                                bool is_async);
+Result<models::stock::OrderResult> modify_price(SdkCore& core, Account account, models::stock::ModifyPrice request,
+                                                bool is_async);
+Result<models::stock::OrderResult> modify_quantity(SdkCore& core, Account account,
+                                                   models::stock::ModifyQuantity request, bool is_async);
 
 // The user-defined-text rules of a placement: events 401 and 400 queued, the Warn line written with
 // `label` ("place_order" or "batch_place_order"). Never fails the placement.
@@ -29,8 +30,5 @@ void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::strin
 
 // The stock header copy of one request: async flag 2 in unblock mode.
 StockCommon order_header(const SdkCore& core, std::optional<Oxtp> oxtp, bool is_async);
-
-// The wait of an order call, outside every lock: the checked reply or the error that came instead.
-Result<nlohmann::json> wait_stock_order_reply(PendingReply pending);
 
 }  // namespace vorel::stock

@@ -1,5 +1,5 @@
 // Stock order queries: today's orders (plain and with their change history), the order history and
-// the fill history over a date range. The session lock is held by the caller.
+// the fill history over a date range.
 #pragma once
 
 #include <optional>

@@ -1,105 +1,124 @@
 #include "vorel/vorel_sdk/stock/stock_info.hpp"
 
-#include <chrono>
-
 #include "util/date.hpp"
 #include "util/log.hpp"
 #include "vorel/methods/stock_query_bodies.hpp"
 #include "vorel/models/utils/text_form.hpp"
+#include "vorel/vorel_sdk/operation.hpp"
 #include "vorel/vorel_sdk/stock/order.hpp"
-#include "vorel/vorel_sdk/stock/order_requests.hpp"
 
 namespace vorel::stock {
 
 namespace {
 
+namespace ms = models::stock;
+
 constexpr std::string_view kInfoTarget = "sdk_core::vorel::vorel_sdk::stock::stock_info";
-using Clock = std::chrono::steady_clock;
+// These look-ups write their entry line at Debug to their own target, once the checks passed.
+constexpr EntryLine kInfoEntry{log::Level::Debug, kInfoTarget, true};
 
-std::string market_debug(const std::optional<MarketType>& m) {
-  return m ? "Some(" + std::string(member_name(*m)) + ")" : "None";
-}
+using OptMarket = std::optional<MarketType>;
+using StockTypes = std::optional<std::vector<StockType>>;
 
-std::string types_debug(const std::optional<std::vector<StockType>>& types) {
+std::string market_debug(const OptMarket& m) { return m ? "Some(" + std::string(member_name(*m)) + ")" : "None"; }
+
+std::string types_debug(const StockTypes& types) {
   if (!types) return "None";
   std::string out = "Some([";
   for (std::size_t i = 0; i < types->size(); ++i) out += (i ? ", " : "") + std::string(member_name((*types)[i]));
   return out + "])";
 }
 
-template <class Body>
-Result<nlohmann::json> timed_call(SdkCore& core, WaitingService service, Command<Body> command, const char* label) {
-  auto start = Clock::now();
-  auto reply = core.call(service, command);
-  log::info(kClientTarget, std::string(label) + duration_text(Clock::now() - start));
-  return reply;
-}
-
-Status check_stock_account(const SdkCore& core, const Account& account, Permission permission) {
-  return core.check_trading_account(account, Market::Stock, permission);
-}
-
-Result<nlohmann::json> quota_call(SdkCore& core, Account account, std::string symbol, const char* label,
-                                  const char* result_label, Permission permission = Permission::StockTrading) {
-  if (Status st = check_stock_account(core, account, permission); !st) return std::move(st).error();
-  log::debug(kInfoTarget, label);
-  Command<methods::MarginLoanQuota> command{std::move(account), core.stock_common(),
-                                            methods::new_margin_loan_quota(std::move(symbol)), 1};
-  return timed_call(core, WaitingService::MarginLoanQuota, std::move(command), result_label);
-}
-
 Error unsupported_market() { return Error::message("不支援此 MarketType"); }
+
+Result<Command<methods::MarginLoanQuota>> quota_command(SdkCore& core, const Account& a, std::string& symbol) {
+  return account_command(core, a, methods::new_margin_loan_quota(std::move(symbol)));
+}
+
+const Query<methods::MarginLoanQuota, ms::MarginShortQuota, std::string> kMarginQuota{
+    .entry = [](const Account&, const std::string&) { return std::string("[margin_quota]"); },
+    .entry_line = kInfoEntry,
+    .permission = Permission::StockTrading,
+    .service = WaitingService::MarginLoanQuota,
+    .command = quota_command,
+    .elapsed = "[margin loan quota]: ",
+    .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_margin_quota_response(reply); },
+};
+
+template <Permission P>
+const Query<methods::MarginLoanQuota, ms::DayTradeStockInfo, std::string> kDaytrade{
+    .entry = [](const Account&, const std::string&) { return std::string("[daytrade_and_stock_info]"); },
+    .entry_line = kInfoEntry,
+    .permission = P,
+    .service = WaitingService::MarginLoanQuota,
+    .command = quota_command,
+    .elapsed = "[daytrade_and_stock_info]: ",
+    .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_daytrade_stock_info_response(reply); },
+};
+
+const Query<methods::QuerySymbolQuote, ms::SymbolQuote, std::string, OptMarket> kQuote{
+    .entry = [](const Account&, const std::string& symbol, const OptMarket& market) {
+      return "[query_symbol_quote] symbol: " + symbol + ", market_type: " + market_debug(market);
+    },
+    .entry_line = kInfoEntry,
+    .permission = Permission::StockTrading,
+    .service = WaitingService::SymbolQuote,
+    .command = [](SdkCore& core, const Account& a, std::string& symbol,
+                  OptMarket& market) -> Result<Command<methods::QuerySymbolQuote>> {
+      auto code = methods::symbol_market_code(market);
+      if (!code) return unsupported_market();
+      return account_command(
+          core, a, methods::new_query_symbol_quote(std::move(symbol), std::move(*code), compact_date(today_utc())));
+    },
+    .elapsed = "[query_symbol_quote]: ",
+    .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_symbol_quote_response(reply); },
+};
+
+const Query<methods::QuerySymbolSnapshot, std::vector<ms::SymbolQuote>, OptMarket, StockTypes> kSnapshot{
+    .entry = [](const Account&, const OptMarket& market, const StockTypes& types) {
+      return "[query_symbol_snapshot] market_type: " + market_debug(market) + ", stock_types: " + types_debug(types);
+    },
+    .entry_line = kInfoEntry,
+    .permission = Permission::StockTrading,
+    .service = WaitingService::SymbolSnapshot,
+    .command = [](SdkCore&, const Account&, OptMarket& market,
+                  StockTypes& types) -> Result<Command<methods::QuerySymbolSnapshot>> {
+      auto code = methods::symbol_market_code(market);
+      if (!code) return unsupported_market();
+      std::string revi = methods::stock_type_list(types.value_or(std::vector<StockType>{StockType::Stock}));
+      // No account and no header: the snapshot's "comp" is its own fixed value.
+      return Command<methods::QuerySymbolSnapshot>{
+          std::nullopt, std::nullopt,
+          methods::new_query_symbol_snapshot(std::move(*code), std::move(revi), compact_date(today_utc())), 1};
+    },
+    .elapsed = "[query_symbol_snapshot]: ",
+    .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_symbol_snapshot_response(reply); },
+};
 
 }  // namespace
 
-Result<models::stock::MarginShortQuota> margin_quota(SdkCore& core, Account account, std::string symbol) {
-  auto reply = quota_call(core, std::move(account), std::move(symbol), "[margin_quota]", "[margin loan quota]: ");
-  if (!reply) return std::move(reply).error();
-  return models::stock::parse_margin_quota_response(*reply);
+Result<ms::MarginShortQuota> margin_quota(SdkCore& core, Account account, std::string symbol) {
+  return kMarginQuota(core, std::move(account), std::move(symbol));
 }
 
-Result<models::stock::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol) {
-  return daytrade_and_stock_info(core, std::move(account), std::move(symbol), Permission::StockTrading);
+Result<ms::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol) {
+  return kDaytrade<Permission::StockTrading>(core, std::move(account), std::move(symbol));
 }
 
-Result<models::stock::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol,
-                                                                 Permission permission) {
-  auto reply = quota_call(core, std::move(account), std::move(symbol), "[daytrade_and_stock_info]",
-                          "[daytrade_and_stock_info]: ", permission);
-  if (!reply) return std::move(reply).error();
-  return models::stock::parse_daytrade_stock_info_response(*reply);
+Result<ms::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, Account account, std::string symbol,
+                                                      Permission permission) {
+  if (permission == Permission::StockAccounting)
+    return kDaytrade<Permission::StockAccounting>(core, std::move(account), std::move(symbol));
+  return kDaytrade<Permission::StockTrading>(core, std::move(account), std::move(symbol));
 }
 
-Result<models::stock::SymbolQuote> query_symbol_quote(SdkCore& core, Account account, std::string symbol,
-                                                      std::optional<MarketType> market_type) {
-  if (Status st = check_stock_account(core, account, Permission::StockTrading); !st) return std::move(st).error();
-  log::debug(kInfoTarget, "[query_symbol_quote] symbol: " + symbol + ", market_type: " + market_debug(market_type));
-  auto code = methods::symbol_market_code(market_type);
-  if (!code) return unsupported_market();
-  Command<methods::QuerySymbolQuote> command{
-      std::move(account), core.stock_common(),
-      methods::new_query_symbol_quote(std::move(symbol), std::move(*code), compact_date(today_utc())), 1};
-  auto reply = timed_call(core, WaitingService::SymbolQuote, std::move(command), "[query_symbol_quote]: ");
-  if (!reply) return std::move(reply).error();
-  return models::stock::parse_symbol_quote_response(*reply);
+Result<ms::SymbolQuote> query_symbol_quote(SdkCore& core, Account account, std::string symbol, OptMarket market_type) {
+  return kQuote(core, std::move(account), std::move(symbol), market_type);
 }
 
-Result<std::vector<models::stock::SymbolQuote>> query_symbol_snapshot(SdkCore& core, Account account,
-                                                                      std::optional<MarketType> market_type,
-                                                                      std::optional<std::vector<StockType>> stock_types) {
-  if (Status st = check_stock_account(core, account, Permission::StockTrading); !st) return std::move(st).error();
-  log::debug(kInfoTarget, "[query_symbol_snapshot] market_type: " + market_debug(market_type) +
-                              ", stock_types: " + types_debug(stock_types));
-  auto code = methods::symbol_market_code(market_type);
-  if (!code) return unsupported_market();
-  std::string revi = methods::stock_type_list(stock_types.value_or(std::vector<StockType>{StockType::Stock}));
-  // No account and no header: the snapshot's "comp" is its own fixed value.
-  Command<methods::QuerySymbolSnapshot> command{
-      std::nullopt, std::nullopt,
-      methods::new_query_symbol_snapshot(std::move(*code), std::move(revi), compact_date(today_utc())), 1};
-  auto reply = timed_call(core, WaitingService::SymbolSnapshot, std::move(command), "[query_symbol_snapshot]: ");
-  if (!reply) return std::move(reply).error();
-  return models::stock::parse_symbol_snapshot_response(*reply);
+Result<std::vector<ms::SymbolQuote>> query_symbol_snapshot(SdkCore& core, Account account, OptMarket market_type,
+                                                           StockTypes stock_types) {
+  return kSnapshot(core, std::move(account), market_type, std::move(stock_types));
 }
 
 }  // namespace vorel::stock
