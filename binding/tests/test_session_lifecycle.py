@@ -132,7 +132,8 @@ def test_strategies_are_collected_with_their_sessions_and_threads(gateway, make)
         gc.collect()
         assert alive() is None
         gateway.wait_for_connections(0)
-    assert wait_until(lambda: (len(native_threads()), open_fds()) == (threads, fds)), (
+    # At most the starting counts: a thread of an earlier test may still have been ending at the start.
+    assert wait_until(lambda: len(native_threads()) <= threads and open_fds() <= fds), (
         (threads, fds), (len(native_threads()), open_fds()))
 
 

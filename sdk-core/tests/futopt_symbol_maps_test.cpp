@@ -201,7 +201,6 @@ struct LoadSession {
 TEST(FutOptSymbolMapping, NotLoggedInSendsNothing) {
   LoadSession s;
   ASSERT_TRUE(s.core);
-  auto lock = s.core->lock();
   auto r = futopt::future_option_mapping(*s.core, FutOptMarketType::Future);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::NotLoginError);
@@ -272,10 +271,8 @@ TEST(FutOptSymbolMapping, ReloadFillsReplacesAndEmptiesAFailedRefresh) {
     s.lists_gw.by_lino.erase("32");
   }
   s.lists_gw.set("31", lists(json::array()));
-  auto lock = core.lock();
   EXPECT_FALSE(futopt::refresh_symbol_mapping_secondary(core));
   EXPECT_EQ(core.option_sptp_by_symb("TXO"), 3) << "a failed refresh itself leaves its maps as they were";
-  lock.unlock();
   futopt::reload_symbol_maps(core);
   EXPECT_EQ(core.symbol_maps()->option_txsy_by_symb.size(), 0u);
   EXPECT_EQ(core.symbol_maps()->option_sptp_by_symb.size(), 0u);

@@ -8,6 +8,7 @@
 #include "vorel/methods/futopt_query_bodies.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/types/enum_info.hpp"
+#include "vorel/vorel_sdk/operation.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
 
@@ -34,12 +35,12 @@ Result<Rows> day_and_night(SdkCore& core, FutOptMarketType day, FutOptMarketType
 }  // namespace
 
 Result<Rows> future_option_mapping(SdkCore& core, FutOptMarketType market) {
-  if (auto s = core.check_logged_in(); !s) return std::move(s).error();
-  log::debug(kInfoTarget, "[future_option_mapping] " + std::string(member_name(market)));
-  auto start = std::chrono::steady_clock::now();
-  Command<methods::futopt::FutOptItems> command{std::nullopt, std::nullopt, {market, kMark}, 1};
-  auto reply = core.call(WaitingService::FutoptItems, command);
-  log::info(log::kClient, "[future_option_mapping]: " + stock::duration_text(std::chrono::steady_clock::now() - start));
+  // The session lock covers the check and the send only: a list the gateway stalls holds up no other call.
+  auto reply = query_call(core, WaitingService::FutoptItems, [&]() -> Result<Command<methods::futopt::FutOptItems>> {
+    if (auto s = core.check_logged_in(); !s) return std::move(s).error();
+    log::debug(kInfoTarget, "[future_option_mapping] " + std::string(member_name(market)));
+    return Command<methods::futopt::FutOptItems>{std::nullopt, std::nullopt, {market, kMark}, 1};
+  }, "[future_option_mapping]: ");
   if (!reply) return std::move(reply).error();
   return models::futopt::parse_future_option_mapping_response(reply.value());
 }
@@ -65,16 +66,13 @@ Status refresh_symbol_mapping_secondary(SdkCore& core) {
 }
 
 void reload_symbol_maps(SdkCore& core) {
+  // Each map has its own mutex; the lists are fetched without holding the session.
   auto& maps = *core.symbol_maps();
-  {
-    auto lock = core.lock();
-    if (auto s = refresh_symbol_mapping_secondary(core); !s) {
-      maps.option_txsy_by_symb.clear();
-      maps.option_sptp_by_symb.clear();
-      log::warn(kMapsTarget, "[refresh_symbol_mapping_secondary] options symbol maps not loaded: " + s.error().text());
-    }
+  if (auto s = refresh_symbol_mapping_secondary(core); !s) {
+    maps.option_txsy_by_symb.clear();
+    maps.option_sptp_by_symb.clear();
+    log::warn(kMapsTarget, "[refresh_symbol_mapping_secondary] options symbol maps not loaded: " + s.error().text());
   }
-  auto lock = core.lock();
   if (auto s = refresh_symbol_mapping_primary(core); !s) {
     maps.future_txsy_by_symb.clear();
     maps.future_symb_by_txsy.clear();
