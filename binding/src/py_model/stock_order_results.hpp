@@ -75,27 +75,9 @@ struct RecordClass<models::stock::OrderResult> {
 
 template <>
 struct RecordClass<models::stock::FilledData> {
-  using R = models::stock::FilledData;
-  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "FilledData";
   static constexpr const char* doc = "";
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<R> fields[] = {
-      field<&R::date>("date"),
-      field<&R::branch_no>("branch_no"),
-      field<&R::account>("account"),
-      field<&R::order_no>("order_no"),
-      field<&R::stock_no>("stock_no"),
-      field<&R::buy_sell>("buy_sell"),
-      field<&R::order_type>("order_type"),
-      field<&R::seq_no>("seq_no"),
-      field<&R::filled_no>("filled_no"),
-      field<&R::filled_avg_price>("filled_avg_price"),
-      field<&R::filled_qty>("filled_qty"),
-      field<&R::filled_price>("filled_price"),
-      field<&R::filled_time>("filled_time"),
-      field<&R::user_def>("user_def"),
-  };
+  static constexpr TextForm text_form = TextForm::Debug;
 };
 
 template <>
