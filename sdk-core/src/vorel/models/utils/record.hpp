@@ -77,15 +77,40 @@ struct Member {
   std::string_view key;
   Presence presence;
   int position = -1;
+  bool optional_part = false;
 
   constexpr Member at(int array_position) const {
     Member m = *this;
     m.position = array_position;
     return m;
   }
+
+  // A nested optional part that does not sink its record: a value that cannot be read leaves it
+  // absent and writes an Error line naming it.
+  constexpr Member kept_out_on_fault() const {
+    Member m = *this;
+    m.optional_part = true;
+    return m;
+  }
 };
 
-template <auto M, auto Reader = &wire::Read<typename MemberTraits<M>::Type>::read>
+// Whether the JSON reader layer has a reader for T (members that are never read need none).
+template <class T>
+inline constexpr bool kReadable = requires { &wire::Read<T>::read; };
+template <class T>
+inline constexpr bool kReadable<std::optional<T>> = kReadable<T>;
+template <class T>
+inline constexpr bool kReadable<std::vector<T>> = kReadable<T>;
+
+template <class T>
+constexpr auto default_reader() {
+  if constexpr (kReadable<T>)
+    return &wire::Read<T>::read;
+  else
+    return nullptr;
+}
+
+template <auto M, auto Reader = default_reader<typename MemberTraits<M>::Type>()>
 constexpr Member<M, Reader> member(std::string_view name, std::string_view key = {},
                                    Presence presence = kIsOptional<typename MemberTraits<M>::Type>
                                                            ? Presence::Optional
@@ -242,6 +267,11 @@ Status read_member_in(const Json& v, W& r) {
   return Reader(v, r.*M);
 }
 
+template <class W, auto M>
+void clear_member(W& r) {
+  r.*M = {};
+}
+
 }  // namespace detail
 
 // The wire table of a described record: its keyed members in text order, or in the order `.at()` gives.
@@ -261,10 +291,12 @@ constexpr auto wire_spec() {
       [&](const auto&... m) {
         auto add = [&](const auto& one) {
           using M = std::remove_cvref_t<decltype(one)>;
-          if (!one.key.empty()) {
+          if constexpr (M::reader != nullptr) {
+            if (one.key.empty()) return;
             slots[i++] = Slot{one.position < 0 ? order : one.position, order,
                               wire::Field<R>{one.key, one.presence,
-                                             &detail::read_member_in<R, M::pointer, M::reader>}};
+                                             &detail::read_member_in<R, M::pointer, M::reader>,
+                                             one.optional_part ? &detail::clear_member<R, M::pointer> : nullptr}};
             ++order;
           }
         };
@@ -294,6 +326,12 @@ constexpr Field<W> field_of(std::string_view key,
                                                     ? Presence::Optional
                                                     : Presence::Required) {
   return {key, presence, &rec::detail::read_member_in<W, M, Reader>};
+}
+
+// The same for a nested optional part that does not sink its record (see Member::kept_out_on_fault).
+template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
+constexpr Field<W> optional_part_of(std::string_view key, Presence presence = Presence::Optional) {
+  return {key, presence, &rec::detail::read_member_in<W, M, Reader>, &rec::detail::clear_member<W, M>};
 }
 
 // Reads a wire struct W (derived from its public record) and applies its rules; the error is the

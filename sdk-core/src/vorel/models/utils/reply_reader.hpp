@@ -38,10 +38,10 @@ enum class Fault {
 
 struct Reply {
   // A one-key envelope record the body must decode as first ("" for none); its fault is a ParseError.
-  std::string_view envelope;
-  std::string_view key;
+  std::string_view envelope = {};
+  std::string_view key = {};
   // Where the target lies (inside the envelope's value when there is one).
-  std::string_view pointer;
+  std::string_view pointer = {};
   Missing missing = Missing::EmptyTarget;
   Fault fault = Fault::ParseError;
   // A target that is present but not a list: missing (true) or a decoding fault (false).
