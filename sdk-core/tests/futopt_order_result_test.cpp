@@ -279,9 +279,7 @@ TEST(FutOptOrderResult, StatusErrorTextAndTimeRules) {
 
 TEST(FutOptOrderResult, DetailRowsPerLotRule) {
   auto row = [](json extra) {
-    FutOptOrderDetailHidden h =
-        wire::read_record<FutOptOrderDetailHidden>(with(json{{"tttm", "t"}}, extra)).value();
-    return futopt_order_detail_from_hidden(std::move(h));
+    return wire::read_finished<FutOptOrderDetailHidden>(with(json{{"tttm", "t"}}, extra)).value();
   };
   auto per_lot = row({{"tttp", 50}, {"ttov", 2}, {"ttva", 4}, {"ttor", 100.0}, {"ttra", 360.0}, {"ttec", "x"}});
   EXPECT_EQ(per_lot.before_price, 50.0);
