@@ -144,7 +144,8 @@ constexpr auto wire_record(wire::Tag<FutOptOrderDetailWrapper>) {
 }
 
 // Reader of "XBFTXSTTS": null, {} and an inner null give no list; anything else must decode as the
-// wrapper, each row finished into its public form, or the report fails with its decoding text.
+// wrapper, each row finished into its public form. The report's table reads it as an optional part: a
+// history that cannot be read leaves the report without it and writes an Error line naming it.
 Status parse_opt_futopt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<FutOptOrderDetail>>& out);
 
 struct FutOptOrderResultHidden : FutOptOrderResult {
@@ -190,7 +191,7 @@ constexpr auto wire_record(wire::Tag<FutOptOrderResultHidden>) {
       field<&W::txtm>("txtm"), field_of<W, &W::before_lot>("ttov"), field_of<W, &W::before_price>("ttor"),
       field_of<W, &W::after_price_type, parse_opt_futopt_price_type>("ttpt"), field_of<W, &W::user_def>("clor"),
       field<&W::tttm>("tttm"), field<&W::ttec>("ttec"), field<&W::txec>("txec"), field<&W::ttck>("ttck"),
-      field_of<W, &W::details, parse_opt_futopt_detail_wrapper>("XBFTXSTTS", wire::Presence::Optional));
+      wire::optional_part_of<W, &W::details, parse_opt_futopt_detail_wrapper>("XBFTXSTTS"));
 }
 
 // The market type from the domain, board and session codes, with the Info line that the conversion
