@@ -58,38 +58,11 @@ struct RecordClass<models::stock::Inventory> {
 
 template <>
 struct RecordClass<models::stock::UnrealizedData> {
-  using R = models::stock::UnrealizedData;
-  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "UnrealizedData";
   static constexpr const char* doc = "";
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<R> fields[] = {
-      field<&R::date>("date"),
-      field<&R::account>("account"),
-      field<&R::branch_no>("branch_no"),
-      field<&R::stock_no>("stock_no"),
-      field<&R::buy_sell>("buy_sell"),
-      field<&R::order_type>("order_type"),
-      field<&R::cost_price>("cost_price"),
-      field<&R::tradable_qty>("tradable_qty"),
-      field<&R::today_qty>("today_qty"),
-      field<&R::unrealized_profit>("unrealized_profit"),
-      field<&R::unrealized_loss>("unrealized_loss"),
-  };
-  // The text names the branch before the account, unlike the attributes.
-  static inline const Field<R> text_fields[] = {
-      field<&R::date>("date"),
-      field<&R::branch_no>("branch_no"),
-      field<&R::account>("account"),
-      field<&R::stock_no>("stock_no"),
-      field<&R::buy_sell>("buy_sell"),
-      field<&R::order_type>("order_type"),
-      field<&R::cost_price>("cost_price"),
-      field<&R::tradable_qty>("tradable_qty"),
-      field<&R::today_qty>("today_qty"),
-      field<&R::unrealized_profit>("unrealized_profit"),
-      field<&R::unrealized_loss>("unrealized_loss"),
-  };
+  static constexpr TextForm text_form = TextForm::Debug;
+  // The attributes follow the array order of the wire, the text the record's own.
+  static constexpr bool attributes_in_wire_order = true;
 };
 
 template <>
