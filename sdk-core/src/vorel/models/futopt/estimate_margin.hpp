@@ -43,8 +43,7 @@ constexpr auto wire_record(wire::Tag<EstimateMarginInner>) {
 
 // "/XBFTXACC": EmptyTargetResponseError when missing, OtherError with the decoding text when it does
 // not decode.
-inline constexpr rec::Reply kEstimateMarginReply{
-    .envelope = {}, .key = {}, .pointer = "/XBFTXACC", .missing = rec::Missing::EmptyTarget, .fault = rec::Fault::Other};
+inline constexpr rec::Reply kEstimateMarginReply{.pointer = "/XBFTXACC", .fault = rec::Fault::Other};
 Result<EstimateMargin> parse_estimate_margin_response(const nlohmann::json& reply);
 
 // `EstimateMargin { date: "...", currency: "...", estimate_margin: 179000.0 }`: the Python str and repr.

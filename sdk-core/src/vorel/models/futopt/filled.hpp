@@ -74,12 +74,8 @@ Result<FutOptFilledData> futopt_filled_from_value(const nlohmann::json& value);
 // The fill-history reply: the fills of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list is
 // EmptyTargetResponseError; a body that is not the envelope, a list that is not an array or a bad fill
 // is ResponseParseError with the decoding text.
-inline constexpr rec::Reply kFutOptFilledReply{.envelope = "FilledDataResponse",
-                                               .key = "XBFTXFILS",
-                                               .pointer = "/XBFTXFILS",
-                                               .missing = rec::Missing::EmptyTarget,
-                                               .fault = rec::Fault::ParseError,
-                                               .non_list_is_missing = false};
+inline constexpr rec::Reply kFutOptFilledReply{
+    .envelope = "FilledDataResponse", .key = "XBFTXFILS", .pointer = "/XBFTXFILS", .non_list_is_missing = false};
 Result<std::vector<FutOptFilledData>> parse_futopt_filled_list(const nlohmann::json& reply);
 
 // `FutOptFilledData { date: "...", ... }` on one line, present optionals bare: the Python str and repr.

@@ -210,17 +210,12 @@ Result<std::vector<FutOptOrderResult>> deserialize_futopt_order_result_list(cons
 
 // Reply to a single order request: "/XBFTXORD". EmptyTargetResponseError when missing, OtherError with
 // the decoding text when it does not decode.
-inline constexpr rec::Reply kFutOptOrderReply{
-    .envelope = {}, .key = {}, .pointer = "/XBFTXORD", .missing = rec::Missing::EmptyTarget, .fault = rec::Fault::Other};
+inline constexpr rec::Reply kFutOptOrderReply{.pointer = "/XBFTXORD", .fault = rec::Fault::Other};
 Result<FutOptOrderResult> parse_futopt_order_result(const nlohmann::json& reply);
 // Reply to a batch request: "/XBFTXORDS/XBFTXORDS", likewise; a list that is there but is no array fails
 // like a bad report.
-inline constexpr rec::Reply kFutOptBatchOrderReply{.envelope = {},
-                                                   .key = {},
-                                                   .pointer = "/XBFTXORDS/XBFTXORDS",
-                                                   .missing = rec::Missing::EmptyTarget,
-                                                   .fault = rec::Fault::Other,
-                                                   .non_list_is_missing = false};
+inline constexpr rec::Reply kFutOptBatchOrderReply{
+    .pointer = "/XBFTXORDS/XBFTXORDS", .fault = rec::Fault::Other, .non_list_is_missing = false};
 Result<std::vector<FutOptOrderResult>> parse_futopt_batch_order_results(const nlohmann::json& reply);
 
 // The multi-line text form (Python str and repr).

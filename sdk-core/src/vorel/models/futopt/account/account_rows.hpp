@@ -17,12 +17,7 @@ namespace vorel::models::futopt {
 // is not a list, or a row that cannot be read, is OtherError with the decoding text, and drops the whole
 // list.
 constexpr rec::Reply account_rows_reply(std::string_view pointer) {
-  return rec::Reply{.envelope = {},
-                    .key = {},
-                    .pointer = pointer,
-                    .missing = rec::Missing::EmptyTarget,
-                    .fault = rec::Fault::Other,
-                    .non_list_is_missing = false};
+  return rec::Reply{.pointer = pointer, .fault = rec::Fault::Other, .non_list_is_missing = false};
 }
 
 // The generic reader, with a null list counting as no list (the gateway's way of saying "nothing").
