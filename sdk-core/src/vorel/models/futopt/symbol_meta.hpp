@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
-#include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/futopt/account/account_rows.hpp"
+#include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::futopt {

@@ -10,9 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
+#include "vorel/models/futopt/account/account_rows.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/futopt/account/account_rows.hpp"
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
