@@ -244,11 +244,11 @@ std::vector<Field<R>> described_fields() {
 
 template <class R>
 std::span<const Field<R>> class_fields() {
-  if constexpr (rec::Described<R>) {
+  if constexpr (requires { RecordClass<R>::fields; }) {
+    return RecordClass<R>::fields;
+  } else if constexpr (rec::Described<R>) {
     static const std::vector<Field<R>> fields = described_fields<R>();
     return fields;
-  } else if constexpr (requires { RecordClass<R>::fields; }) {
-    return RecordClass<R>::fields;
   } else {
     return {};
   }
@@ -284,7 +284,8 @@ constexpr Param<typename MemberOf<M>::Record> param(const char* name) {
 
 template <BoundRecord R>
 std::string record_text(TextStyle s, const R& r) {
-  if constexpr (rec::Described<R>) {
+  // A class that lists its own attributes (its Python text differs from the core's) prints them.
+  if constexpr (rec::Described<R> && !requires { RecordClass<R>::fields; }) {
     return rec::record_text(r, s);
   } else {
     return listed_record_text(s, r);

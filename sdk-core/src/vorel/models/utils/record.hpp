@@ -288,14 +288,15 @@ void clear_member(W& r) {
 }  // namespace detail
 
 // The wire table of a described record: its keyed members in text order, or in the order `.at()` gives.
-template <Described R>
+// W: the record the table fills, R itself or a wire struct derived from it.
+template <Described R, class W = R>
 constexpr auto wire_spec() {
   constexpr auto d = description_of<R>();
   constexpr std::size_t n = detail::keyed_count(d.members);
   struct Slot {
     int position;
     int order;
-    wire::Field<R> field;
+    wire::Field<W> field;
   };
   std::array<Slot, n> slots{};
   std::size_t i = 0;
@@ -307,8 +308,8 @@ constexpr auto wire_spec() {
           if constexpr (M::reader != nullptr) {
             if (one.key.empty()) return;
             slots[i++] = Slot{one.position < 0 ? order : one.position, order,
-                              wire::Field<R>{one.key, one.presence, &detail::read_member_in<R, M::pointer, M::reader>,
-                                             one.optional_part ? &detail::clear_member<R, M::pointer> : nullptr}};
+                              wire::Field<W>{one.key, one.presence, &detail::read_member_in<W, M::pointer, M::reader>,
+                                             one.optional_part ? &detail::clear_member<W, M::pointer> : nullptr}};
             ++order;
           }
         };
@@ -316,7 +317,7 @@ constexpr auto wire_spec() {
       },
       d.members);
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.position < b.position; });
-  wire::RecordSpec<R, n> spec{d.wire_name.empty() ? d.name : d.wire_name, {}};
+  wire::RecordSpec<W, n> spec{d.wire_name.empty() ? d.name : d.wire_name, {}};
   for (std::size_t k = 0; k < n; ++k) spec.fields[k] = slots[k].field;
   return spec;
 }
@@ -343,6 +344,17 @@ constexpr Field<W> field_of(std::string_view key, Presence presence = kIsOptiona
 template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
 constexpr Field<W> optional_part_of(std::string_view key, Presence presence = Presence::Optional) {
   return {key, presence, &rec::detail::read_member_in<W, M, Reader>, &rec::detail::clear_member<W, M>};
+}
+
+// A table that continues `base` (e.g. a described record's own table read into its wire struct) with
+// further fields, under the wire struct's name.
+template <class W, std::size_t N, class... F>
+constexpr RecordSpec<W, N + sizeof...(F)> extend(const RecordSpec<W, N>& base, std::string_view name, F... more) {
+  RecordSpec<W, N + sizeof...(F)> spec{name, {}};
+  for (std::size_t i = 0; i < N; ++i) spec.fields[i] = base.fields[i];
+  std::size_t i = N;
+  ((spec.fields[i++] = more), ...);
+  return spec;
 }
 
 // Reads a wire struct W (derived from its public record) and applies its rules; the error is the
