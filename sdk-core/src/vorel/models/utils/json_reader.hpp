@@ -136,6 +136,12 @@ struct Field {
   std::string_view key;
   Presence presence;
   Status (*read)(const Json&, R&);
+  // Set for a nested optional part that must not sink its record: a value it cannot read leaves the
+  // member cleared by this function and writes an Error line naming the member.
+  void (*leave_absent)(R&) = nullptr;
+  // Set for a group of members that lie flat in the record's own object (no key of its own): `read`
+  // then gets the whole object, after the keyed members.
+  bool flat = false;
 };
 
 template <class R, std::size_t N>
@@ -143,6 +149,9 @@ struct RecordSpec {
   std::string_view name;
   std::array<Field<R>, N> fields;
 };
+
+// The Error line of a nested part left out, and the target it goes to.
+void log_part_left_out(std::string_view record, std::string_view key, const Error& fault);
 
 template <class R, class... F>
 constexpr RecordSpec<R, sizeof...(F)> record(std::string_view name, F... fields) {
@@ -249,23 +258,38 @@ std::string struct_expectation(std::string_view name);
 std::string array_expectation(std::string_view name, std::size_t count);
 }  // namespace detail
 
-template <WireRecord R>
-Status read_into(const Json& v, R& out) {
-  static constexpr auto spec = wire_record(Tag<R>{});
-  constexpr std::size_t n = spec.fields.size();
+namespace detail {
+template <class R>
+Status read_field(std::string_view record, const Field<R>& f, const Json& v, R& out) {
+  auto s = f.read(v, out);
+  if (s || !f.leave_absent) return s;
+  f.leave_absent(out);
+  log_part_left_out(record, f.key, s.error());
+  return {};
+}
+}  // namespace detail
+
+// Reads `v` into `out` by `spec` (object or array form, as described at the top).
+template <class R, std::size_t N>
+Status read_with(const RecordSpec<R, N>& spec, const Json& v, R& out) {
+  constexpr std::size_t n = N;
   if (v.is_object()) {
     std::array<bool, n> seen{};
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string& key = it.key();
       for (std::size_t i = 0; i < n; ++i) {
-        if (spec.fields[i].key != key) continue;
+        if (spec.fields[i].flat || spec.fields[i].key != key) continue;
         seen[i] = true;
-        if (auto s = spec.fields[i].read(it.value(), out); !s) return s;
+        if (auto s = detail::read_field(spec.name, spec.fields[i], it.value(), out); !s) return s;
         break;
       }
     }
     for (std::size_t i = 0; i < n; ++i)
-      if (!seen[i] && spec.fields[i].presence == Presence::Required) return missing_field(spec.fields[i].key);
+      if (!spec.fields[i].flat && !seen[i] && spec.fields[i].presence == Presence::Required)
+        return missing_field(spec.fields[i].key);
+    for (std::size_t i = 0; i < n; ++i)
+      if (spec.fields[i].flat)
+        if (auto s = spec.fields[i].read(v, out); !s) return s;
     return {};
   }
   if (v.is_array()) {
@@ -274,12 +298,32 @@ Status read_into(const Json& v, R& out) {
         if (spec.fields[i].presence == Presence::Defaulted) continue;
         return invalid_length(i, detail::array_expectation(spec.name, n));
       }
-      if (auto s = spec.fields[i].read(v[i], out); !s) return s;
+      if (auto s = detail::read_field(spec.name, spec.fields[i], v[i], out); !s) return s;
     }
     if (v.size() > n) return invalid_length(v.size(), "fewer elements in array");
     return {};
   }
   return invalid_type(v, detail::struct_expectation(spec.name));
+}
+
+template <WireRecord R>
+Status read_into(const Json& v, R& out) {
+  static constexpr auto spec = wire_record(Tag<R>{});
+  return read_with(spec, v, out);
+}
+
+// A group of members read from the record's own object by the table that `Spec()` returns (its name
+// is the expectation text of its faults).
+template <class R, auto Spec>
+Status read_group(const Json& v, R& out) {
+  static constexpr auto spec = Spec();
+  return read_with(spec, v, out);
+}
+
+// An entry for a flat group: object form only (records with groups are read from objects).
+template <class R, auto Spec>
+constexpr Field<R> group() {
+  return {{}, Presence::Defaulted, &read_group<R, Spec>, nullptr, true};
 }
 
 // Reads any value the layer has a reader for (a record, a list of records, an optional, a plain type);
