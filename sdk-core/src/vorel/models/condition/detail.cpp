@@ -7,7 +7,9 @@ Result<ConditionDetail> read_condition_detail(const nlohmann::json& v) {
 }
 
 Result<std::vector<ConditionDetail>> read_condition_details(const nlohmann::json& v) {
-  return wire::read_value<std::vector<ConditionDetail>>(v);
+  std::vector<ConditionDetail> rows;
+  if (auto s = read_row_list(v, rows); !s) return std::move(s).error();
+  return rows;
 }
 
 }  // namespace vorel::models::condition

@@ -2,6 +2,8 @@
 // reports it, all texts kept exactly as sent, with its detail and take-profit/stop-loss rows.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,21 @@
 #include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::condition {
+
+// A list of rows, reserving room for at most 1 MiB of them up front (a longer array grows as it is read).
+template <class T>
+Status read_row_list(const nlohmann::json& v, std::vector<T>& out) {
+  if (!v.is_array()) return wire::invalid_type(v, "a sequence");
+  std::vector<T> rows;
+  rows.reserve(std::min<std::size_t>(v.size(), (std::size_t{1} << 20) / sizeof(T)));
+  for (const auto& element : v) {
+    T row{};
+    if (auto s = wire::Read<T>::read(element, row); !s) return s;
+    rows.push_back(std::move(row));
+  }
+  out = std::move(rows);
+  return {};
+}
 
 struct ParentChildRecord {
   std::optional<std::string> guid;
@@ -96,9 +113,9 @@ constexpr auto description(wire::Tag<ConditionDetail>) {
       member<&R::status>("status", "statusCodeConvert"),
       member<&R::error_message>("error_message", "statusErrorConvert"),
       member<&R::detail_records_count>("detail_records_count", "detailRecordsCount"),
-      member<&R::detail_records>("detail_records", "detailRecords"),
+      member<&R::detail_records, read_row_list<ParentChildRecord>>("detail_records", "detailRecords"),
       member<&R::TPSLCount>("TPSLCount", "parentChildRecordsCount"),
-      member<&R::TPSLRecord>("TPSLRecord", "parentChildRecords"));
+      member<&R::TPSLRecord, read_row_list<ParentChildRecord>>("TPSLRecord", "parentChildRecords"));
 }
 
 // One row (object or array form) and a list of rows; the error is the decoding text of the first fault.
