@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/date.hpp"
 #include "vorel/models/condition/day_trade.hpp"
@@ -29,8 +28,10 @@ ConditionOrder stock_order(CMT market = CMT::Common, BSAction side = BSAction::B
 }
 
 FutOptConditionOrder futopt_order(FMT market = FMT::Future) {
-  return {market, BSAction::Sell, "TXO18000A4", FutOptConditionPriceType::Limit, "17000.5", 3, TimeInForce::IOC,
-          FutOptConditionOrderType::Close};
+  return {market,           BSAction::Sell,
+          "TXO18000A4",     FutOptConditionPriceType::Limit,
+          "17000.5",        3,
+          TimeInForce::IOC, FutOptConditionOrderType::Close};
 }
 
 TPSLOrder exit_at(std::string target, std::optional<std::string> price = "10.5",
@@ -92,8 +93,9 @@ TEST(TpslChild, Checks) {
   };
   for (const auto& c : cases) EXPECT_EQ(failure(check_tpsl_wrapper(c.w)), c.want);
 
-  FutOptTPSLOrder f{TimeInForce::ROD, FutOptConditionPriceType::Limit, FutOptConditionOrderType::Close, "1",
-                    "17000.555", std::nullopt};
+  FutOptTPSLOrder f{
+      TimeInForce::ROD, FutOptConditionPriceType::Limit, FutOptConditionOrderType::Close, "1", "17000.555",
+      std::nullopt};
   FutOptTPSLWrapper fw{StopSign::Full, f, std::nullopt, std::nullopt, std::nullopt};
   EXPECT_EQ(failure(check_futopt_tpsl_wrapper(fw)), "<ok>");
   fw.tp->price.reset();
@@ -139,8 +141,9 @@ TEST(TpslChild, StockChildGolden) {
 }
 
 TEST(TpslChild, FutoptContentAndRefusals) {
-  FutOptTPSLOrder f{TimeInForce::ROD, FutOptConditionPriceType::Limit, FutOptConditionOrderType::New, "17100",
-                    "17000.5", TC::BidPrice};
+  FutOptTPSLOrder f{
+      TimeInForce::ROD, FutOptConditionPriceType::Limit, FutOptConditionOrderType::New, "17100", "17000.5",
+      TC::BidPrice};
   FutOptTPSLWrapper w{StopSign::Full, f, std::nullopt, std::nullopt, std::nullopt};
   auto r = build_futopt_tpsl_child_order("d1", "d2", futopt_order(), person(), kFutopt, w, "3301");
   ASSERT_TRUE(r) << failure(r);
@@ -198,22 +201,28 @@ TEST(SplitDescription, WireFormsAndRecord) {
     auto w = split_description_wire(stock_order(market), d);
     return w ? split_description_json(w.value()).dump() : w.error().text();
   };
-  EXPECT_EQ(wire(T::Type1, 2000, 10000, CMT::Common),
-            R"({"endTime":null,"interval":60,"method":"41","singleQuantity":2,"startTime":"091500","totalQuantity":10})");
-  EXPECT_EQ(wire(T::Type1, 2000, std::nullopt, CMT::Fixing),
-            R"({"endTime":null,"interval":60,"method":"41","singleQuantity":2,"startTime":"091500","totalQuantity":null})");
-  EXPECT_EQ(wire(T::Type1, 500, std::nullopt, CMT::Odd),
-            R"({"endTime":null,"interval":60,"method":"41","singleQuantity":500,"startTime":"091500","totalQuantity":null})");
+  EXPECT_EQ(
+      wire(T::Type1, 2000, 10000, CMT::Common),
+      R"({"endTime":null,"interval":60,"method":"41","singleQuantity":2,"startTime":"091500","totalQuantity":10})");
+  EXPECT_EQ(
+      wire(T::Type1, 2000, std::nullopt, CMT::Fixing),
+      R"({"endTime":null,"interval":60,"method":"41","singleQuantity":2,"startTime":"091500","totalQuantity":null})");
+  EXPECT_EQ(
+      wire(T::Type1, 500, std::nullopt, CMT::Odd),
+      R"({"endTime":null,"interval":60,"method":"41","singleQuantity":500,"startTime":"091500","totalQuantity":null})");
   EXPECT_EQ(wire(T::Type1, 2500, std::nullopt, CMT::Common), "Parameter single_quantity error, please check document");
   EXPECT_EQ(wire(T::Type2, 2000, 10500, CMT::Common), "Parameter total_quantity error, please check document");
-  EXPECT_EQ(wire(T::Type5, 2000, 10000, CMT::Common),
-            R"({"endTime":null,"interval":60,"method":"17","singleQuantity":2000,"startTime":"091500","totalQuantity":10000})");
-  EXPECT_EQ(wire(T::Type6, 2000, std::nullopt, CMT::Common),
-            R"({"endTime":null,"interval":60,"method":"18","singleQuantity":2,"startTime":"091500","totalQuantity":0})");
+  EXPECT_EQ(
+      wire(T::Type5, 2000, 10000, CMT::Common),
+      R"({"endTime":null,"interval":60,"method":"17","singleQuantity":2000,"startTime":"091500","totalQuantity":10000})");
+  EXPECT_EQ(
+      wire(T::Type6, 2000, std::nullopt, CMT::Common),
+      R"({"endTime":null,"interval":60,"method":"18","singleQuantity":2,"startTime":"091500","totalQuantity":0})");
 
   SplitDescription f{T::Type3, 5, 2, 10, "100000", "120000"};
-  EXPECT_EQ(split_description_json(futopt_split_description_wire(futopt_order(), f)).dump(),
-            R"({"endTime":"120000","interval":5,"method":"47","singleQuantity":2,"startTime":"100000","totalQuantity":10})");
+  EXPECT_EQ(
+      split_description_json(futopt_split_description_wire(futopt_order(), f)).dump(),
+      R"({"endTime":"120000","interval":5,"method":"47","singleQuantity":2,"startTime":"100000","totalQuantity":10})");
   f.method = T::Type7;
   EXPECT_EQ(futopt_split_description_wire(futopt_order(), f).total_quantity, 10);
 
@@ -223,22 +232,22 @@ TEST(SplitDescription, WireFormsAndRecord) {
                                          futopt_order(FMT::OptionNight), person(), kFutopt);
   ASSERT_TRUE(r) << failure(r);
   const std::string head =
-            "ContractOrder { stDate: \"2026/01/02\", endDate: \"2026/06/30\", endTime: \"\", autoCancelMark: \"\", "
-            "subscribeCh: \"32802\", subscribeUser: \"A123456789\", stopSign: UntilEnd, orderKindNo: \"3303\", "
-            "orderLevel: \"0\", sc1: Some(\"N,TIME,TT,091000,1\"), sc2: None, si1: Some(OrderContent { ";
+      "ContractOrder { stDate: \"2026/01/02\", endDate: \"2026/06/30\", endTime: \"\", autoCancelMark: \"\", "
+      "subscribeCh: \"32802\", subscribeUser: \"A123456789\", stopSign: UntilEnd, orderKindNo: \"3303\", "
+      "orderLevel: \"0\", sc1: Some(\"N,TIME,TT,091000,1\"), sc2: None, si1: Some(OrderContent { ";
   EXPECT_EQ(text_form(r.value()).substr(0, head.size()), head);
   FutOptConditionOrder undefined = futopt_order();
   undefined.buy_sell = BSAction::UnDefined;
   EXPECT_EQ(failure(build_futopt_time_slice_order("d", "d", StopSign::Full, at_nine, undefined, person(), kFutopt)),
             "No UnSupported or UnDefined type");
   SplitDescription odd{T::Type1, 60, 100, std::nullopt, "09,1500", std::nullopt};
-  EXPECT_EQ(failure(build_time_slice_order("d", "d", StopSign::Full, odd, stock_order(CMT::IntradayOdd), person(),
-                                           kStock)),
-            "Parameter start_time error, please check document");
+  EXPECT_EQ(
+      failure(build_time_slice_order("d", "d", StopSign::Full, odd, stock_order(CMT::IntradayOdd), person(), kStock)),
+      "Parameter start_time error, please check document");
   odd.start_time = "091500";
-  EXPECT_EQ(contract_order_json(build_time_slice_order("d", "d", StopSign::Full, odd, stock_order(CMT::IntradayOdd),
-                                                       person(), kStock)
-                                    .value())["orderKindNo"],
+  EXPECT_EQ(contract_order_json(
+                build_time_slice_order("d", "d", StopSign::Full, odd, stock_order(CMT::IntradayOdd), person(), kStock)
+                    .value())["orderKindNo"],
             "1305");
 }
 
@@ -248,7 +257,8 @@ TEST(DayTrade, FourRecords) {
   ConditionDayTrade d{"1300", true, "25.5", ConditionPriceType::Limit};
   std::vector<Condition> conds{{TT::Reference, "2330", TC::MatchedPrice, "10", Op::GreaterThan},
                                {TT::Reference, "2317", TC::TotalQuantity, "5", Op::LessThan}};
-  auto p = build_day_trade_parent_order("2026/01/02", "133000", StopSign::Partial, conds, order, person(), kStock, true);
+  auto p =
+      build_day_trade_parent_order("2026/01/02", "133000", StopSign::Partial, conds, order, person(), kStock, true);
   auto x = build_day_trade_exit_order("2026/01/02", order, person(), kStock, d);
   auto f = build_fix_session_order("2026/01/02", order, person(), kStock, d);
   ASSERT_TRUE(p && x && f);
@@ -298,12 +308,20 @@ TEST(DayTrade, FourRecords) {
 
 TEST(Trail, ChecksTable) {
   auto stock = [](std::string price, BSAction bs = BSAction::Buy, TimeInForce tif = TimeInForce::ROD) {
-    TrailOrder o{"1234", std::move(price), Direction::Up, 5, bs, 2000, ConditionPriceType::Limit, 0, tif,
-                 ConditionOrderType::Stock};
+    TrailOrder o{"1234", std::move(price),         Direction::Up, 5, bs, 2000, ConditionPriceType::Limit, 0,
+                 tif,    ConditionOrderType::Stock};
     return failure(check(o));
   };
   auto futopt = [](std::string price, FutOptConditionPriceType pt = FutOptConditionPriceType::Limit) {
-    FutOptTrailOrder o{"TXFA4", std::move(price), Direction::Down, 20, BSAction::Sell, 1, pt, 0, TimeInForce::ROD,
+    FutOptTrailOrder o{"TXFA4",
+                       std::move(price),
+                       Direction::Down,
+                       20,
+                       BSAction::Sell,
+                       1,
+                       pt,
+                       0,
+                       TimeInForce::ROD,
                        FutOptConditionOrderType::New};
     return failure(check(o));
   };
@@ -315,16 +333,24 @@ TEST(Trail, ChecksTable) {
   EXPECT_EQ(stock("1", BSAction::Buy, TimeInForce::UnSupported), "No UnSupported or UnDefined type");
   EXPECT_EQ(stock("x", BSAction::UnDefined), fmt + "x");
   EXPECT_EQ(futopt("17000.555"), "<ok>");
-  for (auto pt : {FutOptConditionPriceType::Market, FutOptConditionPriceType::LimitUp,
-                  FutOptConditionPriceType::LimitDown})
+  for (auto pt :
+       {FutOptConditionPriceType::Market, FutOptConditionPriceType::LimitUp, FutOptConditionPriceType::LimitDown})
     EXPECT_EQ(futopt("1", pt), "ConditionPriceType 錯誤");
   EXPECT_EQ(futopt("1", FutOptConditionPriceType::RangeMarket), "<ok>");
   EXPECT_EQ(futopt("1a", FutOptConditionPriceType::Market), fmt + "1a");
 }
 
 TEST(Trail, StringsContentAndRecord) {
-  TrailOrder s{"1234", "580.5", Direction::Up, 5, BSAction::Buy, 2000, ConditionPriceType::Market, 7,
-               TimeInForce::FOK, ConditionOrderType::Short};
+  TrailOrder s{"1234",
+               "580.5",
+               Direction::Up,
+               5,
+               BSAction::Buy,
+               2000,
+               ConditionPriceType::Market,
+               7,
+               TimeInForce::FOK,
+               ConditionOrderType::Short};
   EXPECT_EQ(trail_condition_string(s).value(), "A,1234,MP,58050?500,U");
   s.price = "100";
   s.percentage = 3;
@@ -354,8 +380,16 @@ TEST(Trail, StringsContentAndRecord) {
   EXPECT_EQ(failure(trail_condition_string(s)), "Parameter price error, please check document");
 
   const std::string year = std::to_string(static_cast<int>(today_local().year()));
-  FutOptTrailOrder f{"TXFA" + year.substr(3), "17000.255", Direction::Down, 20, BSAction::Sell, 4,
-                     FutOptConditionPriceType::Limit, 0, TimeInForce::ROD, FutOptConditionOrderType::Close};
+  FutOptTrailOrder f{"TXFA" + year.substr(3),
+                     "17000.255",
+                     Direction::Down,
+                     20,
+                     BSAction::Sell,
+                     4,
+                     FutOptConditionPriceType::Limit,
+                     0,
+                     TimeInForce::ROD,
+                     FutOptConditionOrderType::Close};
   EXPECT_EQ(trail_condition_string(f).value(), "B,FITX" + year + "01,MP,1700026?2000,DT");
   f.price = "17000.245";
   EXPECT_EQ(trail_condition_string(f).value(), "B,FITX" + year + "01,MP,1700024?2000,DT");
@@ -412,10 +446,32 @@ TEST(ConditionDetail, ReadsBothFormsAndPrints) {
   ASSERT_TRUE(d) << failure(d);
   EXPECT_EQ(d->detail_records_count, "9");
   EXPECT_FALSE(d->error_message || d->condition_type || d->parent_guid);
-  json array = json::array({"g1", "b", "0", "t", nullptr, nullptr, "2330", "1000", "", "26", "c", "n", "B", "2330",
-                            "10", "1", "0", "st", "2026/01/02", "s", nullptr, "9", json::array(), "1",
-                            json::array({json::array({nullptr, "26", "c", "n", "B", "2330", "10", "1", "0",
-                                                      "2026/01/02", "s", ""})})});
+  json array = json::array(
+      {"g1",
+       "b",
+       "0",
+       "t",
+       nullptr,
+       nullptr,
+       "2330",
+       "1000",
+       "",
+       "26",
+       "c",
+       "n",
+       "B",
+       "2330",
+       "10",
+       "1",
+       "0",
+       "st",
+       "2026/01/02",
+       "s",
+       nullptr,
+       "9",
+       json::array(),
+       "1",
+       json::array({json::array({nullptr, "26", "c", "n", "B", "2330", "10", "1", "0", "2026/01/02", "s", ""})})});
   auto from_array = read_condition_detail(array);
   ASSERT_TRUE(from_array) << failure(from_array);
   EXPECT_EQ(from_array.value(), d.value());
@@ -493,7 +549,8 @@ TEST(ConditionDetail, ErrorTexts) {
       {with("parentChildRecords", json::array({eleven})), false,
        "invalid length 11, expected struct ParentChildRecord with 12 elements"},
       {with("parentChildRecords", json::array({bad_fifth})), false, "invalid type: integer `1`, expected a string"},
-      {with("parentChildRecords", json::array({thirteen})), false, "invalid length 13, expected fewer elements in array"},
+      {with("parentChildRecords", json::array({thirteen})), false,
+       "invalid length 13, expected fewer elements in array"},
       {with("detailRecords", json::object()), false, "invalid type: map, expected a sequence"},
       {with("detailRecords", json::array({"x"})), false,
        "invalid type: string \"x\", expected struct ParentChildRecord"},

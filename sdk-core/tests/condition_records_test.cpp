@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/date.hpp"
 #include "vorel/models/condition/condition_string.hpp"
@@ -89,8 +88,8 @@ TEST(Decimal, HundredthsAcrossTheRange) {
       {"79228162514264337593543950335", "7922816251426433759354395033500"},
       {"7.9228162514264337593543950335", "792"},
       {"792281625142643375935439503.35", "79228162514264337593543950335"},
-      {"79228162514264337593543950336", nullptr},          // 2^96
-      {"0.00000000000000000000000000001", nullptr},        // 29 places
+      {"79228162514264337593543950336", nullptr},    // 2^96
+      {"0.00000000000000000000000000001", nullptr},  // 29 places
       {"", nullptr},
       {".", nullptr},
       {"-", nullptr},
@@ -186,12 +185,12 @@ TEST(ConditionString, SeparatorsAreRefusedAndListsJoin) {
     const char* want;
   };
   const Case cases[] = {
-      {{TT::Reference, "23,30", TC::MatchedPrice, "10", Op::GreaterThan}, "Parameter symbol error, please check document"},
+      {{TT::Reference, "23,30", TC::MatchedPrice, "10", Op::GreaterThan},
+       "Parameter symbol error, please check document"},
       {{TT::Index, "IX;1", TC::MatchedPrice, "10", Op::GreaterThan}, "Parameter symbol error, please check document"},
       {{TT::Reference, "2330", TC::TotalValue, "1,000", Op::GreaterThan},
        "Parameter trigger_value error, please check document"},
-      {{TT::Scheduled, "", TC::Time, "09;10", Op::GreaterThan},
-       "Parameter trigger_value error, please check document"},
+      {{TT::Scheduled, "", TC::Time, "09;10", Op::GreaterThan}, "Parameter trigger_value error, please check document"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure(condition_wire_string(c.c, stock_order())), c.want);
   // a Scheduled condition does not send its symbol, so the symbol is not looked at
@@ -217,13 +216,25 @@ TEST(ConditionOrderChecks, StockTable) {
       {stock_order(), nullptr},
       {with([](auto& o) { o.symbol = ""; }), "Symbol should not be null and empty. Please recheck the symbol input."},
       {with([](auto& o) { o.quantity = 0; }), "Quantity must >= 1, input is 0"},
-      {with([](auto& o) { o.quantity = -5; o.market_type = CMT::Odd; }), "Quantity must >= 1, input is -5"},
+      {with([](auto& o) {
+         o.quantity = -5;
+         o.market_type = CMT::Odd;
+       }),
+       "Quantity must >= 1, input is -5"},
       {with([](auto& o) { o.quantity = 1500; }), "Quantity must be multiply of 1000, input is 1500"},
       {with([](auto& o) { o.quantity = 499000; }), nullptr},
       {with([](auto& o) { o.quantity = 499500; }), "Quantity must be multiply of 1000, input is 499500"},
       {with([](auto& o) { o.quantity = 500000; }), "Quantity must small or equal to 499000, input is 500000"},
-      {with([](auto& o) { o.quantity = 999; o.market_type = CMT::IntradayOdd; }), nullptr},
-      {with([](auto& o) { o.quantity = 1000; o.market_type = CMT::Odd; }), "Quantity must < 1000, input is 1000"},
+      {with([](auto& o) {
+         o.quantity = 999;
+         o.market_type = CMT::IntradayOdd;
+       }),
+       nullptr},
+      {with([](auto& o) {
+         o.quantity = 1000;
+         o.market_type = CMT::Odd;
+       }),
+       "Quantity must < 1000, input is 1000"},
       {with([](auto& o) { o.price = "10.55"; }), nullptr},
       {with([](auto& o) { o.price = "5."; }), nullptr},
       {with([](auto& o) { o.price = ".5"; }), nullptr},
@@ -255,7 +266,11 @@ TEST(ConditionOrderChecks, FutoptTableAndAccounts) {
     return o;
   };
   const Case cases[] = {
-      {with([](auto& o) { o.price = "17000.555"; o.buy_sell = BSAction::UnDefined; }), nullptr},
+      {with([](auto& o) {
+         o.price = "17000.555";
+         o.buy_sell = BSAction::UnDefined;
+       }),
+       nullptr},
       {with([](auto& o) { o.lot.reset(); }), nullptr},
       {with([](auto& o) { o.symbol = ""; }), "Symbol should not be null and empty. Please recheck the symbol input."},
       {with([](auto& o) { o.lot = 0; }), "Quantity must >= 1, input is 0"},

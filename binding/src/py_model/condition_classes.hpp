@@ -57,7 +57,7 @@ struct RecordClass<cond::FutOptConditionOrder> : InputClass<cond::FutOptConditio
   using R = cond::FutOptConditionOrder;
   static constexpr const char* name = "FutOptConditionOrder";
   static constexpr FieldDoc docs[] = {
-      {"market_type", "盤別"}, {"buy_sell", "買賣別"}, {"symbol", "商品代碼"},      {"price_type", "價格別"},
+      {"market_type", "盤別"}, {"buy_sell", "買賣別"}, {"symbol", "商品代碼"},           {"price_type", "價格別"},
       {"price", "價格"},       {"lot", "股/口數"},     {"time_in_force", "ROD/FOK/IOC"}, {"order_type", "交易別"},
   };
   static inline const Constructor<R> constructor{{

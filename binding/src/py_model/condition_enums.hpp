@@ -10,9 +10,9 @@
 
 namespace vorel::py {
 
-#define VOREL_CONDITION_ENUM(Type, cell)          \
-  template <>                                     \
-  struct EnumClassOf<vorel::Type> {               \
+#define VOREL_CONDITION_ENUM(Type, cell)            \
+  template <>                                       \
+  struct EnumClassOf<vorel::Type> {                 \
     static constexpr EnumClass* cls = &enums::cell; \
   };
 

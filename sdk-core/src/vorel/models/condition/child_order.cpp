@@ -164,11 +164,10 @@ Result<OrderContent> tpsl_order_content(const OrderContent& parent, const TPSLOr
 }
 
 Result<OrderContent> futopt_tpsl_order_content(const OrderContent& parent, const FutOptTPSLOrder& exit,
-                                               const std::optional<std::string>& end_date,
-                                               std::optional<bool> intraday, const Account& account,
-                                               BSAction parent_side) {
-  auto c = exit_content(parent, exit, exit.price_type == FutOptConditionPriceType::Limit, end_date, intraday,
-                        account, parent_side);
+                                               const std::optional<std::string>& end_date, std::optional<bool> intraday,
+                                               const Account& account, BSAction parent_side) {
+  auto c = exit_content(parent, exit, exit.price_type == FutOptConditionPriceType::Limit, end_date, intraday, account,
+                        parent_side);
   if (c) c->orderKind.reset();
   return c;
 }
@@ -183,15 +182,13 @@ Result<ContractOrder> build_tpsl_child_order(const std::string& start_date, cons
                      });
 }
 
-Result<ContractOrder> build_futopt_tpsl_child_order(const std::string& start_date,
-                                                    const std::string& default_end_date,
+Result<ContractOrder> build_futopt_tpsl_child_order(const std::string& start_date, const std::string& default_end_date,
                                                     const FutOptConditionOrder& order, const PersonalInfo& person,
                                                     const Account& account, const FutOptTPSLWrapper& w,
                                                     std::string_view order_kind_no) {
   return build_child(start_date, default_end_date, order, person, account, w, order_kind_no,
                      [&](const OrderContent& parent, const FutOptTPSLOrder& exit) {
-                       return futopt_tpsl_order_content(parent, exit, w.end_date, w.intraday, account,
-                                                        order.buy_sell);
+                       return futopt_tpsl_order_content(parent, exit, w.end_date, w.intraday, account, order.buy_sell);
                      });
 }
 

@@ -84,9 +84,8 @@ Result<OrderContent> tpsl_order_content(const OrderContent& parent, const TPSLOr
                                         const std::optional<std::string>& end_date, std::optional<bool> intraday,
                                         const Account& account, BSAction parent_side);
 Result<OrderContent> futopt_tpsl_order_content(const OrderContent& parent, const FutOptTPSLOrder& exit,
-                                               const std::optional<std::string>& end_date,
-                                               std::optional<bool> intraday, const Account& account,
-                                               BSAction parent_side);
+                                               const std::optional<std::string>& end_date, std::optional<bool> intraday,
+                                               const Account& account, BSAction parent_side);
 
 // The child record: the take-profit exit in sc1/si1 and the stop-loss exit in sc2/si2 (or in sc1/si1
 // when there is no take profit). The wrapper must be prepared.
@@ -94,8 +93,7 @@ Result<ContractOrder> build_tpsl_child_order(const std::string& start_date, cons
                                              const ConditionOrder& order, const PersonalInfo& person,
                                              const Account& account, const TPSLWrapper& w,
                                              std::string_view order_kind_no);
-Result<ContractOrder> build_futopt_tpsl_child_order(const std::string& start_date,
-                                                    const std::string& default_end_date,
+Result<ContractOrder> build_futopt_tpsl_child_order(const std::string& start_date, const std::string& default_end_date,
                                                     const FutOptConditionOrder& order, const PersonalInfo& person,
                                                     const Account& account, const FutOptTPSLWrapper& w,
                                                     std::string_view order_kind_no);

@@ -5,7 +5,6 @@
 
 #include "vorel/models/condition/price_text.hpp"
 
-
 namespace vorel::models::condition {
 namespace {
 
@@ -18,8 +17,7 @@ std::optional<OrderCheckError> price_fault(bool is_limit, const std::optional<st
   }
   if (!price) return OrderCheckError::of(K::NoPriceError);
   const std::string& p = *price;
-  if (!price_text_ok(p, two_places))
-    return OrderCheckError::with_text(K::PriceFormatError, p);
+  if (!price_text_ok(p, two_places)) return OrderCheckError::with_text(K::PriceFormatError, p);
   return std::nullopt;
 }
 

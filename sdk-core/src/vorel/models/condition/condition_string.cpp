@@ -55,8 +55,7 @@ Result<std::string> condition_wire_string(const Condition& c, const FutOptCondit
 Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions, const ConditionOrder& o) {
   return joined(conditions, o);
 }
-Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions,
-                                             const FutOptConditionOrder& o) {
+Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions, const FutOptConditionOrder& o) {
   return joined(conditions, o);
 }
 

@@ -20,7 +20,6 @@ Result<std::string> condition_wire_string(const Condition& c, const FutOptCondit
 
 // The strings of `conditions` in order, joined with ";" ("" for none).
 Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions, const ConditionOrder& o);
-Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions,
-                                             const FutOptConditionOrder& o);
+Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions, const FutOptConditionOrder& o);
 
 }  // namespace vorel::models::condition

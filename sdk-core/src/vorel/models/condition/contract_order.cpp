@@ -69,8 +69,8 @@ Result<OrderContent> content_of(const Order& order, const Account& account, cons
 
 template <class Order>
 Result<ContractOrder> parent(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                             const std::vector<Condition>& conditions, const Order& order,
-                             const PersonalInfo& person, const Account& account) {
+                             const std::vector<Condition>& conditions, const Order& order, const PersonalInfo& person,
+                             const Account& account) {
   if (!same_symbol(conditions)) return Error(ContractError::of(ContractError::Kind::MultiConditionSymbolError));
   if (night_with_time(conditions, order))
     return SdkError::wrap(OrderCheckError::of(OrderCheckError::Kind::NightOrderNotSupportTimeConditionError));

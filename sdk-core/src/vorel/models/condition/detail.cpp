@@ -2,9 +2,7 @@
 
 namespace vorel::models::condition {
 
-Result<ConditionDetail> read_condition_detail(const nlohmann::json& v) {
-  return wire::read_record<ConditionDetail>(v);
-}
+Result<ConditionDetail> read_condition_detail(const nlohmann::json& v) { return wire::read_record<ConditionDetail>(v); }
 
 Result<std::vector<ConditionDetail>> read_condition_details(const nlohmann::json& v) {
   std::vector<ConditionDetail> rows;

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/record.hpp"
@@ -50,17 +49,17 @@ struct ParentChildRecord {
 constexpr auto description(wire::Tag<ParentChildRecord>) {
   using R = ParentChildRecord;
   using rec::member;
-  return rec::describe<R>(
-      "ParentChildRecord", member<&R::guid>("guid", "guid"), member<&R::account>("account", "acno"),
-      member<&R::condition_content>("condition_content", "contentConvert"),
-      member<&R::action>("action", "notifyConvert"),
-      member<&R::condition_buy_sell>("condition_buy_sell", "buySellConvert"),
-      member<&R::condition_symbol>("condition_symbol", "productConvert"),
-      member<&R::condition_price>("condition_price", "priceConvert"),
-      member<&R::condition_volume>("condition_volume", "stockNosConvert"),
-      member<&R::condition_filled_volume>("condition_filled_volume", "matchNosConvert"),
-      member<&R::start_date>("start_date", "stDate"), member<&R::status>("status", "statusCodeConvert"),
-      member<&R::error_message>("error_message", "statusErrorConvert"));
+  return rec::describe<R>("ParentChildRecord", member<&R::guid>("guid", "guid"), member<&R::account>("account", "acno"),
+                          member<&R::condition_content>("condition_content", "contentConvert"),
+                          member<&R::action>("action", "notifyConvert"),
+                          member<&R::condition_buy_sell>("condition_buy_sell", "buySellConvert"),
+                          member<&R::condition_symbol>("condition_symbol", "productConvert"),
+                          member<&R::condition_price>("condition_price", "priceConvert"),
+                          member<&R::condition_volume>("condition_volume", "stockNosConvert"),
+                          member<&R::condition_filled_volume>("condition_filled_volume", "matchNosConvert"),
+                          member<&R::start_date>("start_date", "stDate"),
+                          member<&R::status>("status", "statusCodeConvert"),
+                          member<&R::error_message>("error_message", "statusErrorConvert"));
 }
 
 struct ConditionDetail {

@@ -2,10 +2,9 @@
 // status. Read from the reply's "RESPONSE" value, in object or array form.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/record.hpp"

@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/condition/contract_order.hpp"
@@ -29,9 +28,8 @@ constexpr auto description(wire::Tag<SplitDescription>) {
   using R = SplitDescription;
   using rec::member;
   return rec::describe<R>("SplitDescription", member<&R::method>("method"), member<&R::interval>("interval"),
-                          member<&R::single_quantity>("single_quantity"),
-                          member<&R::total_quantity>("total_quantity"), member<&R::start_time>("start_time"),
-                          member<&R::end_time>("end_time"))
+                          member<&R::single_quantity>("single_quantity"), member<&R::total_quantity>("total_quantity"),
+                          member<&R::start_time>("start_time"), member<&R::end_time>("end_time"))
       .wrapped();
 }
 

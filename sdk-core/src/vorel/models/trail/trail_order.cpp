@@ -65,8 +65,8 @@ Result<OrderContent> content_base(const Order& o, std::string_view price_mark_co
 }
 
 ContractOrder trail_record(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                           std::string_view kind, std::string trail, OrderContent content,
-                           const PersonalInfo& person, const Account& account) {
+                           std::string_view kind, std::string trail, OrderContent content, const PersonalInfo& person,
+                           const Account& account) {
   fill_content_identity(content, account, person);
   ContractOrder r;
   r.stDate = start_date;
@@ -129,9 +129,8 @@ Result<OrderContent> trail_order_content(const FutOptTrailOrder& o) {
   return c;
 }
 
-Result<ContractOrder> build_trail_order(const std::string& start_date, const std::string& end_date,
-                                        StopSign stop_sign, const TrailOrder& o, const PersonalInfo& person,
-                                        const Account& account) {
+Result<ContractOrder> build_trail_order(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
+                                        const TrailOrder& o, const PersonalInfo& person, const Account& account) {
   auto trail = trail_condition_string(o);
   if (!trail) return std::move(trail).error();
   auto content = trail_order_content(o);

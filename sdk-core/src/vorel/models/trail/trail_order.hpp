@@ -77,9 +77,8 @@ inline constexpr std::string_view kStockTrailKind = "1308";
 inline constexpr std::string_view kFutoptTrailKind = "2305";
 
 // The subscription record of a checked trailing order (dates already "%Y/%m/%d").
-Result<ContractOrder> build_trail_order(const std::string& start_date, const std::string& end_date,
-                                        StopSign stop_sign, const TrailOrder& o, const PersonalInfo& person,
-                                        const Account& account);
+Result<ContractOrder> build_trail_order(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
+                                        const TrailOrder& o, const PersonalInfo& person, const Account& account);
 Result<ContractOrder> build_futopt_trail_order(const std::string& start_date, const std::string& end_date,
                                                StopSign stop_sign, const FutOptTrailOrder& o,
                                                const PersonalInfo& person, const Account& account);
