@@ -61,17 +61,12 @@ struct RecordClass<models::stock::FilledData> {
 
 template <>
 struct RecordClass<models::stock::BatchResult> {
-  using R = models::stock::BatchResult;
-  static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "BatchResult";
   static constexpr const char* doc = "";
-  static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;
-  static inline const Field<R> fields[] = {
-      field<&R::function_type>("function_type"),
-      field<&R::date>("date"),
-      field<&R::branch_no>("branch_no", "帳號"),
-      field<&R::account>("account", "帳號"),
-      field<&R::batch_seq_no>("batch_seq_no"),
+  static constexpr TextForm text_form = TextForm::Debug;
+  static constexpr FieldDoc docs[] = {
+      {"branch_no", "帳號"},
+      {"account", "帳號"},
   };
 };
 

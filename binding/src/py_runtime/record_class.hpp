@@ -9,6 +9,7 @@
 //     static constexpr TextForm text_form = TextForm::Debug;  // repr/str = multi-line debug text; None: default
 //     static constexpr bool settable = false;                 // true: every attribute has a setter
 //     static constexpr FieldDoc docs[] = {{"date", "日期"}};   // optional attribute docstrings
+//     static constexpr bool attributes_in_wire_order = true;  // optional: attributes in array order
 //   };
 //
 // A record without a core description (the Python-side Order, the result and session classes) lists
@@ -41,6 +42,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -59,7 +61,9 @@ template <class R>
 struct RecordClass;
 
 template <class R>
-concept BoundRecord = requires { RecordClass<R>::name; };
+concept BoundRecord = requires {
+  RecordClass<R>::name;
+};
 
 enum class TextForm { None, Debug, Custom };  // Custom: RecordClass<R>::text(const R&) -> std::string
 
@@ -210,10 +214,11 @@ const char* field_doc(const M& m) {
   return "";
 }
 
-// The attributes of a described record: every named member, in text order.
+// The attributes of a described record: every named member, in text order (or in the array order of
+// the wire, for classes that say so).
 template <class R>
 std::vector<Field<R>> described_fields() {
-  std::vector<Field<R>> out;
+  std::vector<std::pair<int, Field<R>>> out;
   constexpr bool settable = [] {
     if constexpr (requires { RecordClass<R>::settable; })
       return RecordClass<R>::settable;
@@ -224,20 +229,26 @@ std::vector<Field<R>> described_fields() {
     constexpr auto M = std::remove_cvref_t<decltype(m)>::pointer;
     if (m.name.empty()) return;
     // The names are string literals, so their views end in a terminating zero.
-    out.push_back(Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>, settable ? &set_member<M> : nullptr,
-                           text_of<M>()});
+    int place = static_cast<int>(out.size());
+    if constexpr (requires { RecordClass<R>::attributes_in_wire_order; })
+      if (m.position >= 0) place = m.position;
+    out.emplace_back(place, Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>,
+                                     settable ? &set_member<M> : nullptr, text_of<M>()});
   };
   std::apply([&](const auto&... m) { (one(m), ...); }, rec::description_of<R>().members);
-  return out;
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Field<R>> fields;
+  for (auto& [place, f] : out) fields.push_back(f);
+  return fields;
 }
 
 template <class R>
 std::span<const Field<R>> class_fields() {
-  if constexpr (rec::Described<R>) {
+  if constexpr (requires { RecordClass<R>::fields; }) {
+    return RecordClass<R>::fields;
+  } else if constexpr (rec::Described<R>) {
     static const std::vector<Field<R>> fields = described_fields<R>();
     return fields;
-  } else if constexpr (requires { RecordClass<R>::fields; }) {
-    return RecordClass<R>::fields;
   } else {
     return {};
   }
@@ -273,7 +284,8 @@ constexpr Param<typename MemberOf<M>::Record> param(const char* name) {
 
 template <BoundRecord R>
 std::string record_text(TextStyle s, const R& r) {
-  if constexpr (rec::Described<R>) {
+  // A class that lists its own attributes (its Python text differs from the core's) prints them.
+  if constexpr (rec::Described<R> && !requires { RecordClass<R>::fields; }) {
     return rec::record_text(r, s);
   } else {
     return listed_record_text(s, r);

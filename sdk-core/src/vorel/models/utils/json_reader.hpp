@@ -51,14 +51,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 
@@ -102,8 +101,7 @@ Status integer_out_of_range(const Json& v, std::string_view kind);
 
 // A JSON integer that fits T; floats are refused as a wrong type, integers out of range as a wrong value.
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-Status read_integer(const Json& v, T& out) {
+requires(!std::same_as<T, bool>) Status read_integer(const Json& v, T& out) {
   constexpr auto kind = integer_kind_name<T>();
   if (v.is_number_unsigned()) {
     auto u = v.get<std::uint64_t>();
@@ -159,7 +157,9 @@ constexpr RecordSpec<R, sizeof...(F)> record(std::string_view name, F... fields)
 }
 
 template <class R>
-concept WireRecord = requires { wire_record(Tag<R>{}); };
+concept WireRecord = requires {
+  wire_record(Tag<R>{});
+};
 
 template <class T>
 struct Read;  // the reader chosen from a member type
@@ -181,8 +181,7 @@ struct Read<Json> {
   static Status read(const Json& v, Json& out) { return read_raw(v, out); }
 };
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-struct Read<T> {
+requires(!std::same_as<T, bool>) struct Read<T> {
   static Status read(const Json& v, T& out) { return read_integer(v, out); }
 };
 template <class T>
@@ -247,9 +246,9 @@ Status read_member(const Json& v, typename MemberOf<decltype(Member)>::record& r
 // type unless given).
 template <auto Member, auto Reader = &Read<typename MemberOf<decltype(Member)>::type>::read>
 constexpr Field<typename MemberOf<decltype(Member)>::record> field(
-    std::string_view key,
-    Presence presence = kIsOptional<typename MemberOf<decltype(Member)>::type> ? Presence::Optional
-                                                                                 : Presence::Required) {
+    std::string_view key, Presence presence = kIsOptional<typename MemberOf<decltype(Member)>::type>
+                                                  ? Presence::Optional
+                                                  : Presence::Required) {
   return {key, presence, &detail::read_member<Member, Reader>};
 }
 
@@ -324,6 +323,29 @@ Status read_group(const Json& v, R& out) {
 template <class R, auto Spec>
 constexpr Field<R> group() {
   return {{}, Presence::Defaulted, &read_group<R, Spec>, nullptr, true};
+}
+
+namespace detail {
+template <class R, class B>
+Status read_base(const Json& v, R& out) {
+  return Read<B>::read(v, static_cast<B&>(out));
+}
+template <class R, auto M>
+Status read_flat_member(const Json& v, R& out) {
+  return Read<typename MemberOf<decltype(M)>::type>::read(v, out.*M);
+}
+}  // namespace detail
+
+// A flat group made of the keyed members of the record R derives from, read by B's own table.
+template <class R, class B>
+constexpr Field<R> flat_base() {
+  return {{}, Presence::Defaulted, &detail::read_base<R, B>, nullptr, true};
+}
+
+// A member record whose keys lie flat in the record's own object.
+template <class R, auto M>
+constexpr Field<R> flat_member() {
+  return {{}, Presence::Defaulted, &detail::read_flat_member<R, M>, nullptr, true};
 }
 
 // Reads any value the layer has a reader for (a record, a list of records, an optional, a plain type);

@@ -96,7 +96,9 @@ struct Member {
 
 // Whether the JSON reader layer has a reader for T (members that are never read need none).
 template <class T>
-inline constexpr bool kReadable = requires { &wire::Read<T>::read; };
+inline constexpr bool kReadable = requires {
+  &wire::Read<T>::read;
+};
 template <class T>
 inline constexpr bool kReadable<std::optional<T>> = kReadable<T>;
 template <class T>
@@ -123,11 +125,19 @@ struct Description {
   std::string_view name;
   std::tuple<Ms...> members;
   Optionals optionals = Optionals::Bare;  // how the multi-line form prints optionals
+  std::string_view wire_name = {};        // the name in decoding errors, when it is not `name`
 
   // The same description with optionals printed Some(..) in the multi-line form too.
   constexpr Description wrapped() const {
     Description d = *this;
     d.optionals = Optionals::Wrapped;
+    return d;
+  }
+
+  // The same description under another name in decoding errors.
+  constexpr Description read_as(std::string_view wire) const {
+    Description d = *this;
+    d.wire_name = wire;
     return d;
   }
 };
@@ -138,7 +148,9 @@ constexpr Description<R, Ms...> describe(std::string_view name, Ms... members) {
 }
 
 template <class R>
-concept Described = requires { description(wire::Tag<R>{}); };
+concept Described = requires {
+  description(wire::Tag<R>{});
+};
 
 template <Described R>
 constexpr auto description_of() {
@@ -163,8 +175,7 @@ struct Text<std::string> {
   static std::string form(const std::string& v, const Style&, bool) { return text::quoted(v); }
 };
 template <std::integral I>
-  requires(!std::same_as<I, bool>)
-struct Text<I> {
+requires(!std::same_as<I, bool>) struct Text<I> {
   static std::string form(I v, const Style&, bool) { return std::to_string(v); }
 };
 template <>
@@ -217,7 +228,9 @@ struct Text<R> {
 };
 
 template <class T>
-concept Printable = requires(const T& v, const Style& s) { Text<T>::form(v, s, false); };
+concept Printable = requires(const T& v, const Style& s) {
+  Text<T>::form(v, s, false);
+};
 
 // The record's text: its name, then every named member in text order.
 template <Described R>
@@ -275,14 +288,15 @@ void clear_member(W& r) {
 }  // namespace detail
 
 // The wire table of a described record: its keyed members in text order, or in the order `.at()` gives.
-template <Described R>
+// W: the record the table fills, R itself or a wire struct derived from it.
+template <Described R, class W = R>
 constexpr auto wire_spec() {
   constexpr auto d = description_of<R>();
   constexpr std::size_t n = detail::keyed_count(d.members);
   struct Slot {
     int position;
     int order;
-    wire::Field<R> field;
+    wire::Field<W> field;
   };
   std::array<Slot, n> slots{};
   std::size_t i = 0;
@@ -294,9 +308,8 @@ constexpr auto wire_spec() {
           if constexpr (M::reader != nullptr) {
             if (one.key.empty()) return;
             slots[i++] = Slot{one.position < 0 ? order : one.position, order,
-                              wire::Field<R>{one.key, one.presence,
-                                             &detail::read_member_in<R, M::pointer, M::reader>,
-                                             one.optional_part ? &detail::clear_member<R, M::pointer> : nullptr}};
+                              wire::Field<W>{one.key, one.presence, &detail::read_member_in<W, M::pointer, M::reader>,
+                                             one.optional_part ? &detail::clear_member<W, M::pointer> : nullptr}};
             ++order;
           }
         };
@@ -304,7 +317,7 @@ constexpr auto wire_spec() {
       },
       d.members);
   std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.position < b.position; });
-  wire::RecordSpec<R, n> spec{d.name, {}};
+  wire::RecordSpec<W, n> spec{d.wire_name.empty() ? d.name : d.wire_name, {}};
   for (std::size_t k = 0; k < n; ++k) spec.fields[k] = slots[k].field;
   return spec;
 }
@@ -321,10 +334,9 @@ constexpr auto wire_record(Tag<R>) {
 
 // A wire-struct entry for a member of the public record it derives from.
 template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
-constexpr Field<W> field_of(std::string_view key,
-                            Presence presence = kIsOptional<typename rec::MemberTraits<M>::Type>
-                                                    ? Presence::Optional
-                                                    : Presence::Required) {
+constexpr Field<W> field_of(std::string_view key, Presence presence = kIsOptional<typename rec::MemberTraits<M>::Type>
+                                                                          ? Presence::Optional
+                                                                          : Presence::Required) {
   return {key, presence, &rec::detail::read_member_in<W, M, Reader>};
 }
 
@@ -332,6 +344,17 @@ constexpr Field<W> field_of(std::string_view key,
 template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
 constexpr Field<W> optional_part_of(std::string_view key, Presence presence = Presence::Optional) {
   return {key, presence, &rec::detail::read_member_in<W, M, Reader>, &rec::detail::clear_member<W, M>};
+}
+
+// A table that continues `base` (e.g. a described record's own table read into its wire struct) with
+// further fields, under the wire struct's name.
+template <class W, std::size_t N, class... F>
+constexpr RecordSpec<W, N + sizeof...(F)> extend(const RecordSpec<W, N>& base, std::string_view name, F... more) {
+  RecordSpec<W, N + sizeof...(F)> spec{name, {}};
+  for (std::size_t i = 0; i < N; ++i) spec.fields[i] = base.fields[i];
+  std::size_t i = N;
+  ((spec.fields[i++] = more), ...);
+  return spec;
 }
 
 // Reads a wire struct W (derived from its public record) and applies its rules; the error is the

@@ -43,13 +43,13 @@ Result<const nlohmann::json*> envelope_value(const nlohmann::json& v, const Repl
   } else if (v.is_array()) {
     std::string expected = "struct ";
     expected += how.envelope;
-    if (v.empty()) return json_error_to_parse_error(wire::invalid_length(0, expected + " with 1 element"));
-    if (v.size() > 1) return json_error_to_parse_error(wire::invalid_length(v.size(), "fewer elements in array"));
+    if (v.empty()) return fault_error(wire::invalid_length(0, expected + " with 1 element"), how.envelope_fault);
+    if (v.size() > 1) return fault_error(wire::invalid_length(v.size(), "fewer elements in array"), how.envelope_fault);
     found = &v[0];
   } else {
     std::string expected = "struct ";
     expected += how.envelope;
-    return json_error_to_parse_error(wire::invalid_type(v, expected));
+    return fault_error(wire::invalid_type(v, expected), how.envelope_fault);
   }
   if (found && found->is_null()) found = nullptr;
   return found;

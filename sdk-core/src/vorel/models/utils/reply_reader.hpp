@@ -8,11 +8,10 @@
 //   }
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/json_reader.hpp"
@@ -37,9 +36,10 @@ enum class Fault {
 };
 
 struct Reply {
-  // A one-key envelope record the body must decode as first ("" for none); its fault is a ParseError.
+  // A one-key envelope record the body must decode as first ("" for none), and what its fault becomes.
   std::string_view envelope = {};
   std::string_view key = {};
+  Fault envelope_fault = Fault::ParseError;
   // Where the target lies (inside the envelope's value when there is one).
   std::string_view pointer = {};
   Missing missing = Missing::EmptyTarget;
