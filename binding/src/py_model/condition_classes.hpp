@@ -18,13 +18,13 @@ namespace vorel::py {
 namespace cond = vorel::models::condition;
 
 template <class R>
-struct InputClass {
+struct ConditionClass {
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Debug;
 };
 
 template <>
-struct RecordClass<cond::Condition> : InputClass<cond::Condition> {
+struct RecordClass<cond::Condition> : ConditionClass<cond::Condition> {
   using R = cond::Condition;
   static constexpr const char* name = "Condition";
   static inline const Constructor<R> constructor{{
@@ -37,7 +37,7 @@ struct RecordClass<cond::Condition> : InputClass<cond::Condition> {
 };
 
 template <>
-struct RecordClass<cond::ConditionOrder> : InputClass<cond::ConditionOrder> {
+struct RecordClass<cond::ConditionOrder> : ConditionClass<cond::ConditionOrder> {
   using R = cond::ConditionOrder;
   static constexpr const char* name = "ConditionOrder";
   static inline const Constructor<R> constructor{{
@@ -53,7 +53,7 @@ struct RecordClass<cond::ConditionOrder> : InputClass<cond::ConditionOrder> {
 };
 
 template <>
-struct RecordClass<cond::FutOptConditionOrder> : InputClass<cond::FutOptConditionOrder> {
+struct RecordClass<cond::FutOptConditionOrder> : ConditionClass<cond::FutOptConditionOrder> {
   using R = cond::FutOptConditionOrder;
   static constexpr const char* name = "FutOptConditionOrder";
   static constexpr FieldDoc docs[] = {
@@ -73,7 +73,7 @@ struct RecordClass<cond::FutOptConditionOrder> : InputClass<cond::FutOptConditio
 };
 
 template <>
-struct RecordClass<cond::SplitDescription> : InputClass<cond::SplitDescription> {
+struct RecordClass<cond::SplitDescription> : ConditionClass<cond::SplitDescription> {
   using R = cond::SplitDescription;
   static constexpr const char* name = "SplitDescription";
   static inline const Constructor<R> constructor{{
@@ -87,7 +87,7 @@ struct RecordClass<cond::SplitDescription> : InputClass<cond::SplitDescription> 
 };
 
 template <>
-struct RecordClass<cond::ConditionDayTrade> : InputClass<cond::ConditionDayTrade> {
+struct RecordClass<cond::ConditionDayTrade> : ConditionClass<cond::ConditionDayTrade> {
   using R = cond::ConditionDayTrade;
   static constexpr const char* name = "ConditionDayTrade";
   static inline const Constructor<R> constructor{{
@@ -99,7 +99,7 @@ struct RecordClass<cond::ConditionDayTrade> : InputClass<cond::ConditionDayTrade
 };
 
 template <class R>
-struct TpslOrderClass : InputClass<R> {
+struct TpslOrderClass : ConditionClass<R> {
   static constexpr FieldDoc docs[] = {
       {"time_in_force", "ROD/FOK/IOC"}, {"price_type", "價格別"}, {"order_type", "交易別"},
       {"target_price", "價格"},         {"price", "價格"},        {"trigger", "trigger"},
@@ -124,7 +124,7 @@ struct RecordClass<cond::FutOptTPSLOrder> : TpslOrderClass<cond::FutOptTPSLOrder
 };
 
 template <class R>
-struct TpslWrapperClass : InputClass<R> {
+struct TpslWrapperClass : ConditionClass<R> {
   static inline const Constructor<R> constructor{{
       param<&R::stop_sign>("stop_sign"),
       param<&R::end_date>("end_date"),
@@ -144,7 +144,7 @@ struct RecordClass<cond::FutOptTPSLWrapper> : TpslWrapperClass<cond::FutOptTPSLW
 };
 
 template <>
-struct RecordClass<cond::TrailOrder> : InputClass<cond::TrailOrder> {
+struct RecordClass<cond::TrailOrder> : ConditionClass<cond::TrailOrder> {
   using R = cond::TrailOrder;
   static constexpr const char* name = "TrailOrder";
   static constexpr FieldDoc docs[] = {{"symbol", "交易類別"}};
@@ -163,7 +163,7 @@ struct RecordClass<cond::TrailOrder> : InputClass<cond::TrailOrder> {
 };
 
 template <>
-struct RecordClass<cond::FutOptTrailOrder> : InputClass<cond::FutOptTrailOrder> {
+struct RecordClass<cond::FutOptTrailOrder> : ConditionClass<cond::FutOptTrailOrder> {
   using R = cond::FutOptTrailOrder;
   static constexpr const char* name = "FutOptTrailOrder";
   static constexpr FieldDoc docs[] = {{"symbol", "交易類別"}};
@@ -183,15 +183,15 @@ struct RecordClass<cond::FutOptTrailOrder> : InputClass<cond::FutOptTrailOrder> 
 
 // Returned only: calling these classes raises "No constructor defined".
 template <>
-struct RecordClass<cond::ConditionOrderResult> : InputClass<cond::ConditionOrderResult> {
+struct RecordClass<cond::ConditionOrderResult> : ConditionClass<cond::ConditionOrderResult> {
   static constexpr const char* name = "ConditionOrderResult";
 };
 template <>
-struct RecordClass<cond::ConditionDetail> : InputClass<cond::ConditionDetail> {
+struct RecordClass<cond::ConditionDetail> : ConditionClass<cond::ConditionDetail> {
   static constexpr const char* name = "ConditionDetail";
 };
 template <>
-struct RecordClass<cond::ParentChildRecord> : InputClass<cond::ParentChildRecord> {
+struct RecordClass<cond::ParentChildRecord> : ConditionClass<cond::ParentChildRecord> {
   static constexpr const char* name = "ParentChildRecord";
 };
 
