@@ -7,17 +7,6 @@
 
 namespace vorel::py::shapes {
 
-extern TypeCell condition;
-extern TypeCell tpsl_order;
-extern TypeCell tpsl_wrapper;
-extern TypeCell condition_order;
-extern TypeCell condition_day_trade;
-extern TypeCell split_description;
-extern TypeCell trail_order;
 extern TypeCell futopt_order;
-extern TypeCell futopt_trail_order;
-extern TypeCell futopt_tpsl_order;
-extern TypeCell futopt_tpsl_wrapper;
-extern TypeCell futopt_condition_order;
 
 }  // namespace vorel::py::shapes
