@@ -3,6 +3,7 @@ stop exits, time-sliced, day-trade, trailing), look-ups and the cancel; their re
 results, the checks that stop them before anything is sent, and the date windows."""
 import datetime as dt
 import json
+import threading
 
 import pytest
 
@@ -323,3 +324,18 @@ def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
     assert s.sent() == []
     out = capfd.readouterr().out
     assert not [line for line in out.splitlines() if any(label in line for label in LABELS)]
+
+
+def test_a_stalled_placement_holds_up_no_other_call(session):
+    stalled = []
+    session.gateway.on(gc.CONDITION_SET, lambda call: stalled.append(call))  # no reply yet
+    results = {}
+    waiter = threading.Thread(target=lambda: results.update(placed=session.stock.trail_profit(
+        session.stock_account, day(), day(1), E.StopSign.Full, trail())))
+    waiter.start()
+    session.gateway.wait_for_call(gc.CONDITION_SET)
+    # The waiting thread holds neither the interpreter lock nor the session: this runs meanwhile.
+    assert session.stock.get_trail_order(session.stock_account).is_success
+    session.gateway.reply(stalled[0], gc.placed("t1"))
+    waiter.join(10)
+    assert results["placed"].data.guid == "t1"

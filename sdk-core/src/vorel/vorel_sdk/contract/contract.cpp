@@ -143,7 +143,7 @@ Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account acc
     // The exit: the same order on the stop conditions, marked as a closing notice at level 2.
     auto exit = mc::build_condition_order(*start, *end, stop_sign, stop_conditions, order, *person, account);
     if (!exit) return std::move(exit).error();
-    exit->si1->notify = "C";
+    if (exit->si1) exit->si1->notify = "C";
     exit->orderLevel = "2";
     if (second_stop_conditions) {
       auto strings = mc::joined_condition_strings(*second_stop_conditions, order);
