@@ -339,3 +339,21 @@ def test_a_stalled_placement_holds_up_no_other_call(session):
     session.gateway.reply(stalled[0], gc.placed("t1"))
     waiter.join(10)
     assert results["placed"].data.guid == "t1"
+
+
+def test_arguments_are_converted_before_anything_is_sent(session):
+    a = session.stock_account
+    st = session.stock
+    with pytest.raises(TypeError, match="Can't extract `str` to `Vec`"):
+        st.multi_condition(a, day(), day(1), E.StopSign.Full, "2330", order())
+    with pytest.raises(TypeError, match="conditions"):
+        st.multi_condition(a, day(), day(1), E.StopSign.Full, [cond(), order()], order())
+    with pytest.raises(TypeError, match="stop_conditions"):
+        st.single_condition_stop(a, day(), day(1), E.StopSign.Full, cond(), order(), {cond()})
+    with pytest.raises(TypeError, match="guid"):
+        st.get_condition_order_by_id(a, 1)
+    with pytest.raises(TypeError, match="start_date"):
+        st.trail_profit(a, TODAY, day(1), E.StopSign.Full, trail())
+    assert session.sent() == []
+    # An empty list goes to the operation unchecked by the method.
+    assert st.multi_condition(a, day(), day(1), E.StopSign.Full, [], order()).is_success
