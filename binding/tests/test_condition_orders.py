@@ -357,3 +357,17 @@ def test_arguments_are_converted_before_anything_is_sent(session):
     assert session.sent() == []
     # An empty list goes to the operation unchecked by the method.
     assert st.multi_condition(a, day(), day(1), E.StopSign.Full, [], order()).is_success
+
+
+def test_separators_in_condition_texts_are_refused(session):
+    a = session.stock_account
+    st = session.stock
+    assert st.single_condition(a, day(), day(1), E.StopSign.Full, cond("23,30"), order()).message == \
+        "Parameter symbol error, please check document"
+    assert st.single_condition(a, day(), day(1), E.StopSign.Full, cond(value="5;8"), order()).message == \
+        "Parameter trigger_value error, please check document"
+    bad_trail = m.TrailOrder("23?30", "580", E.Direction.Up, 5, E.BSAction.Sell, 1000,
+                             E.ConditionPriceType.MatchedPrice, 0, E.TimeInForce.ROD, E.ConditionOrderType.Stock)
+    assert st.trail_profit(a, day(), day(1), E.StopSign.Full, bad_trail).message == \
+        "Parameter symbol error, please check document"
+    assert session.sent() == []
