@@ -57,6 +57,27 @@ TABLES = {
         ('query_symbol_quote', '($self, account, symbol, market_type=None)', 'Query symbol quote information'),
         ('query_symbol_snapshot', '($self, account, market_type=None, stock_types=None)',
          'Query symbol snapshot information for multiple stocks'),
+        # The condition-order methods carry their signature and no docstring text.
+        ('single_condition', '($self, account, start_date, end_date, stop_sign, condition, order, child_info=None)', ''),
+        ('multi_condition', '($self, account, start_date, end_date, stop_sign, conditions, order, child_info=None)', ''),
+        ('time_slice_order', '($self, account, start_date, end_date, stop_sign, split_description, order)', ''),
+        ('trail_profit', '($self, account, start_date, end_date, stop_sign, trail_order)', ''),
+        ('single_condition_day_trade', '($self, account, stop_sign, end_time, condition, order, day_trade, '
+         'child_info=None, fix_session=None)', ''),
+        ('multi_condition_day_trade', '($self, account, stop_sign, end_time, conditions, order, day_trade, '
+         'child_info=None, fix_session=None)', ''),
+        ('single_condition_stop', '($self, account, start_date, end_date, stop_sign, condition, order, '
+         'stop_conditions, second_stop_conditions=None, child_info=None)', ''),
+        ('multi_condition_stop', '($self, account, start_date, end_date, stop_sign, conditions, order, '
+         'stop_conditions, second_stop_conditions=None, child_info=None)', ''),
+        ('get_condition_order', '($self, account, condition_status=None)', ''),
+        ('get_condition_history', '($self, account, start_date, end_date, history_type=None)', ''),
+        ('get_condition_order_by_id', '($self, account, guid)', ''),
+        ('get_condition_daytrade_by_id', '($self, account, guid)', ''),
+        ('get_time_slice_order', '($self, account, batch_no)', ''),
+        ('get_trail_order', '($self, account)', ''),
+        ('get_trail_history', '($self, account, start_date, end_date)', ''),
+        ('cancel_condition_orders', '($self, account, guid)', ''),
     ],
     "Accounting": [
         ('unrealized_gains_and_loses', '($self, account)', 'Check your unrealized gain and loss detail'),
@@ -82,10 +103,10 @@ def test_method_tables(session):
         methods = [k for k in vars(cls) if not k.startswith("__") and callable(getattr(obj, k))]
         rows = [(k, getattr(obj, k).__text_signature__, (getattr(obj, k).__doc__ or "").split("\n")[0]) for k in methods]
         assert rows == TABLES[name]
-        for method, signature, _ in TABLES[name]:
+        for method, signature, first_line in TABLES[name]:
             # The class attribute reads the same as the bound method.
             assert getattr(cls, method).__text_signature__ == signature
-            if name != "CoreSDK":
+            if name != "CoreSDK" and first_line:
                 doc = getattr(obj, method).__doc__
                 assert "\n\nArgs:\n" in doc and "\n\nReturn:\n" in doc and "\n\nFor example :\n" in doc, method
     # The accounting docstrings keep their own texts before the example.

@@ -1,6 +1,8 @@
 #include "stock/stock_class.hpp"
 
 #include "py_model/account.hpp"
+#include "py_model/condition_classes.hpp"
+#include "py_model/condition_enums.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_model/order.hpp"
@@ -8,6 +10,8 @@
 #include "py_model/stock_order_results.hpp"
 #include "py_model/stock_quotas.hpp"
 #include "py_runtime/method_adapter.hpp"
+#include "vorel/vorel_sdk/contract/contract.hpp"
+#include "vorel/vorel_sdk/contract/trail_profit.hpp"
 #include "vorel/vorel_sdk/stock/batch.hpp"
 #include "vorel/vorel_sdk/stock/order.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
@@ -50,6 +54,92 @@ Result<ms::ModifyPrice> make_modify_price_obj(ms::OrderResult order, std::option
 }
 Result<ms::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::int64_t quantity) {
   return stock::to_modify_quantity(order, quantity);
+}
+
+// The condition-order methods in their Python parameter order; the stock methods name no market.
+namespace ct = vorel::contract;
+namespace mc = vorel::models::condition;
+using Conditions = std::vector<mc::Condition>;
+using Placed = Result<mc::ConditionOrderResult>;
+using Details = Result<ct::Details>;
+
+Placed single_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                        StopSign stop_sign, mc::Condition condition, mc::ConditionOrder order,
+                        std::optional<mc::TPSLWrapper> child_info) {
+  return ct::place_contract_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                  std::move(order), Conditions{std::move(condition)}, std::move(child_info));
+}
+Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                       StopSign stop_sign, Conditions conditions, mc::ConditionOrder order,
+                       std::optional<mc::TPSLWrapper> child_info) {
+  return ct::place_contract_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                  std::move(order), std::move(conditions), std::move(child_info));
+}
+Placed time_slice_order(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                        StopSign stop_sign, mc::SplitDescription split_description, mc::ConditionOrder order) {
+  return ct::place_time_slice_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                    std::move(order), std::move(split_description));
+}
+Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                    StopSign stop_sign, mc::TrailOrder trail_order) {
+  return ct::trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                std::move(trail_order));
+}
+Placed single_condition_day_trade(SdkCore& core, Account account, StopSign stop_sign, std::string end_time,
+                                  mc::Condition condition, mc::ConditionOrder order, mc::ConditionDayTrade day_trade,
+                                  std::optional<mc::TPSLWrapper> child_info, std::optional<bool> fix_session) {
+  return ct::condition_daytrade(core, std::move(account), stop_sign, std::move(end_time),
+                                Conditions{std::move(condition)}, std::move(order), std::move(day_trade),
+                                std::move(child_info), fix_session);
+}
+Placed multi_condition_day_trade(SdkCore& core, Account account, StopSign stop_sign, std::string end_time,
+                                 Conditions conditions, mc::ConditionOrder order, mc::ConditionDayTrade day_trade,
+                                 std::optional<mc::TPSLWrapper> child_info, std::optional<bool> fix_session) {
+  return ct::condition_daytrade(core, std::move(account), stop_sign, std::move(end_time), std::move(conditions),
+                                std::move(order), std::move(day_trade), std::move(child_info), fix_session);
+}
+Placed single_condition_stop(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                             StopSign stop_sign, mc::Condition condition, mc::ConditionOrder order,
+                             Conditions stop_conditions, std::optional<Conditions> second_stop_conditions,
+                             std::optional<mc::TPSLWrapper> child_info) {
+  return ct::condition_stop_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                  std::move(order), Conditions{std::move(condition)}, std::move(stop_conditions),
+                                  std::move(second_stop_conditions), std::move(child_info));
+}
+Placed multi_condition_stop(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                            StopSign stop_sign, Conditions conditions, mc::ConditionOrder order,
+                            Conditions stop_conditions, std::optional<Conditions> second_stop_conditions,
+                            std::optional<mc::TPSLWrapper> child_info) {
+  return ct::condition_stop_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                  std::move(order), std::move(conditions), std::move(stop_conditions),
+                                  std::move(second_stop_conditions), std::move(child_info));
+}
+Details get_condition_order(SdkCore& core, Account account, std::optional<ConditionStatus> condition_status) {
+  return ct::query_condition_order(core, std::move(account), std::nullopt, condition_status);
+}
+Details get_condition_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                              std::optional<HistoryStatus> history_type) {
+  return ct::query_condition_history_all(core, std::move(account), std::move(start_date), std::move(end_date),
+                                         std::nullopt, history_type);
+}
+Details get_condition_order_by_id(SdkCore& core, Account account, std::string guid) {
+  return ct::query_by_guid(core, std::move(account), std::move(guid), std::nullopt);
+}
+Details get_condition_daytrade_by_id(SdkCore& core, Account account, std::string guid) {
+  return ct::query_condition_daytrade_by_guid(core, std::move(account), std::move(guid));
+}
+Details get_time_slice_order(SdkCore& core, Account account, std::string batch_no) {
+  return ct::query_time_slice_order(core, std::move(account), std::move(batch_no), std::nullopt);
+}
+Details get_trail_order(SdkCore& core, Account account) {
+  return ct::query_trail_order(core, std::move(account), std::nullopt);
+}
+Details get_trail_history(SdkCore& core, Account account, std::string start_date, std::string end_date) {
+  return ct::query_trail_order_history(core, std::move(account), std::move(start_date), std::move(end_date),
+                                       std::nullopt);
+}
+Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std::string guid) {
+  return ct::cancel_condition_order(core, std::move(account), std::move(guid), std::nullopt);
 }
 
 #define ACCOUNT_ARG "    account ( Account ) : Ordering account\n"
@@ -187,6 +277,34 @@ std::vector<MethodRow> stock_methods() {
           "    stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])\n\n"
           "Return:\n    A list contains one or more SymbolQuote objects\n\n"
           "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [SymbolQuote { ... }, ...]\n}"),
+      stock_method<single_condition>("single_condition", {"account", "start_date", "end_date", "stop_sign",
+                                                           "condition", "order", "child_info"}, ""),
+      stock_method<multi_condition>("multi_condition", {"account", "start_date", "end_date", "stop_sign",
+                                                         "conditions", "order", "child_info"}, ""),
+      stock_method<time_slice_order>("time_slice_order", {"account", "start_date", "end_date", "stop_sign",
+                                                           "split_description", "order"}, ""),
+      stock_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"}, ""),
+      stock_method<single_condition_day_trade>("single_condition_day_trade",
+                                               {"account", "stop_sign", "end_time", "condition", "order", "day_trade",
+                                                "child_info", "fix_session"}, ""),
+      stock_method<multi_condition_day_trade>("multi_condition_day_trade",
+                                              {"account", "stop_sign", "end_time", "conditions", "order", "day_trade",
+                                               "child_info", "fix_session"}, ""),
+      stock_method<single_condition_stop>("single_condition_stop",
+                                          {"account", "start_date", "end_date", "stop_sign", "condition", "order",
+                                           "stop_conditions", "second_stop_conditions", "child_info"}, ""),
+      stock_method<multi_condition_stop>("multi_condition_stop",
+                                         {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
+                                          "stop_conditions", "second_stop_conditions", "child_info"}, ""),
+      stock_method<get_condition_order>("get_condition_order", {"account", "condition_status"}, ""),
+      stock_method<get_condition_history>("get_condition_history",
+                                          {"account", "start_date", "end_date", "history_type"}, ""),
+      stock_method<get_condition_order_by_id>("get_condition_order_by_id", {"account", "guid"}, ""),
+      stock_method<get_condition_daytrade_by_id>("get_condition_daytrade_by_id", {"account", "guid"}, ""),
+      stock_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no"}, ""),
+      stock_method<get_trail_order>("get_trail_order", {"account"}, ""),
+      stock_method<get_trail_history>("get_trail_history", {"account", "start_date", "end_date"}, ""),
+      stock_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid"}, ""),
   };
 }
 

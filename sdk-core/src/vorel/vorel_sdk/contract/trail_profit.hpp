@@ -1,0 +1,18 @@
+// Trailing-profit orders of a stock account: the placement and the two look-ups (open orders, history).
+#pragma once
+
+#include <string>
+
+#include "vorel/models/trail/trail_order.hpp"
+#include "vorel/vorel_sdk/contract/contract.hpp"
+
+namespace vorel::contract {
+
+Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account account, std::string start_date,
+                                                    std::string end_date, StopSign stop_sign, mc::TrailOrder order);
+
+Result<Details> query_trail_order(SdkCore& core, Account account, FutOptMarket market);
+Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date,
+                                          std::string end_date, FutOptMarket market);
+
+}  // namespace vorel::contract
