@@ -7,6 +7,7 @@ import itertools
 import threading
 from typing import Any, Optional
 
+from .server import ok_status
 from .stock import ORDER, order_reply, verify_signature  # noqa: F401  (ORDER: the same service)
 
 
@@ -52,3 +53,11 @@ class FutoptDesk:
             body.get("txse", seq), symbol=body.get("symb"), txsh=body.get("txsh", body.get("ttva", 1)),
             txpr=float(price) if isinstance(price, str) else None, oxtp=int(body.get("_oxtp", "0")),
             lino=int(lino) if lino.isdigit() else 0, clor=body.get("clor")))
+
+
+MARGIN = "WktXBFTXAcc"  # the estimated margin (and the stock inventories) service
+
+
+def margin_reply(joco500: Optional[float] = 179000.0, jodo500: Optional[float] = 0.0) -> dict:
+    row = {"date": "2024/01/05", "curr": "TWD", "joco500": joco500, "jodo500": jodo500}
+    return {"TAStatus": ok_status(), "XBFTXACC": {k: v for k, v in row.items() if v is not None}}

@@ -6,6 +6,7 @@
 #include "py_model/futopt_order_results.hpp"
 #include "py_model/futopt_orders.hpp"
 #include "py_runtime/method_adapter.hpp"
+#include "vorel/vorel_sdk/futopt/margin_and_symbols.hpp"
 #include "vorel/vorel_sdk/futopt/order.hpp"
 
 namespace vorel::py {
@@ -77,6 +78,22 @@ std::vector<MethodRow> futopt_methods() {
           "Modify order lot\n\nArgs:\n" ACCOUNT_ARG
           "    order_res ( FutOptModifyLot ) : The change, made by make_modify_lot_obj()\n" UNBLOCK_ARG
           "Return:\n    A FutOptOrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+      futopt_method<futopt::query_estimate_margin>(
+          "query_estimate_margin", {"account", "order"},
+          "Query the margin an order would need\n\nArgs:\n" ACCOUNT_ARG
+          "    order ( FutOptOrder ) : The order, as it would be placed\n\n"
+          "Return:\n    An EstimateMargin object\n\n"
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: EstimateMargin {\n"
+          "    date: \"2024/03/25\",\n    currency: \"TWD\",\n    estimate_margin: 179000.0,\n}\n}"),
+      futopt_method<futopt::convert_symbol, Returns::ValueOrRaise>(
+          "convert_symbol", {"stock_symbol", "expiry_date", "strike_price", "call_put"},
+          "Convert an account record's symbol into the order symbol\n\nArgs:\n"
+          "    stock_symbol ( string ) : The symbol of an accounting result\n"
+          "    expiry_date ( string ) : The expiry month, as `202403`\n"
+          "    strike_price ( float ) : Optional, the strike price (options only)\n"
+          "    call_put ( CallPut ) : Optional, call or put (options only)\n\n"
+          "Return:\n    The order symbol as a string\n\n"
+          "For example :\nsdk.futopt.convert_symbol(\"TXO\", \"202403\", 20000, CallPut.Call)  # \"TXO20000C4\""),
   };
 }
 
