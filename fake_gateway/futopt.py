@@ -17,7 +17,7 @@ def order_row(seq: str = "00000000001", *, symbol: Optional[str] = "TXF", lino: 
               **extra: Any) -> dict:
     row = {"_oxtp": oxtp, "domn": 2, "date": "2024/01/05", "lino": lino, "sess": 0, "txse": seq, "comp": 6460,
            "sett": "7654321", "comm": "f0001", "asty": 2, "mark": "TAIMEX", "symb": symbol, "exdt": 202403,
-           "losh": losh, "txpt": txpt, "txpr": txpr, "txsh": txsh, "txcn": 0, "txtr": 6, "txst": txst,
+           "losh": losh, "txpt": txpt, "txpr": txpr, "txsh": txsh, "txcn": 0, "txtr": 2, "txst": txst,
            "tttm": "103000000", "txtm": "103000000"}
     row.update(extra)
     return row
@@ -26,7 +26,7 @@ def order_row(seq: str = "00000000001", *, symbol: Optional[str] = "TXF", lino: 
 def fill_row(seq: str = "00000000001", *, lot: int = 1, price: float = 20000.0, fxse: str = "f0001",
              **extra: Any) -> dict:
     row = {"domn": 2, "date": "2024/01/05", "comp": 6460, "sett": "7654321", "comm": "f0001", "symb": "TXF", "losh": 1,
-           "txtr": 6, "txse": seq, "clor": None, "fxse": fxse, "agpr": price, "agsh": lot, "fxpr": price,
+           "txtr": 2, "txse": seq, "clor": None, "fxse": fxse, "agpr": price, "agsh": lot, "fxpr": price,
            "fxtm": "103001000"}
     row.update(extra)
     return row
