@@ -1,5 +1,6 @@
 """The estimated margin of a futures/options order, and the order symbol of a position's symbol."""
 import datetime
+import threading
 
 import pytest
 
@@ -93,3 +94,26 @@ def test_convert_symbol_before_a_login_knows_no_symbol(gateway):
         "($self, stock_symbol, expiry_date, strike_price=None, call_put=None)")
     with pytest.raises(TypeError, match="^argument 'call_put'"):
         futopt.convert_symbol("FITX", f"{THIS}01", 1.0, "Call")
+
+
+def test_waiting_calls_hold_neither_the_interpreter_nor_the_session(fsession):
+    """A stalled order and a stalled margin query wait side by side while this thread keeps using the
+    session; each gets its own reply, in the order the gateway answers."""
+    s = fsession
+    s.gateway.on(gf.ORDER, lambda call: None)
+    s.gateway.on(gf.MARGIN, lambda call: None)
+    results = {}
+    threads = [threading.Thread(target=lambda: results.update(order=s.futopt.place_order(s.account, order()))),
+               threading.Thread(target=lambda: results.update(margin=s.futopt.query_estimate_margin(s.account,
+                                                                                                    order())))]
+    threads[0].start()
+    order_call = s.gateway.wait_for_call(gf.ORDER)
+    threads[1].start()
+    margin_call = s.gateway.wait_for_call(gf.MARGIN)
+    assert s.futopt.convert_symbol("FITX", f"{THIS}03") == f"TXFC{THIS % 10}"
+    s.gateway.reply(margin_call, gf.margin_reply(5.0, 0.0))
+    threads[1].join(10)
+    assert results["margin"].data.estimate_margin == 5.0 and "order" not in results
+    s.gateway.reply(order_call, gf.order_reply(gf.order_row("00000000042")))
+    threads[0].join(10)
+    assert results["order"].data.seq_no == "00000000042"

@@ -10,7 +10,7 @@ from stock_session import user  # noqa: F401  (fixture)
 EXPIRY = f"202{YEAR}03"
 
 
-def test_place_order_sends_the_mapped_symbol_signed_and_returns_the_result(fsession):
+def test_place_order_sends_the_mapped_symbol_signed_and_returns_the_result(fsession, capfd):
     s = fsession
     result = s.futopt.place_order(s.account, order(user_def="ab12"))
     assert type(result).__name__ == "CustomReturnType" and result.is_success, result.message
@@ -36,6 +36,10 @@ def test_place_order_sends_the_mapped_symbol_signed_and_returns_the_result(fsess
     assert '"_asyn":2' in s.last_body() and '"exdt":"","lino":"UnSupported"' in s.last_body()
     assert '"symb":"ANY"' in s.last_body()
     assert all(s.desk.signatures) and len(s.desk.signatures) == 4
+    lines = capfd.readouterr().out.splitlines()
+    assert sum(" INFO] [place_futopt_order]: " in line for line in lines) == 4
+    entry = [line for line in lines if " INFO] [place_futopt_order] account=" in line][0]
+    assert entry.endswith(', is_async=false') and ',order=FutOptOrder { oxtp: NewOrder, ' in entry
 
 
 # (order, exact message); none of them reaches the gateway.
@@ -70,6 +74,9 @@ def test_account_and_argument_checks_come_first(fsession):
         s.futopt.place_order(s.account, order(), 1)
     assert s.calls() == []
     assert type(s.sdk.futopt) is type(s.futopt) and s.sdk.futopt is not s.sdk.futopt
+    assert type(s.sdk).futopt.__doc__ == (
+        "Future / Option trading function\nFunction include : place_order() ,  modify_price(), cancel_order() …etc")
+    assert type(s.futopt).__doc__ is None
     with pytest.raises(TypeError, match="^No constructor defined$"):
         type(s.futopt)()
     assert s.futopt.place_order.__text_signature__ == "($self, account, py_order, unblock=None)"
