@@ -93,7 +93,8 @@ def test_result_data_that_cannot_print(monkeypatch):
 
     assert str(t.result(True, None, Bad())).endswith("data: <unprintable Bad object>\n}")
     assert len(seen) == 1 and isinstance(seen[0].exc_value, ValueError)
-    assert str(t.result(True, None, "a\ud800b")).endswith("data: a\ufffd\ufffd\ufffdb\n}")
+    # Each lone surrogate becomes one replacement character.
+    assert str(t.result(True, None, "a\ud800b\udfff\U0001F600")).endswith("data: a\ufffdb\ufffd\U0001F600\n}")
 
 
 def test_sample_text_form_with_every_field_kind():

@@ -293,3 +293,22 @@ def test_every_push_kind_is_logged_with_its_label_and_reaches_its_callable(sessi
                 labels[i] = line.split(" INFO] ", 1)[1].split(" body=", 1)[0]
     assert labels == {0: "[notify]", 1: "[notify order_change]", 2: "[notify filled]",
                       3: "[notify]", 4: "[notify order_change]", 5: "[notify filled]"}
+
+
+def test_a_broken_change_history_keeps_its_report_and_is_named_in_an_error_line(session, capfd):
+    broken = {"XBFTXSTTS": {"tttm": "t"}}  # one row where the list of rows belongs
+    good = {"XBFTXSTTS": [{"tttp": 20, "tttm": "103500000", "ttov": 1000, "ttva": 0}]}
+    session.gateway.on(gs.ORDER_QUERY, lambda call: gs.list_reply(
+        [gs.order_row(XBFTXSTTS=good), gs.order_row("00000000002", XBFTXSTTS=broken)]))
+    results = session.stock.get_order_results(session.stock_account)
+    assert results.is_success, results.message
+    assert [(r.seq_no, r.details is None) for r in results.data] == [("00000000001", False),
+                                                                   ("00000000002", True)]
+    orders = collect(session.sdk.set_on_order)
+    session.gateway.push("XBFTXORD", gs.order_row("00000000003", txen="0", txec="ok", XBFTXSTTS=broken))
+    message, record = orders.get(timeout=10)
+    assert (record.seq_no, record.details) == ("00000000003", None)
+    errors = [line for line in capfd.readouterr().out.splitlines()
+              if " ERROR] " in line and "`XBFTXSTTS` of OrderResultHidden" in line]
+    assert len(errors) == 2, errors
+    assert errors[0].endswith("the record is kept without it: invalid type: map, expected a sequence")

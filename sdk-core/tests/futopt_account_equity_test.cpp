@@ -171,6 +171,53 @@ TEST(FutoptEquity, ListMemberThatIsNoListIsADecodingError) {
   }
 }
 
+TEST(FutoptEquity, TextFormsOfAWireRowInBothForms) {
+  const std::string compact =
+      R"({"date":"2024/03/05","branch_no":"15901","account":"1234567","currency":"TWD",)"
+      R"("yesterday_balance":1000000.0,"today_balance":1030000.0,"initial_margin":82970.0,)"
+      R"("maintenance_margin":64000.0,"clearing_margin":61000.0,"today_equity":1032500.0,"today_deposit":50000.0,)"
+      R"("today_withdrawal":20000.0,"today_trading_fee":52.0,"today_trading_tax":20.0,"receivable_premium":700.0,)"
+      R"("payable_premium":300.0,"excess_margin":949530.0,"available_margin":949530.0,"disgorgement":12.0,)"
+      R"("opt_pnl":600.0,"opt_value":5.0,"opt_long_value":8.0,"opt_short_value":3.0,"fut_realized_pnl":1000.0,)"
+      R"("fut_unrealized_pnl":2000.5,"buy_lot":2.0,"sell_lot":1.0})";
+  const std::string repr =
+      "Equity({\n"
+      "  \"date\": \"2024/03/05\",\n"
+      "  \"branch_no\": \"15901\",\n"
+      "  \"account\": \"1234567\",\n"
+      "  \"currency\": \"TWD\",\n"
+      "  \"yesterday_balance\": 1000000.0,\n"
+      "  \"today_balance\": 1030000.0,\n"
+      "  \"initial_margin\": 82970.0,\n"
+      "  \"maintenance_margin\": 64000.0,\n"
+      "  \"clearing_margin\": 61000.0,\n"
+      "  \"today_equity\": 1032500.0,\n"
+      "  \"today_deposit\": 50000.0,\n"
+      "  \"today_withdrawal\": 20000.0,\n"
+      "  \"today_trading_fee\": 52.0,\n"
+      "  \"today_trading_tax\": 20.0,\n"
+      "  \"receivable_premium\": 700.0,\n"
+      "  \"payable_premium\": 300.0,\n"
+      "  \"excess_margin\": 949530.0,\n"
+      "  \"available_margin\": 949530.0,\n"
+      "  \"disgorgement\": 12.0,\n"
+      "  \"opt_pnl\": 600.0,\n"
+      "  \"opt_value\": 5.0,\n"
+      "  \"opt_long_value\": 8.0,\n"
+      "  \"opt_short_value\": 3.0,\n"
+      "  \"fut_realized_pnl\": 1000.0,\n"
+      "  \"fut_unrealized_pnl\": 2000.5,\n"
+      "  \"buy_lot\": 2.0,\n"
+      "  \"sell_lot\": 1.0\n"
+      "})";
+  auto r = parse_equity_response(reply({equity_row(), equity_array(equity_row())}));
+  ASSERT_TRUE(r) << r.error().text();
+  for (const Equity& e : *r) {
+    EXPECT_EQ(equity_json_text(e), compact);
+    EXPECT_EQ(equity_repr_text(e), repr);
+  }
+}
+
 TEST(FutoptEquity, TextFormsAreJsonObjects) {
   Equity e;
   e.date = "2024/03/05";

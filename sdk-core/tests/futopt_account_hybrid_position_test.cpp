@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -209,6 +210,98 @@ TEST(FutoptHybridPosition, ListMemberMissingNullOrEmpty) {
   auto empty = parse_hybrid_position_response(reply(json::array()));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
+}
+
+// A spread row with its two legs, as the gateway sends it, in its one text form.
+const char* const kHybridText = R"(HybridPosition {
+    date: "2024/03/05",
+    branch_no: "15901",
+    account: "1234567",
+    is_spread: true,
+    position_kind: 2,
+    symbol: "TXO",
+    expiry_date: "202404",
+    strike_price: None,
+    call_put: None,
+    buy_sell: Buy,
+    price: None,
+    orig_lots: 1,
+    tradable_lot: 1,
+    order_type: FdayTrade,
+    currency: None,
+    market_price: "20521.0000",
+    initial_margin: 36000.0,
+    maintenance_margin: 26500.0,
+    clearing_margin: 26000.0,
+    initial_margin_all_single: 41000.0,
+    opt_value: 180.0,
+    opt_long_value: 300.0,
+    opt_short_value: 120.0,
+    profit_or_loss: 600.0,
+    premium: 100.0,
+    spreads: [
+        SpreadPosition {
+            date: "2024/03/05",
+            branch_no: "15901",
+            account: "1234567",
+            position_kind: 1,
+            symbol: "TXO16300O4",
+            expiry_date: "202404",
+            strike_price: 16300,
+            call_put: Put,
+            buy_sell: Buy,
+            price: 80,
+            orig_lots: 1,
+            tradable_lot: 1,
+            order_type: New,
+            currency: "TWD",
+            market_price: "81.0",
+            initial_margin: 20000.0,
+            maintenance_margin: 15000.0,
+            clearing_margin: 14000.0,
+            initial_margin_all_single: 21000.0,
+            opt_value: 180.0,
+            opt_long_value: 300.0,
+            opt_short_value: 120.0,
+            profit_or_loss: 50.0,
+            premium: -4000.0,
+        },
+        SpreadPosition {
+            date: "2024/03/05",
+            branch_no: "15901",
+            account: "1234567",
+            position_kind: 1,
+            symbol: "TXO16400O4",
+            expiry_date: "202404",
+            strike_price: 16300,
+            call_put: Put,
+            buy_sell: Sell,
+            price: 80,
+            orig_lots: 1,
+            tradable_lot: 1,
+            order_type: New,
+            currency: "TWD",
+            market_price: "81.0",
+            initial_margin: 20000.0,
+            maintenance_margin: 15000.0,
+            clearing_margin: 14000.0,
+            initial_margin_all_single: 21000.0,
+            opt_value: 180.0,
+            opt_long_value: 300.0,
+            opt_short_value: 120.0,
+            profit_or_loss: 50.0,
+            premium: -4000.0,
+        },
+    ],
+})";
+
+TEST(FutoptHybridPosition, TextFormOfAWireRowInBothForms) {
+  auto r = parse_hybrid_position_response(reply({hybrid_row(), as_array(hybrid_row())}));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(text_form((*r)[0]), kHybridText);
+  // The array form has no leg list: the same text up to "spreads", which is None.
+  const std::string head(kHybridText, std::string_view(kHybridText).find("    spreads: ["));
+  EXPECT_EQ(text_form((*r)[1]), head + "    spreads: None,\n}");
 }
 
 TEST(FutoptHybridPosition, TextFormNestsTheLegs) {

@@ -168,10 +168,6 @@ TEST(FutOptOrderResult, MalformedInputsGiveTheReaderTexts) {
       {with(minimal(), {{"exdt", 202406.5}}), "invalid type: floating point `202406.5`, expected i64"},
       {with(minimal(), {{"capu", 3}}), "3 parse CallPut to Enum error"},
       {with(minimal(), {{"secp", -1}}), "-1 parse CallPut to Enum error"},
-      // A history that is there but does not decode fails the report instead of vanishing.
-      {with(minimal(), {{"XBFTXSTTS", 5}}), "invalid type: integer `5`, expected struct Wrapper"},
-      {with(minimal(), {{"XBFTXSTTS", {{"XBFTXSTTS", {{{"tttp", 50}}}}}}}), "missing field `tttm`"},
-      {with(minimal(), {{"XBFTXSTTS", {{"XBFTXSTTS", 1}}}}), "invalid type: integer `1`, expected a sequence"},
   };
   for (const auto& c : cases) EXPECT_EQ(decoded_or_error(c.v), c.want) << c.v.dump();
 
@@ -188,6 +184,45 @@ TEST(FutOptOrderResult, MalformedInputsGiveTheReaderTexts) {
   ASSERT_TRUE(empty->details);
   EXPECT_TRUE(empty->details->empty());
   EXPECT_NE(futopt_order_result_debug(*empty).find("    details: [],\n"), std::string::npos);
+}
+
+TEST(FutOptOrderResult, BrokenHistoryLeavesTheReportWithoutIt) {
+  // Each of these fails the history alone; an Error line names "XBFTXSTTS".
+  const json broken[] = {
+      5,
+      "text",
+      {{"XBFTXSTTS", {{{"tttp", 50}}}}},           // a row without "tttm"
+      {{"XBFTXSTTS", {{{"tttm", "t"}, {"ttov", 1.5}}}}},
+      {{"XBFTXSTTS", 1}},
+      json::array({nullptr, 2}),
+  };
+  std::string text = kFixtureText;
+  const std::size_t from = text.find("\n    details: ["), to = text.find("\n    error_message: ");
+  text.replace(from, to - from, "\n    details: None,");
+  for (const json& history : broken) {
+    const json report = with(fixture(), {{"XBFTXSTTS", history}});
+    for (const json& form : {report, as_array(report)}) {
+      // A push body, and every report of a query or batch reply, stays.
+      auto pushed = deserialize_futopt_order_result(form);
+      ASSERT_TRUE(pushed) << history.dump() << ": " << pushed.error().text();
+      EXPECT_EQ(futopt_order_result_debug(*pushed), text);
+      auto listed = deserialize_futopt_order_result_list(json::array({fixture(), form}));
+      ASSERT_TRUE(listed) << listed.error().text();
+      ASSERT_EQ(listed->size(), 2u);
+      EXPECT_TRUE((*listed)[0].details);
+      EXPECT_FALSE((*listed)[1].details);
+      auto batch = parse_futopt_batch_order_results(json{{"XBFTXORDS", {{"XBFTXORDS", {form}}}}});
+      ASSERT_TRUE(batch);
+      EXPECT_FALSE((*batch)[0].details);
+      auto single = parse_futopt_order_result(json{{"XBFTXORD", form}});
+      ASSERT_TRUE(single);
+      EXPECT_FALSE(single->details);
+    }
+  }
+  // A fault elsewhere still fails the report.
+  auto bad = deserialize_futopt_order_result(with(minimal(), {{"txpr", "x"}, {"XBFTXSTTS", 5}}));
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text(), "invalid type: string \"x\", expected f64");
 }
 
 TEST(FutOptOrderResult, ReplyParsersReportWhatIsMissingOrBroken) {
@@ -279,9 +314,7 @@ TEST(FutOptOrderResult, StatusErrorTextAndTimeRules) {
 
 TEST(FutOptOrderResult, DetailRowsPerLotRule) {
   auto row = [](json extra) {
-    FutOptOrderDetailHidden h =
-        wire::read_record<FutOptOrderDetailHidden>(with(json{{"tttm", "t"}}, extra)).value();
-    return futopt_order_detail_from_hidden(std::move(h));
+    return wire::read_finished<FutOptOrderDetailHidden>(with(json{{"tttm", "t"}}, extra)).value();
   };
   auto per_lot = row({{"tttp", 50}, {"ttov", 2}, {"ttva", 4}, {"ttor", 100.0}, {"ttra", 360.0}, {"ttec", "x"}});
   EXPECT_EQ(per_lot.before_price, 50.0);

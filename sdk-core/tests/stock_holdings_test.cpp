@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/stock/inventory.hpp"
 #include "vorel/models/stock/realized.hpp"
@@ -132,6 +131,25 @@ TEST(StockInventory, EmptyAndFailingReplies) {
     ASSERT_FALSE(r) << row.dump();
     EXPECT_EQ(r.error().text(), parse_error(reason)) << row.dump();
   }
+  // Several faults in one row: the named keys first, then the board-lot cells, then the odd-lot cells,
+  // whatever the byte order of their keys.
+  auto faults = [&](std::initializer_list<std::pair<const char*, json>> changes) {
+    json row = inventory_row(0);
+    for (const auto& [key, value] : changes) {
+      if (value.is_discarded())
+        row.erase(key);
+      else
+        row[key] = value;
+    }
+    return parse_inventory_response(inventory_reply({row})).error().text();
+  };
+  const json gone(json::value_t::discarded);
+  EXPECT_EQ(faults({{"fsdb", "x"}, {"fsdo", "y"}}), parse_error("invalid type: string \"y\", expected i32"));
+  EXPECT_EQ(faults({{"fsda", "x"}, {"ptid", 5}}), parse_error("invalid type: integer `5`, expected a string"));
+  EXPECT_EQ(faults({{"fsca", "x"}, {"ptid", gone}}), parse_error("missing field `ptid`"));
+  EXPECT_EQ(faults({{"fscn", "x"}, {"fscm", gone}}), parse_error("missing field `fscm`"));
+  EXPECT_EQ(faults({{"date", 1}, {"comp", "x"}}), parse_error("invalid type: string \"x\", expected f64"));
+
   auto kept = parse_inventory_response(inventory_reply({with("fsda", 2147483647), with("fsda", -2147483648LL)}));
   ASSERT_TRUE(kept);
   EXPECT_EQ((*kept)[1].lastday_qty, -2147483648LL);
@@ -232,8 +250,9 @@ json realized_reply(json rows) {
 }
 
 json realized_row(const char* symb, int losh, int astr, int qty, double price, json detail) {
-  return json{{"date", "2023/10/17"}, {"comp", 6460}, {"sett", "26"}, {"symb", symb}, {"losh", losh},
-              {"opsh", qty},          {"oppr", price}, {"astr", astr}, {"XBBOPAST", std::move(detail)}};
+  return json{{"date", "2023/10/17"}, {"comp", 6460}, {"sett", "26"},
+              {"symb", symb},         {"losh", losh}, {"opsh", qty},
+              {"oppr", price},        {"astr", astr}, {"XBBOPAST", std::move(detail)}};
 }
 
 TEST(StockRealized, DecodesRows) {
@@ -360,8 +379,8 @@ TEST(StockRealized, SummaryDoesNotOverflow) {
   // Three rows of 2e9 shares and losses of the largest 32-bit size each.
   json rows = json::array();
   for (int i = 0; i < 3; ++i)
-    rows.push_back(realized_row("2330", 1, 0, 2000000000, 1.0,
-                                json::array({{{"jodo10060", 0}, {"joco10060", 2147483647}}})));
+    rows.push_back(
+        realized_row("2330", 1, 0, 2000000000, 1.0, json::array({{{"jodo10060", 0}, {"joco10060", 2147483647}}})));
   auto s = build_realized_summary(realized_reply(rows)["XBBOPACCS"], "a", "b");
   ASSERT_TRUE(s);
   ASSERT_EQ(s->size(), 1u);

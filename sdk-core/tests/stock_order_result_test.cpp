@@ -192,40 +192,42 @@ TEST(StockOrderResult, DetailWrapper) {
   struct Case {
     std::string xbftxstts;
     std::optional<std::size_t> rows;
-    std::string error;  // when the report fails
   };
   const Case cases[] = {
-      {R"({"XBFTXSTTS": []})", 0, ""},
-      {R"({"XBFTXSTTS": [)" + good_row + "," + good_row + "]}", 2, ""},
-      {"[[" + good_row + "]]", 1, ""},
-      {R"({})", std::nullopt, ""},
-      {R"({"XBFTXSTTS": null})", std::nullopt, ""},
-      {"[null]", std::nullopt, ""},
-      {"null", std::nullopt, ""},
-      // Present but unreadable: the report fails instead of hiding its history.
-      {"[" + good_row + "]", std::nullopt, "invalid type: map, expected a sequence"},
-      {R"({"XBFTXSTTS": [)" + good_row + R"(, {"tttp": 10}]})", std::nullopt, "missing field `tttm`"},
-      {R"({"XBFTXSTTS": [{"tttm": "t", "ttov": 1.5}]})", std::nullopt,
-       "invalid type: floating point `1.5`, expected i64"},
-      {R"("text")", std::nullopt, "invalid type: string \"text\", expected struct Wrapper"},
+      {R"({"XBFTXSTTS": []})", 0},
+      {R"({"XBFTXSTTS": [)" + good_row + "," + good_row + "]}", 2},
+      {"[[" + good_row + "]]", 1},
+      {R"({})", std::nullopt},
+      {R"({"XBFTXSTTS": null})", std::nullopt},
+      {"[null]", std::nullopt},
+      {"null", std::nullopt},
+      // Present but unreadable: the report stays, without its history (an Error line names it).
+      {"[" + good_row + "]", std::nullopt},
+      {R"({"XBFTXSTTS": [)" + good_row + R"(, {"tttp": 10}]})", std::nullopt},
+      {R"({"XBFTXSTTS": [{"tttm": "t", "ttov": 1.5}]})", std::nullopt},
+      {R"("text")", std::nullopt},
   };
   for (const auto& c : cases) {
-    json j = json::parse(R"({"domn": 1, "date": "d", "txse": "1", "comp": 1, "sett": "2"})");
+    json j = json::parse(R"({"domn": 1, "date": "d", "txse": "1", "comp": 1, "sett": "2", "symb": "2330"})");
     j["XBFTXSTTS"] = json::parse(c.xbftxstts);
-    auto r = order_result_from_value(j);
-    if (!c.error.empty()) {
-      ASSERT_FALSE(r) << c.xbftxstts;
-      EXPECT_EQ(r.error().text(), c.error) << c.xbftxstts;
-      continue;
-    }
-    ASSERT_TRUE(r) << c.xbftxstts << ": " << r.error().text();
-    if (c.rows) {
-      ASSERT_TRUE(r->details) << c.xbftxstts;
-      EXPECT_EQ(r->details->size(), *c.rows) << c.xbftxstts;
-    } else {
-      EXPECT_EQ(r->details, std::nullopt) << c.xbftxstts;
+    for (const json& form : {j, array_form(j)}) {
+      auto r = order_result_from_value(form);
+      ASSERT_TRUE(r) << c.xbftxstts << ": " << r.error().text();
+      EXPECT_EQ(r->stock_no, "2330");
+      if (c.rows) {
+        ASSERT_TRUE(r->details) << c.xbftxstts;
+        EXPECT_EQ(r->details->size(), *c.rows) << c.xbftxstts;
+      } else {
+        EXPECT_EQ(r->details, std::nullopt) << c.xbftxstts;
+      }
     }
   }
+  // A fault elsewhere still fails the report.
+  json bad = json::parse(R"({"domn": 1, "date": "d", "txse": "1", "comp": 1, "sett": "2", "txpr": "x",
+                             "XBFTXSTTS": 5})");
+  auto r = order_result_from_value(bad);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "invalid type: string \"x\", expected f64");
 }
 
 TEST(StockOrderResult, DetailAmountsBecomePrices) {

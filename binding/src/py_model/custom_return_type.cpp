@@ -1,7 +1,26 @@
 #include "py_model/custom_return_type.hpp"
 
+#include <string_view>
+
 namespace vorel::py {
 namespace {
+
+// Text encoded with "surrogatepass" is valid UTF-8 except for its surrogates, each written as the three
+// bytes ED A0..BF 80..BF; each of them becomes one U+FFFD.
+std::string replace_surrogates(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b == 0xED && i + 2 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) >= 0xA0) {
+      out += "\xEF\xBF\xBD";
+      i += 2;
+    } else {
+      out += utf8[i];
+    }
+  }
+  return out;
+}
 
 // str(data) as UTF-8; a lone surrogate becomes U+FFFD. A failing __str__ does not fail the text form.
 std::string data_text(PyObject* data) {
@@ -23,8 +42,7 @@ std::string data_text(PyObject* data) {
   char* raw = nullptr;
   Py_ssize_t size = 0;
   check(PyBytes_AsStringAndSize(bytes.get(), &raw, &size));
-  Ref clean = check(PyUnicode_DecodeUTF8(raw, size, "replace"));
-  return from_py<std::string>(clean.get());
+  return replace_surrogates(std::string_view(raw, static_cast<std::size_t>(size)));
 }
 
 Ref make(bool ok, std::optional<std::string> message, Ref data) {

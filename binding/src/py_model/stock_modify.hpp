@@ -12,39 +12,31 @@ namespace vorel::py {
 
 template <>
 struct RecordClass<models::stock::ModifyPrice> {
-  using R = models::stock::ModifyPrice;
   static constexpr const char* name = "ModifyPrice";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<R> fields[] = {
-      settable_field<&R::txse>("txse", "委託單號"),
-      settable_field<&R::order_no>("order_no", "委託書號"),
-      settable_field<&R::date>("date", "日期"),
-      settable_field<&R::asty>("asty", "資產類別"),
-      settable_field<&R::price_type>("price_type"),
-      settable_field<&R::stock_no>("stock_no", "商品代碼"),
-      settable_field<&R::new_price>("new_price", "異動後有效價格"),
-      settable_field<&R::new_price_type>("new_price_type", "價格別異動"),
-      settable_field<&R::market_type>("market_type", "盤別"),
+  static constexpr bool settable = true;
+  static constexpr FieldDoc docs[] = {
+      {"txse", "委託單號"},
+      {"order_no", "委託書號"},
+      {"date", "日期"},
+      {"asty", "資產類別"},
+      {"stock_no", "商品代碼"},
+      {"new_price", "異動後有效價格"},
+      {"new_price_type", "價格別異動"},
+      {"market_type", "盤別"},
   };
 };
 
 template <>
 struct RecordClass<models::stock::ModifyQuantity> {
-  using R = models::stock::ModifyQuantity;
   static constexpr const char* name = "ModifyQuantity";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<R> fields[] = {
-      settable_field<&R::txse>("txse", "委託單號"),
-      settable_field<&R::order_no>("order_no", "委託書號"),
-      settable_field<&R::date>("date", "日期"),
-      settable_field<&R::asty>("asty", "資產類別"),
-      settable_field<&R::market_type>("market_type"),
-      settable_field<&R::stock_no>("stock_no", "商品代碼"),
-      settable_field<&R::new_quantity>("new_quantity", "異動後有效總量"),
+  static constexpr bool settable = true;
+  static constexpr FieldDoc docs[] = {
+      {"txse", "委託單號"}, {"order_no", "委託書號"}, {"date", "日期"},
+      {"asty", "資產類別"}, {"stock_no", "商品代碼"}, {"new_quantity", "異動後有效總量"},
   };
 };
 

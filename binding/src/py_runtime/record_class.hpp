@@ -1,19 +1,25 @@
-// Record classes: a Python class per C++ record, built from a table. Adding a class means writing
-// one specialisation of RecordClass<R> in a header under py_model/; getters, setters, repr/str,
-// constructor, dealloc and type object are all generated from it:
+// Record classes: a Python class per C++ record. A record described in the core (vorel/models/utils/
+// record.hpp) takes its attribute names, getters, text and text heading from that description; its
+// RecordClass<R> adds only what is Python's own:
 //
 //   template <>
-//   struct RecordClass<vorel::BankRemain> {
-//     static constexpr const char* name = "BankRemain";      // the Python class name
+//   struct RecordClass<models::stock::FilledData> {
+//     static constexpr const char* name = "FilledData";      // the Python class name
 //     static constexpr const char* doc = "";                  // class docstring text
 //     static constexpr TextForm text_form = TextForm::Debug;  // repr/str = multi-line debug text; None: default
+//     static constexpr bool settable = false;                 // true: every attribute has a setter
+//     static constexpr FieldDoc docs[] = {{"date", "日期"}};   // optional attribute docstrings
+//     static constexpr bool attributes_in_wire_order = true;  // optional: attributes in array order
+//   };
+//
+// A record without a core description (the Python-side Order, the result and session classes) lists
+// its attributes itself, with its own text style:
+//
 //     static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;  // "Some(..)" or Bare
 //     // Attributes in declaration order: field<> read-only, settable_field<> with a setter.
-//     static inline const Field<vorel::BankRemain> fields[] = {
-//         field<&vorel::BankRemain::branch_no>("branch_no"),
-//         field<&vorel::BankRemain::balance>("balance"),
+//     static inline const Field<vorel::X> fields[] = {
+//         field<&vorel::X::branch_no>("branch_no"),
 //     };
-//   };
 //
 // Optional members of the table:
 //   text_fields[]    the debug text's fields when they differ from `fields` in order or names (or the
@@ -36,6 +42,7 @@
 
 #include <Python.h>
 
+#include <algorithm>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -54,7 +61,9 @@ template <class R>
 struct RecordClass;
 
 template <class R>
-concept BoundRecord = requires { RecordClass<R>::name; };
+concept BoundRecord = requires {
+  RecordClass<R>::name;
+};
 
 enum class TextForm { None, Debug, Custom };  // Custom: RecordClass<R>::text(const R&) -> std::string
 
@@ -74,6 +83,12 @@ struct Field {
   getter get;
   setter set;  // nullptr: read-only
   std::string (*text)(const TextStyle&, const R&);
+};
+
+// The docstring of one attribute of a described record.
+struct FieldDoc {
+  std::string_view name;
+  const char* doc;
 };
 
 // One constructor parameter, stored into a member of the record being built.
@@ -126,6 +141,8 @@ Ref create_object(R&& record) {
 
 template <BoundRecord R>
 std::string record_text(TextStyle s, const R& r);
+template <BoundRecord R>
+std::string listed_record_text(TextStyle s, const R& r);
 
 // The multi-line debug text of a record.
 template <BoundRecord R>
@@ -188,6 +205,55 @@ void assign_member(typename MemberOf<M>::Record& r, PyObject* value, const char*
   r.*M = from_py_named<typename MemberOf<M>::Type>(value, name);
 }
 
+template <class R, class M>
+const char* field_doc(const M& m) {
+  if constexpr (requires { RecordClass<R>::docs; }) {
+    for (const FieldDoc& d : RecordClass<R>::docs)
+      if (d.name == m.name) return d.doc;
+  }
+  return "";
+}
+
+// The attributes of a described record: every named member, in text order (or in the array order of
+// the wire, for classes that say so).
+template <class R>
+std::vector<Field<R>> described_fields() {
+  std::vector<std::pair<int, Field<R>>> out;
+  constexpr bool settable = [] {
+    if constexpr (requires { RecordClass<R>::settable; })
+      return RecordClass<R>::settable;
+    else
+      return false;
+  }();
+  auto one = [&](const auto& m) {
+    constexpr auto M = std::remove_cvref_t<decltype(m)>::pointer;
+    if (m.name.empty()) return;
+    // The names are string literals, so their views end in a terminating zero.
+    int place = static_cast<int>(out.size());
+    if constexpr (requires { RecordClass<R>::attributes_in_wire_order; })
+      if (m.position >= 0) place = m.position;
+    out.emplace_back(place, Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>,
+                                     settable ? &set_member<M> : nullptr, text_of<M>()});
+  };
+  std::apply([&](const auto&... m) { (one(m), ...); }, rec::description_of<R>().members);
+  std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<Field<R>> fields;
+  for (auto& [place, f] : out) fields.push_back(f);
+  return fields;
+}
+
+template <class R>
+std::span<const Field<R>> class_fields() {
+  if constexpr (requires { RecordClass<R>::fields; }) {
+    return RecordClass<R>::fields;
+  } else if constexpr (rec::Described<R>) {
+    static const std::vector<Field<R>> fields = described_fields<R>();
+    return fields;
+  } else {
+    return {};
+  }
+}
+
 template <class R>
 std::span<const Field<R>> text_fields() {
   if constexpr (requires { RecordClass<R>::text_fields; })
@@ -218,6 +284,16 @@ constexpr Param<typename MemberOf<M>::Record> param(const char* name) {
 
 template <BoundRecord R>
 std::string record_text(TextStyle s, const R& r) {
+  // A class that lists its own attributes (its Python text differs from the core's) prints them.
+  if constexpr (rec::Described<R> && !requires { RecordClass<R>::fields; }) {
+    return rec::record_text(r, s);
+  } else {
+    return listed_record_text(s, r);
+  }
+}
+
+template <BoundRecord R>
+std::string listed_record_text(TextStyle s, const R& r) {
   using C = RecordClass<R>;
   s.optionals = C::optional_style;
   const char* heading = C::name;
@@ -295,10 +371,8 @@ ClassSpec describe_record_class() {
     spec.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&text_slot<R>)});
     spec.slots.push_back({Py_tp_str, reinterpret_cast<void*>(&text_slot<R>)});
   }
-  if constexpr (requires { C::fields; }) {
-    for (const Field<R>& f : C::fields)
-      spec.getset.push_back(PyGetSetDef{f.name, f.get, f.set, f.doc, const_cast<Field<R>*>(&f)});
-  }
+  for (const Field<R>& f : class_fields<R>())
+    spec.getset.push_back(PyGetSetDef{f.name, f.get, f.set, f.doc, const_cast<Field<R>*>(&f)});
   if constexpr (requires { C::methods(); }) spec.methods = C::methods();
   return spec;
 }

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "vorel/models/utils/record.hpp"
+
 namespace vorel {
 
 struct Account {
@@ -14,5 +16,13 @@ struct Account {
 
   bool operator==(const Account&) const = default;
 };
+
+// The log lines' order; the Python class prints the name first.
+constexpr auto description(wire::Tag<Account>) {
+  using R = Account;
+  using rec::member;
+  return rec::describe<R>("Account", member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+                          member<&R::account_type>("account_type"), member<&R::name>("name"));
+}
 
 }  // namespace vorel

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vorel/models/utils/text_form.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models {
 
@@ -12,9 +12,12 @@ struct AccountRes {
   std::string account;
 };
 
-// AccountRes { branch_no: "6460", account: "1234567" }
-inline std::string text_form(const AccountRes& a) {
-  return text::OneLine("AccountRes").text("branch_no", a.branch_no).text("account", a.account).finish();
+constexpr auto description(wire::Tag<AccountRes>) {
+  using R = AccountRes;
+  return rec::describe<R>("AccountRes", rec::member<&R::branch_no>("branch_no"), rec::member<&R::account>("account"));
 }
+
+// AccountRes { branch_no: "6460", account: "1234567" }
+inline std::string text_form(const AccountRes& a) { return rec::line_text(a); }
 
 }  // namespace vorel::models

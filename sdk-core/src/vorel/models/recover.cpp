@@ -1,6 +1,6 @@
 #include "vorel/models/recover.hpp"
 
-#include "vorel/models/utils/text_form.hpp"
+#include <utility>
 
 namespace vorel::models {
 
@@ -22,24 +22,16 @@ Result<std::vector<Recover>> parse_recover_response(RecoverResponse response) {
   return out;
 }
 
-Recover recover_from_inner(RecoverInner inner) {
-  Recover r;
-  r.branch_no = std::move(inner.comp);
-  r.account = std::move(inner.ptid);
-  r.account_type = inner.domn == 1 ? "stock" : inner.domn == 2 ? "futopt" : "";
-  r.recover_type = inner.subj == "XBFTXORD" ? "order" : inner.subj == "XBFTXFIL" ? "filled" : "";
-  r.recover_count = inner.count;
-  return r;
+void RecoverInner::finish() {
+  account_type = domn == 1 ? "stock" : domn == 2 ? "futopt" : "";
+  recover_type = subj == "XBFTXORD" ? "order" : subj == "XBFTXFIL" ? "filled" : "";
 }
 
-std::string text_form(const Recover& r) {
-  return text::OneLine("Recover")
-      .text("branch_no", r.branch_no)
-      .text("account", r.account)
-      .text("account_type", r.account_type)
-      .text("recover_type", r.recover_type)
-      .integer("recover_count", r.recover_count)
-      .finish();
+Recover recover_from_inner(RecoverInner inner) {
+  inner.finish();
+  return std::move(static_cast<Recover&>(inner));
 }
+
+std::string text_form(const Recover& r) { return rec::line_text(r); }
 
 }  // namespace vorel::models

@@ -3,29 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "util/error.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models {
 
 struct RecoverResponse {
   std::optional<nlohmann::json> RECs;  // kept unread; the rows lie at its own "RECs"
-};
-
-struct RecoverInner {
-  std::string ptid;
-  std::string comp;
-  std::int32_t domn = 0;
-  std::int32_t mode = 0;  // rows with 10000 are left out
-  std::string subj;
-  std::int64_t count = 0;
 };
 
 struct Recover {
@@ -36,16 +27,34 @@ struct Recover {
   std::int64_t recover_count = 0;
 };
 
+constexpr auto description(wire::Tag<Recover>) {
+  using R = Recover;
+  using rec::member;
+  return rec::describe<R>("Recover", member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+                          member<&R::account_type>("account_type"), member<&R::recover_type>("recover_type"),
+                          member<&R::recover_count>("recover_count"));
+}
+
 constexpr auto wire_record(wire::Tag<RecoverResponse>) {
   return wire::record<RecoverResponse>("RecoverResponse", wire::field<&RecoverResponse::RECs>("RECs"));
 }
 
+// One row as sent: the domain and topic codes that name the account and recovery types beside it.
+struct RecoverInner : Recover {
+  using Public = Recover;
+  std::int32_t domn = 0;
+  std::int32_t mode = 0;  // rows with 10000 are left out
+  std::string subj;
+  void finish();
+};
+
 constexpr auto wire_record(wire::Tag<RecoverInner>) {
-  using wire::field;
-  using R = RecoverInner;
-  return wire::record<R>("RecoverInner", field<&R::ptid>("ptid"), field<&R::comp, number_to_text>("comp"),
-                         field<&R::domn>("domn"), field<&R::mode>("mode"), field<&R::subj>("subj"),
-                         field<&R::count>("count"));
+  using wire::field_of;
+  using W = RecoverInner;
+  return wire::record<W>("RecoverInner", field_of<W, &W::account>("ptid"),
+                         field_of<W, &W::branch_no, number_to_text>("comp"), field_of<W, &W::domn>("domn"),
+                         field_of<W, &W::mode>("mode"), field_of<W, &W::subj>("subj"),
+                         field_of<W, &W::recover_count>("count"));
 }
 
 Result<RecoverResponse> read_recover_response(const nlohmann::json& body);

@@ -48,13 +48,12 @@ bool is_usable_row(const AccountInner& row) {
   return row.mode != 10000 && (row.domn == 1 || row.domn == 2) && row.chst_25 && *row.chst_25 == 0;
 }
 
+void AccountInner::finish() { account_type = domn == 1 ? "stock" : "futopt"; }
+
 Account account_from_row(const AccountInner& row) {
-  Account a;
-  a.branch_no = row.comp;
-  a.account = row.ptid;
-  a.account_type = row.domn == 1 ? "stock" : "futopt";
-  a.name = row.name;
-  return a;
+  AccountInner finished = row;
+  finished.finish();
+  return static_cast<const Account&>(finished);
 }
 
 Result<std::vector<Account>> accounts_from_reply(const AccountResponse& reply) {

@@ -3,14 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "vorel/models/account.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models {
 
@@ -44,16 +45,15 @@ struct AccountResponse {
   std::optional<XpsazbizsWrapper> XPSAZBIZS;
 };
 
-// One row of "XPPPARTYS".
-struct AccountInner {
-  std::string comp;  // branch number, from a JSON number
-  std::string ptid;  // account number
+// One row of "XPPPARTYS": the account as sent, with the codes that decide whether it is usable.
+struct AccountInner : Account {
+  using Public = Account;
   std::int32_t domn = 0;
   std::int32_t mode = 0;
   std::optional<std::string> chmm_21;
   std::optional<std::string> chmm_30;
   std::optional<std::int32_t> chst_25;
-  std::string name;
+  void finish();
 };
 
 constexpr auto wire_record(wire::Tag<PersonalInfo>) {
@@ -84,12 +84,12 @@ constexpr auto wire_record(wire::Tag<AccountResponse>) {
 }
 
 constexpr auto wire_record(wire::Tag<AccountInner>) {
-  using wire::field;
-  return wire::record<AccountInner>(
-      "AccountInner", field<&AccountInner::comp, number_to_text>("comp"), field<&AccountInner::ptid>("ptid"),
-      field<&AccountInner::domn>("domn"), field<&AccountInner::mode>("mode"), field<&AccountInner::chmm_21>("chmm_21"),
-      field<&AccountInner::chmm_30>("chmm_30"), field<&AccountInner::chst_25>("chst_25"),
-      field<&AccountInner::name>("name"));
+  using wire::field_of;
+  using W = AccountInner;
+  return wire::record<W>("AccountInner", field_of<W, &W::branch_no, number_to_text>("comp"),
+                         field_of<W, &W::account>("ptid"), field_of<W, &W::domn>("domn"), field_of<W, &W::mode>("mode"),
+                         field_of<W, &W::chmm_21>("chmm_21"), field_of<W, &W::chmm_30>("chmm_30"),
+                         field_of<W, &W::chst_25>("chst_25"), field_of<W, &W::name>("name"));
 }
 
 // The reader's own error text is for diagnostics; the logins show LoginError instead.

@@ -1,5 +1,5 @@
 // Futures and options fills: the rows of the fill history and the body of every pushed fill, read
-// straight into the public record (there is no separate wire record).
+// straight into the public record (there is no separate wire struct).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,8 @@
 #include "util/error.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::futopt {
@@ -45,33 +46,26 @@ struct FutOptFilledData {
 
 // Array form: 18 to 22 elements; the contract fields before "sesy" and the four after it may be left off
 // at the end of the array (an array that ends before "sesy" fails counting 17).
-constexpr auto wire_record(wire::Tag<FutOptFilledData>) {
+constexpr auto description(wire::Tag<FutOptFilledData>) {
   using R = FutOptFilledData;
-  using wire::field;
+  using rec::member;
   using P = wire::Presence;
-  return wire::record<R>(
-      "FutOptFilledData", field<&R::date>("date"), field<&R::branch_no, number_to_text>("comp"),
-      field<&R::account>("sett"), field<&R::order_no>("comm"), field<&R::symbol>("symb"),
-      field<&R::buy_sell, parse_bs_action>("losh"), field<&R::order_type, parse_futopt_order_type>("txtr"),
-      field<&R::seq_no>("txse"), field<&R::user_def>("clor"), field<&R::filled_no>("fxse"),
-      field<&R::filled_avg_price>("agpr"), field<&R::filled_lot>("agsh"), field<&R::filled_price>("fxpr"),
-      field<&R::filled_time>("fxtm"), field<&R::expiry_date, opt_integer_to_text>("exdt", P::Defaulted),
-      field<&R::strike_price, parse_opt_tenths>("stpr", P::Defaulted),
-      field<&R::call_put, parse_opt_call_put_strict>("capu", P::Defaulted), field<&R::symbol_leg2>("sesy"),
-      field<&R::expiry_date_leg2, opt_integer_to_text>("seed", P::Defaulted),
-      field<&R::strike_price_leg2, parse_opt_tenths>("sesp", P::Defaulted),
-      field<&R::call_put_leg2, parse_opt_call_put_strict>("secp", P::Defaulted),
-      field<&R::buy_sell_leg2, parse_opt_bs_action>("sels", P::Defaulted));
-}
-
-// The fill-history reply body: "XBFTXFILS" kept undecoded.
-struct FilledDataResponse {
-  std::optional<nlohmann::json> xbftxfils;
-};
-
-constexpr auto wire_record(wire::Tag<FilledDataResponse>) {
-  using R = FilledDataResponse;
-  return wire::record<R>("FilledDataResponse", wire::field<&R::xbftxfils>("XBFTXFILS"));
+  return rec::describe<R>(
+      "FutOptFilledData", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account>("account", "sett"), member<&R::order_no>("order_no", "comm"),
+      member<&R::symbol>("symbol", "symb"), member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"),
+      member<&R::order_type, parse_futopt_order_type>("order_type", "txtr"), member<&R::seq_no>("seq_no", "txse"),
+      member<&R::user_def>("user_def", "clor"), member<&R::filled_no>("filled_no", "fxse"),
+      member<&R::filled_avg_price>("filled_avg_price", "agpr"), member<&R::filled_lot>("filled_lot", "agsh"),
+      member<&R::filled_price>("filled_price", "fxpr"), member<&R::filled_time>("filled_time", "fxtm"),
+      member<&R::expiry_date, opt_integer_to_text>("expiry_date", "exdt", P::Defaulted),
+      member<&R::strike_price, parse_opt_tenths>("strike_price", "stpr", P::Defaulted),
+      member<&R::call_put, parse_opt_call_put_strict>("call_put", "capu", P::Defaulted),
+      member<&R::symbol_leg2>("symbol_leg2", "sesy"),
+      member<&R::expiry_date_leg2, opt_integer_to_text>("expiry_date_leg2", "seed", P::Defaulted),
+      member<&R::strike_price_leg2, parse_opt_tenths>("strike_price_leg2", "sesp", P::Defaulted),
+      member<&R::call_put_leg2, parse_opt_call_put_strict>("call_put_leg2", "secp", P::Defaulted),
+      member<&R::buy_sell_leg2, parse_opt_bs_action>("buy_sell_leg2", "sels", P::Defaulted));
 }
 
 // One fill (object or array form), e.g. a pushed fill body; the error is the decoding text.
@@ -80,9 +74,11 @@ Result<FutOptFilledData> futopt_filled_from_value(const nlohmann::json& value);
 // The fill-history reply: the fills of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list is
 // EmptyTargetResponseError; a body that is not the envelope, a list that is not an array or a bad fill
 // is ResponseParseError with the decoding text.
+inline constexpr rec::Reply kFutOptFilledReply{
+    .envelope = "FilledDataResponse", .key = "XBFTXFILS", .pointer = "/XBFTXFILS", .non_list_is_missing = false};
 Result<std::vector<FutOptFilledData>> parse_futopt_filled_list(const nlohmann::json& reply);
 
-// `FutOptFilledData { date: "...", ... }` on one line: the Python str and repr.
+// `FutOptFilledData { date: "...", ... }` on one line, present optionals bare: the Python str and repr.
 std::string futopt_filled_text(const FutOptFilledData& fill);
 
 }  // namespace vorel::models::futopt

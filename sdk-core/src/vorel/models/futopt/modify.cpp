@@ -4,7 +4,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::futopt {
 namespace {
@@ -44,31 +43,8 @@ void serialize_futopt_modify_lot(nlohmann::json& body, const FutOptModifyLot& r)
   body["ttva"] = r.new_quantity;
 }
 
-std::string debug_text(const FutOptModifyPrice& r) {
-  text::OneLine t("FutOptModifyPrice");
-  t.text("txse", r.txse)
-      .text("order_no", r.order_no)
-      .text("date", r.date)
-      .text("asty", r.asty)
-      .member("market_type", r.market_type)
-      .member("price_type", r.price_type)
-      .text("stock_no", r.stock_no)
-      .opt_text("new_price", r.new_price)
-      .raw("new_price_type", text::optional(r.new_price_type,
-                                            [](FutOptPriceType v) { return std::string(member_name(v)); }));
-  return t.finish();
-}
+std::string debug_text(const FutOptModifyPrice& r) { return rec::line_text(r); }
 
-std::string debug_text(const FutOptModifyLot& r) {
-  text::OneLine t("FutOptModifyLot");
-  t.text("txse", r.txse)
-      .text("order_no", r.order_no)
-      .text("date", r.date)
-      .text("asty", r.asty)
-      .member("market_type", r.market_type)
-      .text("symbol", r.symbol)
-      .integer("new_quantity", r.new_quantity);
-  return t.finish();
-}
+std::string debug_text(const FutOptModifyLot& r) { return rec::line_text(r); }
 
 }  // namespace vorel::models::futopt

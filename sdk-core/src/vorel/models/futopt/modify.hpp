@@ -8,6 +8,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::futopt {
@@ -33,6 +34,23 @@ struct FutOptModifyLot {
   std::string symbol;
   std::int64_t new_quantity = 0;
 };
+
+constexpr auto description(wire::Tag<FutOptModifyPrice>) {
+  using R = FutOptModifyPrice;
+  using rec::member;
+  return rec::describe<R>("FutOptModifyPrice", member<&R::txse>("txse"), member<&R::order_no>("order_no"),
+                          member<&R::date>("date"), member<&R::asty>("asty"), member<&R::market_type>("market_type"),
+                          member<&R::price_type>("price_type"), member<&R::stock_no>("stock_no"),
+                          member<&R::new_price>("new_price"), member<&R::new_price_type>("new_price_type"));
+}
+
+constexpr auto description(wire::Tag<FutOptModifyLot>) {
+  using R = FutOptModifyLot;
+  using rec::member;
+  return rec::describe<R>("FutOptModifyLot", member<&R::txse>("txse"), member<&R::order_no>("order_no"),
+                          member<&R::date>("date"), member<&R::asty>("asty"), member<&R::market_type>("market_type"),
+                          member<&R::symbol>("symbol"), member<&R::new_quantity>("new_quantity"));
+}
 
 FutOptModifyLot futopt_modify_lot_new(std::string txse, std::string order_no, std::string date,
                                       FutOptMarketType market_type, std::string symbol, std::int64_t new_quantity);

@@ -4,18 +4,11 @@
 #include <utility>
 
 #include "util/text.hpp"
-#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::futopt {
 namespace {
 
 Status fail(OrderCheckError::Kind kind) { return Error(OrderCheckError::of(kind)); }
-
-std::string opt_member_text(const std::optional<BSAction>& v) {
-  return v ? std::string(member_name(*v)) : std::string("None");
-}
-
-std::string opt_lot_text(const std::optional<std::int64_t>& v) { return v ? std::to_string(*v) : "None"; }
 
 }  // namespace
 
@@ -99,41 +92,9 @@ std::optional<std::string> check_futopt_user_def(FutOptOrder& order) {
 }
 
 std::string debug_text(const FutOptOrder& order) {
-  text::OneLine line("FutOptOrder");
-  line.member("oxtp", order.oxtp)
-      .member("market_type", order.market_type)
-      .text("date", order.date)
-      .member("buy_sell", order.buy_sell)
-      .text("symbol", order.symbol)
-      .text("market", order.market)
-      .member("price_type", order.price_type)
-      .bare_opt_text("price", order.price)
-      .raw("lot", opt_lot_text(order.lot))
-      .member("time_in_force", order.time_in_force)
-      .member("order_type", order.order_type)
-      .bare_opt_text("symbol2", order.symbol2)
-      .raw("buy_sell2", opt_member_text(order.buy_sell2))
-      .bare_opt_text("user_def", order.user_def);
-  return line.finish();
+  return rec::record_text(order, rec::Style{.single_line = true, .optionals = rec::Optionals::Bare, .own_style = false});
 }
 
-std::string multi_line_text(const FutOptOrder& order) {
-  text::MultiLine m("FutOptOrder");
-  m.member("oxtp", order.oxtp)
-      .member("market_type", order.market_type)
-      .text("date", order.date)
-      .member("buy_sell", order.buy_sell)
-      .text("symbol", order.symbol)
-      .text("market", order.market)
-      .member("price_type", order.price_type)
-      .opt_text("price", order.price)
-      .opt_integer("lot", order.lot)
-      .member("time_in_force", order.time_in_force)
-      .member("order_type", order.order_type)
-      .opt_text("symbol2", order.symbol2)
-      .opt_member("buy_sell2", order.buy_sell2)
-      .opt_text("user_def", order.user_def);
-  return std::move(m).finish();
-}
+std::string multi_line_text(const FutOptOrder& order) { return rec::block_text(order); }
 
 }  // namespace vorel::models::futopt

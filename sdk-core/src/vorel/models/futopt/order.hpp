@@ -9,6 +9,7 @@
 
 #include "util/date.hpp"
 #include "util/error.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::futopt {
@@ -29,6 +30,18 @@ struct FutOptOrder {
   std::optional<BSAction> buy_sell2;
   std::optional<std::string> user_def;
 };
+
+constexpr auto description(wire::Tag<FutOptOrder>) {
+  using R = FutOptOrder;
+  using rec::member;
+  return rec::describe<R>("FutOptOrder", member<&R::oxtp>("oxtp"), member<&R::market_type>("market_type"),
+                          member<&R::date>("date"), member<&R::buy_sell>("buy_sell"), member<&R::symbol>("symbol"),
+                          member<&R::market>("market"), member<&R::price_type>("price_type"),
+                          member<&R::price>("price"), member<&R::lot>("lot"),
+                          member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"),
+                          member<&R::symbol2>("symbol2"), member<&R::buy_sell2>("buy_sell2"),
+                          member<&R::user_def>("user_def"));
+}
 
 // Stores every argument unchanged; never fails. The date is today's on the local clock.
 FutOptOrder build_futopt_order_fields(BSAction buy_sell, std::string symbol, std::optional<BSAction> buy_sell2,

@@ -10,8 +10,9 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
+#include "vorel/models/futopt/account/account_rows.hpp"
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::futopt {
 
@@ -23,16 +24,18 @@ struct FutOptSymbolMeta {
   std::string type;  // a JSON number as its shortest text ("1"); null gives the empty text
 };
 
-constexpr auto wire_record(wire::Tag<FutOptSymbolMeta>) {
-  using wire::field;
+constexpr auto description(wire::Tag<FutOptSymbolMeta>) {
   using R = FutOptSymbolMeta;
-  return wire::record<R>("FutOptSymbolMeta", field<&R::txsy>("txsy"), field<&R::symb>("symb"),
-                         field<&R::sptp>("sptp"), field<&R::orsy>("orsy"),
-                         field<&R::type, number_or_null_to_text>("type"));
+  using rec::member;
+  return rec::describe<R>("FutOptSymbolMeta", member<&R::txsy>("txsy", "txsy"), member<&R::symb>("symb", "symb"),
+                          member<&R::sptp>("sptp", "sptp"), member<&R::orsy>("orsy", "orsy"),
+                          member<&R::type, number_or_null_to_text>("type", "type"));
 }
 
 // The rows of a product-list reply, in order. EmptyTargetResponseError when nothing (or null) is at
 // "/NFOMACOMS/NFOMACOMS"; OtherError with the reader's text when it is not a list or a row does not read.
+// Read like the account lists.
+inline constexpr rec::Reply kFutOptMappingReply = account_rows_reply("/NFOMACOMS/NFOMACOMS");
 Result<std::vector<FutOptSymbolMeta>> parse_future_option_mapping_response(const nlohmann::json& reply);
 
 }  // namespace vorel::models::futopt

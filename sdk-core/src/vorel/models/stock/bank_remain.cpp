@@ -25,14 +25,6 @@ Result<BankRemain> parse_bank_remain_response(const nlohmann::json& reply) {
   return std::move(*first);
 }
 
-std::string text_form(const BankRemain& b) {
-  text::MultiLine t("BankRemain");
-  t.text("branch_no", b.branch_no)
-      .text("account", b.account)
-      .text("currency", b.currency)
-      .integer("balance", b.balance)
-      .integer("available_balance", b.available_balance);
-  return std::move(t).finish();
-}
+std::string text_form(const BankRemain& b) { return rec::block_text(b); }
 
 }  // namespace vorel::models::stock

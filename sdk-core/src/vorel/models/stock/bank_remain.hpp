@@ -2,13 +2,13 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::stock {
 
@@ -20,12 +20,13 @@ struct BankRemain {
   std::int64_t available_balance = 0;
 };
 
-constexpr auto wire_record(wire::Tag<BankRemain>) {
+constexpr auto description(wire::Tag<BankRemain>) {
   using R = BankRemain;
-  using wire::field;
-  return wire::record<R>("BankRemain", field<&R::branch_no, number_to_text>("comp"), field<&R::account>("sett"),
-                         field<&R::currency>("curr"), field<&R::balance>("dbor"),
-                         field<&R::available_balance>("dbpr"));
+  using rec::member;
+  return rec::describe<R>("BankRemain", member<&R::branch_no, number_to_text>("branch_no", "comp"),
+                          member<&R::account>("account", "sett"), member<&R::currency>("currency", "curr"),
+                          member<&R::balance>("balance", "dbor"),
+                          member<&R::available_balance>("available_balance", "dbpr"));
 }
 
 // The first "TWD" row at "/XBBASLDRS/XBBASLDRS/0/XBBASLDRS/XBBASLDRS". Every TWD row is decoded; a row

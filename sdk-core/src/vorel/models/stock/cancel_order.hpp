@@ -1,10 +1,10 @@
 // The cancel request, built from the identifying fields of an earlier order result.
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
@@ -18,6 +18,14 @@ struct CancelOrderRequest {
   MarketType market_type = MarketType::Common;
   Oxtp oxtp = Oxtp::CancelOrder;  // the cancel carries its own operation kind
 };
+
+constexpr auto description(wire::Tag<CancelOrderRequest>) {
+  using R = CancelOrderRequest;
+  using rec::member;
+  return rec::describe<R>("CancelOrderRequest", member<&R::txse>("txse"), member<&R::order_no>("order_no"),
+                          member<&R::date>("date"), member<&R::asty>("asty"), member<&R::stock_no>("stock_no"),
+                          member<&R::market_type>("market_type"), member<&R::oxtp>("oxtp"));
+}
 
 CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
                                               std::string stock_no, MarketType market_type);

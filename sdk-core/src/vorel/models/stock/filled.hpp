@@ -1,5 +1,5 @@
 // Stock fills: the rows of the fill history and the body of every pushed stock fill, read straight into
-// the public record.
+// the public record through its description.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +13,8 @@
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
@@ -34,33 +36,26 @@ struct FilledData {
   std::optional<std::string> user_def;
 };
 
-constexpr auto wire_record(wire::Tag<FilledData>) {
+constexpr auto description(wire::Tag<FilledData>) {
   using R = FilledData;
-  using wire::field;
-  return wire::record<R>("FilledData", field<&R::date>("date"), field<&R::branch_no, number_to_text>("comp"),
-                         field<&R::account>("sett"), field<&R::order_no>("comm"), field<&R::stock_no>("symb"),
-                         field<&R::buy_sell, parse_bs_action>("losh"),
-                         field<&R::order_type, parse_order_type>("txtr"), field<&R::seq_no>("txse"),
-                         field<&R::filled_no>("fxse"), field<&R::filled_avg_price>("agpr"),
-                         field<&R::filled_qty>("agsh"), field<&R::filled_price>("fxpr"),
-                         field<&R::filled_time>("fxtm"), field<&R::user_def>("clor"));
+  using rec::member;
+  return rec::describe<R>(
+      "FilledData", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account>("account", "sett"), member<&R::order_no>("order_no", "comm"),
+      member<&R::stock_no>("stock_no", "symb"), member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"),
+      member<&R::order_type, parse_order_type>("order_type", "txtr"), member<&R::seq_no>("seq_no", "txse"),
+      member<&R::filled_no>("filled_no", "fxse"), member<&R::filled_avg_price>("filled_avg_price", "agpr"),
+      member<&R::filled_qty>("filled_qty", "agsh"), member<&R::filled_price>("filled_price", "fxpr"),
+      member<&R::filled_time>("filled_time", "fxtm"), member<&R::user_def>("user_def", "clor"));
 }
 
-// The envelope of the fill-history reply: "XBFTXFILS" kept undecoded.
-struct FilledResponse {
-  std::optional<nlohmann::json> xbftxfils;
-};
-
-constexpr auto wire_record(wire::Tag<FilledResponse>) {
-  using R = FilledResponse;
-  return wire::record<R>("FilledResponse", wire::field<&R::xbftxfils>("XBFTXFILS"));
-}
+// The fill-history reply: the rows of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list is
+// EmptyTargetResponseError; a body that is not the envelope, or a bad row, ResponseParseError.
+inline constexpr rec::Reply kFilledReply{.envelope = "FilledResponse", .key = "XBFTXFILS", .pointer = "/XBFTXFILS"};
 
 // One fill (object or array form), e.g. a pushed fill body; the error is the decoding text.
 Result<FilledData> filled_from_value(const nlohmann::json& value);
 
-// The fill-history reply: the rows of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list is
-// EmptyTargetResponseError; a body that is not the envelope, or a bad row, ResponseParseError.
 Result<std::vector<FilledData>> parse_filled_response(const nlohmann::json& reply);
 
 std::string text_form(const FilledData& fill);

@@ -3,21 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
 
-// The odd-lot figures; also a public record.
+// The odd-lot figures; also a public record. Its cells lie flat in the inventory row.
 struct InventoryOdd {
   std::int32_t lastday_qty = 0;
   std::int32_t buy_qty = 0;
@@ -30,37 +31,15 @@ struct InventoryOdd {
   std::int32_t sell_value = 0;
 };
 
-// One inventory row as sent: five named keys, nine board-lot cells, nine odd-lot cells.
-struct InventoryInner {
-  std::string date, ptid, comp, symb;
-  OrderType fsno = OrderType::Stock;
-  std::int32_t fsda = 0, fsdo = 0, fsdr = 0, fsdm = 0, fsdz = 0, fsca = 0, fsco = 0, fscr = 0, fscm = 0;
-  std::int32_t fsde = 0, fsdb = 0, fsdv = 0, fsdn = 0, fsdw = 0, fsce = 0, fscb = 0, fscv = 0, fscn = 0;
-};
-
-constexpr auto wire_record(wire::Tag<InventoryInner>) {
-  using R = InventoryInner;
-  using wire::field;
-  return wire::record<R>(
-      "InventoryInner", field<&R::date>("date"), field<&R::ptid>("ptid"), field<&R::comp, number_to_text>("comp"),
-      field<&R::symb>("symb"), field<&R::fsno, parse_order_type>("fsno"),
-      // Board lots.
-      field<&R::fsda>("fsda"), field<&R::fsdo>("fsdo"), field<&R::fsdr>("fsdr"), field<&R::fsdm>("fsdm"),
-      field<&R::fsdz>("fsdz"), field<&R::fsca>("fsca"), field<&R::fsco>("fsco"), field<&R::fscr>("fscr"),
-      field<&R::fscm>("fscm"),
-      // Odd lots.
-      field<&R::fsde>("fsde"), field<&R::fsdb>("fsdb"), field<&R::fsdv>("fsdv"), field<&R::fsdn>("fsdn"),
-      field<&R::fsdw>("fsdw"), field<&R::fsce>("fsce"), field<&R::fscb>("fscb"), field<&R::fscv>("fscv"),
-      field<&R::fscn>("fscn"));
-}
-
-struct InventoryResponse {
-  std::optional<nlohmann::json> xbftxacc;
-};
-
-constexpr auto wire_record(wire::Tag<InventoryResponse>) {
-  using R = InventoryResponse;
-  return wire::record<R>("InventoryResponse", wire::field<&R::xbftxacc>("XBFTXACC"));
+constexpr auto description(wire::Tag<InventoryOdd>) {
+  using R = InventoryOdd;
+  using rec::member;
+  return rec::describe<R>("InventoryOdd", member<&R::lastday_qty>("lastday_qty", "fsde"),
+                          member<&R::buy_qty>("buy_qty", "fsdb"), member<&R::buy_filled_qty>("buy_filled_qty", "fsdv"),
+                          member<&R::buy_value>("buy_value", "fsdn"), member<&R::today_qty>("today_qty", "fsdw"),
+                          member<&R::tradable_qty>("tradable_qty", "fsce"), member<&R::sell_qty>("sell_qty", "fscb"),
+                          member<&R::sell_filled_qty>("sell_filled_qty", "fscv"),
+                          member<&R::sell_value>("sell_value", "fscn"));
 }
 
 struct Inventory {
@@ -81,10 +60,52 @@ struct Inventory {
   InventoryOdd odd;  // all zero unless the order type is Stock
 };
 
-// One row (a JSON object only); a failure is ResponseParseError with the decoding text.
-Result<Inventory> inventory_from_inner(const nlohmann::json& row);
+// The named keys; the board-lot and odd-lot cells are read as groups after them (InventoryInner).
+constexpr auto description(wire::Tag<Inventory>) {
+  using R = Inventory;
+  using rec::member;
+  return rec::describe<R>(
+      "Inventory", member<&R::date>("date", "date"), member<&R::account>("account", "ptid"),
+      member<&R::branch_no, number_to_text>("branch_no", "comp"), member<&R::stock_no>("stock_no", "symb"),
+      member<&R::order_type, parse_order_type>("order_type", "fsno"), member<&R::lastday_qty>("lastday_qty"),
+      member<&R::buy_qty>("buy_qty"), member<&R::buy_filled_qty>("buy_filled_qty"), member<&R::buy_value>("buy_value"),
+      member<&R::today_qty>("today_qty"), member<&R::tradable_qty>("tradable_qty"), member<&R::sell_qty>("sell_qty"),
+      member<&R::sell_filled_qty>("sell_filled_qty"), member<&R::sell_value>("sell_value"), member<&R::odd>("odd"));
+}
 
-// The inventory reply: rows at "/XBBACCFSS/XBBACCFSS" of "XBFTXACC"; nothing there is an empty list.
+// One inventory row as sent: the five named keys, then the board-lot cells, then the odd-lot cells, all
+// flat in one object. A row with several faults reports the first in that order.
+struct InventoryInner : Inventory {
+  using Public = Inventory;
+  void finish();
+};
+
+constexpr auto inventory_board_cells() {
+  using W = InventoryInner;
+  using wire::field_of;
+  return wire::record<W>("InventoryStock", field_of<W, &W::lastday_qty>("fsda"), field_of<W, &W::buy_qty>("fsdo"),
+                         field_of<W, &W::buy_filled_qty>("fsdr"), field_of<W, &W::buy_value>("fsdm"),
+                         field_of<W, &W::today_qty>("fsdz"), field_of<W, &W::tradable_qty>("fsca"),
+                         field_of<W, &W::sell_qty>("fsco"), field_of<W, &W::sell_filled_qty>("fscr"),
+                         field_of<W, &W::sell_value>("fscm"));
+}
+
+constexpr auto wire_record(wire::Tag<InventoryInner>) {
+  using W = InventoryInner;
+  return wire::record<W>("InventoryInner", wire::flat_base<W, Inventory>(), wire::group<W, &inventory_board_cells>(),
+                         wire::flat_member<W, &W::odd>());
+}
+
+// The rows at "/XBBACCFSS/XBBACCFSS" of the account block "XBFTXACC"; no block or no rows is an empty
+// list, a value there that is no list or a bad row ResponseParseError.
+inline constexpr rec::Reply kInventoryReply{.envelope = "InventoryResponse",
+                                            .key = "XBFTXACC",
+                                            .pointer = "/XBBACCFSS/XBBACCFSS",
+                                            .missing = rec::Missing::EmptyList,
+                                            .non_list_is_missing = false};
+
+// One row (object form only); the error is ResponseParseError with the decoding text.
+Result<Inventory> inventory_from_inner(const nlohmann::json& row);
 Result<std::vector<Inventory>> parse_inventory_response(const nlohmann::json& reply);
 
 std::string text_form(const InventoryOdd& odd);

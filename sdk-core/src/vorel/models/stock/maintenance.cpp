@@ -30,35 +30,6 @@ std::string local_today() {
   return std::string(buf, n);
 }
 
-std::string summary_text(const MaintenanceSummary& s) {
-  text::MultiLine t("MaintenanceSummary");
-  t.integer("margin_value", s.margin_value)
-      .integer("shortsell_value", s.shortsell_value)
-      .opt_integer("shortsell_margin", s.shortsell_margin)
-      .opt_integer("collateral", s.collateral)
-      .integer("margin_loan_amt", s.margin_loan_amt)
-      .real("maintenance_ratio", s.maintenance_ratio);
-  return std::move(t).finish();
-}
-
-std::string detail_text(const MaintenanceDetail& d) {
-  text::MultiLine t("MaintenanceDetail");
-  t.text("stock_no", d.stock_no)
-      .text("order_no", d.order_no)
-      .opt_member("order_type", d.order_type)
-      .opt_integer("quantity", d.quantity)
-      .opt_real("price", d.price)
-      .opt_real("cost_price", d.cost_price)
-      .opt_integer("shortsell_margin", d.shortsell_margin)
-      .opt_real("collateral", d.collateral)
-      .opt_integer("margin_loan_amt", d.margin_loan_amt)
-      .opt_real("maintenance_ratio", d.maintenance_ratio)
-      .opt_real("collateral_interest", d.collateral_interest)
-      .opt_real("margin_interest", d.margin_interest)
-      .opt_real("shortsell_interest", d.shortsell_interest);
-  return std::move(t).finish();
-}
-
 }  // namespace
 
 Result<MaintenanceData> parse_maintenance_response(const std::optional<nlohmann::json>& body,
@@ -100,15 +71,6 @@ Result<MaintenanceData> parse_maintenance_response(const std::optional<nlohmann:
   return data;
 }
 
-std::string text_form(const MaintenanceData& d) {
-  text::MultiLine t("MaintenanceData");
-  t.text("date", d.date).text("branch_no", d.branch_no).text("account", d.account);
-  t.raw("maintenance_summary", summary_text(d.maintenance_summary));
-  std::vector<std::string> rows;
-  rows.reserve(d.maintenance_detail.size());
-  for (const auto& row : d.maintenance_detail) rows.push_back(detail_text(row));
-  t.raw("maintenance_detail", text::list_text(rows));
-  return std::move(t).finish();
-}
+std::string text_form(const MaintenanceData& data) { return rec::block_text(data); }
 
 }  // namespace vorel::models::stock

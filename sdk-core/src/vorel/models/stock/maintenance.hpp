@@ -3,15 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "util/error.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
@@ -25,12 +25,14 @@ struct MaintenanceSummary {
   double maintenance_ratio = 0;
 };
 
-constexpr auto wire_record(wire::Tag<MaintenanceSummary>) {
+constexpr auto description(wire::Tag<MaintenanceSummary>) {
   using R = MaintenanceSummary;
-  using wire::field;
-  return wire::record<R>("MaintenanceSummary", field<&R::margin_value>("dbor"), field<&R::shortsell_value>("cror"),
-                         field<&R::shortsell_margin>("dbpr"), field<&R::collateral>("dbba"),
-                         field<&R::margin_loan_amt>("crpr"), field<&R::maintenance_ratio>("scrn"));
+  using rec::member;
+  return rec::describe<R>(
+      "MaintenanceSummary", member<&R::margin_value>("margin_value", "dbor"),
+      member<&R::shortsell_value>("shortsell_value", "cror"), member<&R::shortsell_margin>("shortsell_margin", "dbpr"),
+      member<&R::collateral>("collateral", "dbba"), member<&R::margin_loan_amt>("margin_loan_amt", "crpr"),
+      member<&R::maintenance_ratio>("maintenance_ratio", "scrn"));
 }
 
 struct MaintenanceDetail {
@@ -49,17 +51,19 @@ struct MaintenanceDetail {
   std::optional<double> shortsell_interest;
 };
 
-constexpr auto wire_record(wire::Tag<MaintenanceDetail>) {
+constexpr auto description(wire::Tag<MaintenanceDetail>) {
   using R = MaintenanceDetail;
-  using wire::field;
-  return wire::record<R>(
-      "MaintenanceDetail", field<&R::stock_no>("symb"), field<&R::order_no>("cixx"),
-      // The key must be there even though null reads as no order type.
-      field<&R::order_type, parse_opt_order_type>("txtr", wire::Presence::Required), field<&R::quantity>("txsh"),
-      field<&R::price>("m2mp"), field<&R::cost_price>("txpr"), field<&R::shortsell_margin>("dbpr"),
-      field<&R::collateral>("dbba"), field<&R::margin_loan_amt>("crpr"), field<&R::maintenance_ratio>("m2tp"),
-      field<&R::collateral_interest>("dbtx"), field<&R::margin_interest>("crif"),
-      field<&R::shortsell_interest>("dbif"));
+  using rec::member;
+  return rec::describe<R>(
+      "MaintenanceDetail", member<&R::stock_no>("stock_no", "symb"), member<&R::order_no>("order_no", "cixx"),
+      member<&R::order_type, parse_opt_order_type>("order_type", "txtr", wire::Presence::Required),
+      member<&R::quantity>("quantity", "txsh"), member<&R::price>("price", "m2mp"),
+      member<&R::cost_price>("cost_price", "txpr"), member<&R::shortsell_margin>("shortsell_margin", "dbpr"),
+      member<&R::collateral>("collateral", "dbba"), member<&R::margin_loan_amt>("margin_loan_amt", "crpr"),
+      member<&R::maintenance_ratio>("maintenance_ratio", "m2tp"),
+      member<&R::collateral_interest>("collateral_interest", "dbtx"),
+      member<&R::margin_interest>("margin_interest", "crif"),
+      member<&R::shortsell_interest>("shortsell_interest", "dbif"));
 }
 
 struct MaintenanceNewResponse {
@@ -78,6 +82,14 @@ struct MaintenanceData {
   MaintenanceSummary maintenance_summary;
   std::vector<MaintenanceDetail> maintenance_detail;
 };
+
+constexpr auto description(wire::Tag<MaintenanceData>) {
+  using R = MaintenanceData;
+  using rec::member;
+  return rec::describe<R>("MaintenanceData", member<&R::date>("date"), member<&R::branch_no>("branch_no"),
+                          member<&R::account>("account"), member<&R::maintenance_summary>("maintenance_summary"),
+                          member<&R::maintenance_detail>("maintenance_detail"));
+}
 
 // Reads the account body "XPXFIAST". The queried account's number and branch stand in for missing
 // "ptid" and "comp"; a missing "scvd" is today's local date as YYYYMMDD. A body without any summary key

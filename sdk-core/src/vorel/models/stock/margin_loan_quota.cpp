@@ -73,30 +73,8 @@ Result<DayTradeStockInfo> parse_daytrade_stock_info_response(const nlohmann::jso
   return a;
 }
 
-std::string text_form(const MarginShortQuota& q) {
-  text::MultiLine t("MarginShortQuota");
-  t.opt_text("stock_no", q.stock_no)
-      .text("date", q.date)
-      .opt_integer("shortsell_orig_quota", q.shortsell_orig_quota)
-      .opt_integer("shortsell_tradable_quota", q.shortsell_tradable_quota)
-      .opt_integer("margin_orig_quota", q.margin_orig_quota)
-      .opt_integer("margin_tradable_quota", q.margin_tradable_quota)
-      .opt_integer("margin_ratio", q.margin_ratio)
-      .opt_integer("short_ratio", q.short_ratio);
-  return std::move(t).finish();
-}
+std::string text_form(const MarginShortQuota& q) { return rec::block_text(q); }
 
-std::string text_form(const DayTradeStockInfo& d) {
-  text::MultiLine t("DayTradeStockInfo");
-  t.opt_text("stock_no", d.stock_no)
-      .text("date", d.date)
-      .opt_integer("daytrade_orig_quota", d.daytrade_orig_quota)
-      .opt_integer("daytrade_tradable_quota", d.daytrade_tradable_quota)
-      .opt_integer("precollect_single", d.precollect_single)
-      .opt_integer("precollect_accumulate", d.precollect_accumulate)
-      .opt_integer("status", d.status)
-      .opt_text("disposition_status", d.disposition_status);
-  return std::move(t).finish();
-}
+std::string text_form(const DayTradeStockInfo& d) { return rec::block_text(d); }
 
 }  // namespace vorel::models::stock

@@ -3,13 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
 #include "util/error.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::stock {
 
@@ -27,13 +27,16 @@ struct MarginShortQuota {
   std::optional<std::int32_t> short_ratio;
 };
 
-constexpr auto wire_record(wire::Tag<MarginShortQuota>) {
+constexpr auto description(wire::Tag<MarginShortQuota>) {
   using R = MarginShortQuota;
-  using wire::field;
-  return wire::record<R>("MarginShortQuota", field<&R::stock_no>("symb"), field<&R::date>("ggdd"),
-                         field<&R::shortsell_orig_quota>("ggso"), field<&R::shortsell_tradable_quota>("ggsr"),
-                         field<&R::margin_orig_quota>("gglo"), field<&R::margin_tradable_quota>("gglr"),
-                         field<&R::margin_ratio>("gglx"), field<&R::short_ratio>("ggsx"));
+  using rec::member;
+  return rec::describe<R>(
+      "MarginShortQuota", member<&R::stock_no>("stock_no", "symb"), member<&R::date>("date", "ggdd"),
+      member<&R::shortsell_orig_quota>("shortsell_orig_quota", "ggso"),
+      member<&R::shortsell_tradable_quota>("shortsell_tradable_quota", "ggsr"),
+      member<&R::margin_orig_quota>("margin_orig_quota", "gglo"),
+      member<&R::margin_tradable_quota>("margin_tradable_quota", "gglr"),
+      member<&R::margin_ratio>("margin_ratio", "gglx"), member<&R::short_ratio>("short_ratio", "ggsx"));
 }
 
 struct DayTradeStockInfo {
@@ -47,13 +50,16 @@ struct DayTradeStockInfo {
   std::optional<std::string> disposition_status;
 };
 
-constexpr auto wire_record(wire::Tag<DayTradeStockInfo>) {
+constexpr auto description(wire::Tag<DayTradeStockInfo>) {
   using R = DayTradeStockInfo;
-  using wire::field;
-  return wire::record<R>("DayTradeStockInfo", field<&R::stock_no>("symb"), field<&R::date>("ggdd"),
-                         field<&R::daytrade_orig_quota>("ggso"), field<&R::daytrade_tradable_quota>("ggsr"),
-                         field<&R::precollect_single>("gglo"), field<&R::precollect_accumulate>("gglr"),
-                         field<&R::status>("ggif"), field<&R::disposition_status, value_to_json_text>("ggax"));
+  using rec::member;
+  return rec::describe<R>(
+      "DayTradeStockInfo", member<&R::stock_no>("stock_no", "symb"), member<&R::date>("date", "ggdd"),
+      member<&R::daytrade_orig_quota>("daytrade_orig_quota", "ggso"),
+      member<&R::daytrade_tradable_quota>("daytrade_tradable_quota", "ggsr"),
+      member<&R::precollect_single>("precollect_single", "gglo"),
+      member<&R::precollect_accumulate>("precollect_accumulate", "gglr"), member<&R::status>("status", "ggif"),
+      member<&R::disposition_status, value_to_json_text>("disposition_status", "ggax"));
 }
 
 // The first kind-3 row. EmptyTargetResponseError without a row list, OtherError for a row that cannot

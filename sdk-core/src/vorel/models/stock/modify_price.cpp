@@ -1,8 +1,7 @@
 #include "vorel/models/stock/modify_price.hpp"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "vorel/models/stock/order.hpp"
 #include "vorel/models/stock/order_key.hpp"
@@ -69,22 +68,6 @@ void to_json(nlohmann::json& body, const ModifyPrice& request) {
   if (request.new_price_type) body["ttpt"] = request_code(*request.new_price_type);
 }
 
-std::string debug_text(const ModifyPrice& request) {
-  text::OneLine line("ModifyPrice");
-  line.text("txse", request.txse)
-      .text("order_no", request.order_no)
-      .text("date", request.date)
-      .text("asty", request.asty)
-      .member("price_type", request.price_type)
-      .text("stock_no", request.stock_no)
-      .opt_text("new_price", request.new_price);
-  if (request.new_price_type) {
-    line.raw("new_price_type", "Some(" + std::string(member_name(*request.new_price_type)) + ")");
-  } else {
-    line.raw("new_price_type", "None");
-  }
-  line.member("market_type", request.market_type);
-  return std::move(line).finish();
-}
+std::string debug_text(const ModifyPrice& request) { return rec::line_text(request); }
 
 }  // namespace vorel::models::stock

@@ -1,8 +1,7 @@
 #include "vorel/models/stock/modify_quantity.hpp"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "vorel/models/stock/order_key.hpp"
 #include "vorel/models/utils/text_form.hpp"
@@ -27,16 +26,6 @@ void to_json(nlohmann::json& body, const ModifyQuantity& request) {
   body["ttva"] = request.new_quantity;
 }
 
-std::string debug_text(const ModifyQuantity& request) {
-  text::OneLine line("ModifyQuantity");
-  line.text("txse", request.txse)
-      .text("order_no", request.order_no)
-      .text("date", request.date)
-      .text("asty", request.asty)
-      .member("market_type", request.market_type)
-      .text("stock_no", request.stock_no)
-      .integer("new_quantity", request.new_quantity);
-  return std::move(line).finish();
-}
+std::string debug_text(const ModifyQuantity& request) { return rec::line_text(request); }
 
 }  // namespace vorel::models::stock

@@ -1,8 +1,7 @@
 #include "vorel/models/stock/order.hpp"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "vorel/models/stock/text_rules.hpp"
 #include "vorel/models/utils/text_form.hpp"
@@ -105,21 +104,6 @@ void to_json(nlohmann::json& body, const Order& order) {
   if (order.user_def) body["clor"] = *order.user_def;
 }
 
-std::string debug_text(const Order& order) {
-  text::OneLine line("Order");
-  line.member("oxtp", order.oxtp)
-      .member("market_type", order.market_type)
-      .opt_text("sess", order.sess)
-      .opt_text("date", order.date)
-      .member("buy_sell", order.buy_sell)
-      .text("stock_no", order.stock_no)
-      .member("price_type", order.price_type)
-      .opt_text("price", order.price)
-      .integer("quantity", order.quantity)
-      .member("time_in_force", order.time_in_force)
-      .member("order_type", order.order_type)
-      .opt_text("user_def", order.user_def);
-  return std::move(line).finish();
-}
+std::string debug_text(const Order& order) { return rec::line_text(order); }
 
 }  // namespace vorel::models::stock

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "util/log.hpp"
-#include "vorel/models/stock/reply.hpp"
-#include "vorel/models/utils/text_form.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 
 namespace vorel::models::stock {
 namespace {
@@ -58,12 +57,16 @@ Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int
   return {};
 }
 
-Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetailHidden>>& out) {
+Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetail>>& out) {
   out.reset();
   if (v.is_null()) return {};
   auto wrapper = wire::read_record<OrderDetailWrapper>(v);
   if (!wrapper) return std::move(wrapper).error();
-  out = std::move(wrapper->xbftxstts);
+  if (!wrapper->xbftxstts) return {};
+  std::vector<OrderDetail> rows;
+  rows.reserve(wrapper->xbftxstts->size());
+  for (auto& row : *wrapper->xbftxstts) rows.push_back(build_order_detail(std::move(row)));
+  out = std::move(rows);
   return {};
 }
 
@@ -77,81 +80,45 @@ MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int3
   return d;
 }
 
-OrderDetail build_order_detail(OrderDetailHidden h) {
-  OrderDetail d;
-  d.function_type = h.tttp;
-  d.modified_time = std::move(h.tttm);
-  d.before_qty = h.ttov;
-  d.after_qty = h.ttva;
-  d.status = h.ttst;
-  d.err_msg = std::move(h.ttec);
-  if (h.tttp == 50) {
+void OrderDetailHidden::finish() {
+  if (function_type == 50) {
     // Amounts of this function type become prices per share.
-    if (h.ttor) d.before_price = *h.ttor / (h.ttov ? static_cast<double>(*h.ttov) : 1.0);
-    if (h.ttra) d.after_price = *h.ttra / (h.ttva ? static_cast<double>(*h.ttva) : 1.0);
-    d.filled_money = h.ttra;
+    if (ttor) before_price = *ttor / (before_qty ? static_cast<double>(*before_qty) : 1.0);
+    if (ttra) after_price = *ttra / (after_qty ? static_cast<double>(*after_qty) : 1.0);
+    filled_money = ttra;
   } else {
-    d.before_price = h.ttor;
-    d.after_price = h.ttra;
+    before_price = ttor;
+    after_price = ttra;
   }
-  return d;
 }
 
-OrderResult build_order_result(OrderResultHidden h) {
-  OrderResult r;
-  r.function_type = h.oxtp;
-  r.date = std::move(h.date);
-  r.seq_no = std::move(h.txse);
-  r.branch_no = std::move(h.comp);
-  r.account = std::move(h.sett);
-  r.order_no = std::move(h.comm);
-  r.asset_type = h.asty;
-  auto market = decide_market_type(h.domn, h.lino, h.sess, h.mark);
-  if (market.info) log::info(kOrderResultLogTarget, *market.info);
-  r.market_type = market.member;
-  r.market = std::move(h.mark);
-  r.stock_no = std::move(h.symb);
-  r.buy_sell = h.losh;
-  r.price_type = h.txpt;
-  r.price = h.txpr;
-  r.quantity = h.txsh;
-  r.time_in_force = h.txcn;
-  r.order_type = h.txtr;
-  r.is_pre_order = h.txst == 0;
-  if (h.ttst) {
-    // Every kind of failure (4, 14, 24, ...) reads as the plain failure status.
-    r.status = *h.ttst % 10 == 4 ? 4 : *h.ttst;
-  } else {
-    r.status = h.txst;
+void OrderResultHidden::finish() {
+  auto decision = decide_market_type(domn, lino, sess, market);
+  if (decision.info) log::info(kOrderResultLogTarget, *decision.info);
+  market_type = decision.member;
+  is_pre_order = txst == 0;
+  // Every kind of failure (4, 14, 24, ...) reads as the plain failure status.
+  status = ttst ? std::optional<std::int32_t>(*ttst % 10 == 4 ? 4 : *ttst) : txst;
+  if (tttm) {
+    last_time = std::move(*tttm);
+  } else if (txtm) {
+    last_time = std::move(*txtm);
   }
-  r.after_price_type = h.ttpt;
-  r.after_price = h.txvp;
-  r.unit = h.txun;
-  r.after_qty = h.txvs;
-  r.filled_qty = h.txex;
-  r.filled_money = h.txem;
-  r.before_qty = h.ttov;
-  r.before_price = h.ttor;
-  r.user_def = std::move(h.clor);
-  if (h.tttm) {
-    r.last_time = std::move(*h.tttm);
-  } else if (h.txtm) {
-    r.last_time = std::move(*h.txtm);
-  }
-  if (h.details) {
-    std::vector<OrderDetail> rows;
-    rows.reserve(h.details->size());
-    for (auto& row : *h.details) rows.push_back(build_order_detail(std::move(row)));
-    r.details = std::move(rows);
-  }
-  r.error_message = h.txec ? std::move(h.txec) : std::move(h.ttec);
-  return r;
+  error_message = txec ? std::move(txec) : std::move(ttec);
+}
+
+OrderDetail build_order_detail(OrderDetailHidden hidden) {
+  hidden.finish();
+  return std::move(static_cast<OrderDetail&>(hidden));
+}
+
+OrderResult build_order_result(OrderResultHidden hidden) {
+  hidden.finish();
+  return std::move(static_cast<OrderResult&>(hidden));
 }
 
 Result<OrderResult> order_result_from_value(const nlohmann::json& value) {
-  auto hidden = wire::read_record<OrderResultHidden>(value);
-  if (!hidden) return std::move(hidden).error();
-  return build_order_result(std::move(hidden.value()));
+  return wire::read_finished<OrderResultHidden>(value);
 }
 
 Result<std::vector<OrderResult>> order_results_from_value(const nlohmann::json& value) {
@@ -159,75 +126,14 @@ Result<std::vector<OrderResult>> order_results_from_value(const nlohmann::json& 
 }
 
 Result<OrderResult> parse_order_result(const nlohmann::json& reply) {
-  const nlohmann::json* target = value_at(reply, "/XBFTXORD");
-  if (!target) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
-  auto r = order_result_from_value(*target);
-  if (!r) return json_error_to_parse_error(r.error());
-  return r;
+  return rec::read_reply_one<OrderResult>(reply, kSingleOrderReply, order_result_from_value);
 }
 
 Result<std::vector<OrderResult>> parse_batch_order_results(const nlohmann::json& reply) {
-  const nlohmann::json* target = value_at(reply, "/XBFTXORDS/XBFTXORDS");
-  if (!target) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
-  auto r = order_results_from_value(*target);
-  if (!r) return json_error_to_parse_error(r.error());
-  return r;
+  return rec::read_reply_rows<OrderResult>(reply, kBatchOrderReply, order_result_from_value);
 }
 
-std::string text_form(const OrderDetail& d) {
-  text::MultiLine t("OrderDetail");
-  t.opt_integer("function_type", d.function_type)
-      .text("modified_time", d.modified_time)
-      .opt_integer("before_qty", d.before_qty)
-      .opt_integer("after_qty", d.after_qty)
-      .opt_real("before_price", d.before_price)
-      .opt_real("after_price", d.after_price)
-      .opt_real("filled_money", d.filled_money)
-      .opt_integer("status", d.status)
-      .opt_text("err_msg", d.err_msg);
-  return std::move(t).finish();
-}
-
-std::string text_form(const OrderResult& r) {
-  text::MultiLine t("OrderResult");
-  t.opt_integer("function_type", r.function_type)
-      .text("date", r.date)
-      .text("seq_no", r.seq_no)
-      .text("branch_no", r.branch_no)
-      .text("account", r.account)
-      .opt_text("order_no", r.order_no)
-      .opt_integer("asset_type", r.asset_type)
-      .opt_text("market", r.market)
-      .member("market_type", r.market_type)
-      .opt_text("stock_no", r.stock_no)
-      .opt_member("buy_sell", r.buy_sell)
-      .opt_member("price_type", r.price_type)
-      .opt_real("price", r.price)
-      .opt_integer("quantity", r.quantity)
-      .opt_member("time_in_force", r.time_in_force)
-      .opt_member("order_type", r.order_type)
-      .boolean("is_pre_order", r.is_pre_order)
-      .opt_integer("status", r.status)
-      .opt_member("after_price_type", r.after_price_type)
-      .opt_real("after_price", r.after_price)
-      .opt_integer("unit", r.unit)
-      .opt_integer("after_qty", r.after_qty)
-      .opt_integer("filled_qty", r.filled_qty)
-      .opt_integer("filled_money", r.filled_money)
-      .opt_integer("before_qty", r.before_qty)
-      .opt_real("before_price", r.before_price)
-      .opt_text("user_def", r.user_def)
-      .text("last_time", r.last_time);
-  if (r.details) {
-    std::vector<std::string> rows;
-    rows.reserve(r.details->size());
-    for (const auto& d : *r.details) rows.push_back(text_form(d));
-    t.raw("details", text::list_text(rows));
-  } else {
-    t.raw("details", "None");
-  }
-  t.opt_text("error_message", r.error_message);
-  return std::move(t).finish();
-}
+std::string text_form(const OrderDetail& detail) { return rec::block_text(detail); }
+std::string text_form(const OrderResult& result) { return rec::block_text(result); }
 
 }  // namespace vorel::models::stock

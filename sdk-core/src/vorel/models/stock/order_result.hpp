@@ -14,104 +14,13 @@
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
 
 inline constexpr std::string_view kOrderResultLogTarget = "sdk_core::vorel::models::stock::order_result";
-
-// One row of an order's change history, as sent.
-struct OrderDetailHidden {
-  std::optional<std::int32_t> tttp;  // 50: "ttor"/"ttra" are money amounts, not prices
-  std::string tttm;
-  std::optional<std::int64_t> ttov;
-  std::optional<std::int64_t> ttva;
-  std::optional<double> ttor;
-  std::optional<double> ttra;
-  std::optional<std::int32_t> ttst;
-  std::optional<std::string> ttec;
-};
-
-// "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the change history wrapped once more under the same key.
-struct OrderDetailWrapper {
-  std::optional<std::vector<OrderDetailHidden>> xbftxstts;
-};
-
-struct OrderResultHidden {
-  std::optional<std::int32_t> oxtp;
-  std::int32_t domn = 0;
-  std::string date;
-  std::optional<std::int32_t> lino;
-  std::optional<std::int32_t> sess;
-  std::string txse;
-  std::string comp;
-  std::string sett;
-  std::optional<std::string> comm;
-  std::optional<std::int32_t> asty;
-  std::optional<std::string> mark;
-  std::optional<std::string> symb;
-  std::optional<BSAction> losh;
-  std::optional<PriceType> txpt;
-  std::optional<double> txpr;
-  std::optional<std::int64_t> txsh;
-  std::optional<TimeInForce> txcn;
-  std::optional<std::int32_t> txst;
-  std::optional<std::int32_t> ttst;
-  std::optional<OrderType> txtr;
-  std::optional<PriceType> ttpt;
-  std::optional<double> txvp;
-  std::optional<std::int32_t> txun;
-  std::optional<std::int32_t> txvs;
-  std::optional<std::int32_t> txex;
-  std::optional<std::int64_t> txem;
-  std::optional<std::int32_t> ttov;
-  std::optional<double> ttor;
-  std::optional<std::string> clor;
-  std::optional<std::string> tttm;
-  std::optional<std::string> txtm;
-  std::optional<std::string> ttec;
-  std::optional<std::string> txec;
-  std::optional<std::vector<OrderDetailHidden>> details;
-};
-
-// Reader of "txem": any JSON number rounded half away from zero and saturated to i64 (NaN gives 0).
-Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int64_t>& out);
-// Reader of "XBFTXSTTS": null, {} and an inner null give no list; anything else must decode as the
-// wrapper, or the report fails with its decoding text (a broken history is not reported as none).
-Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetailHidden>>& out);
-
-constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {
-  using R = OrderDetailHidden;
-  using wire::field;
-  return wire::record<R>("OrderDetailHidden", field<&R::tttp>("tttp"), field<&R::tttm>("tttm"),
-                         field<&R::ttov>("ttov"), field<&R::ttva>("ttva"), field<&R::ttor>("ttor"),
-                         field<&R::ttra>("ttra"), field<&R::ttst>("ttst"), field<&R::ttec>("ttec"));
-}
-
-constexpr auto wire_record(wire::Tag<OrderDetailWrapper>) {
-  using R = OrderDetailWrapper;
-  return wire::record<R>("Wrapper", wire::field<&R::xbftxstts>("XBFTXSTTS"));
-}
-
-// Object form: only domn, date, txse, comp and sett are required. Array form: 33 elements at least; the
-// 34th (the change history) may be left out.
-constexpr auto wire_record(wire::Tag<OrderResultHidden>) {
-  using R = OrderResultHidden;
-  using wire::field;
-  return wire::record<R>(
-      "OrderResultHidden", field<&R::oxtp>("_oxtp"), field<&R::domn>("domn"), field<&R::date>("date"),
-      field<&R::lino>("lino"), field<&R::sess>("sess"), field<&R::txse>("txse"),
-      field<&R::comp, number_to_text>("comp"), field<&R::sett>("sett"), field<&R::comm>("comm"),
-      field<&R::asty>("asty"), field<&R::mark>("mark"), field<&R::symb>("symb"),
-      field<&R::losh, parse_opt_bs_action>("losh"), field<&R::txpt, parse_opt_price_type>("txpt"),
-      field<&R::txpr>("txpr"), field<&R::txsh>("txsh"), field<&R::txcn, parse_opt_time_in_force>("txcn"),
-      field<&R::txst>("txst"), field<&R::ttst>("ttst"), field<&R::txtr, parse_opt_order_type>("txtr"),
-      field<&R::ttpt, parse_opt_price_type>("ttpt"), field<&R::txvp>("txvp"), field<&R::txun>("txun"),
-      field<&R::txvs>("txvs"), field<&R::txex>("txex"), field<&R::txem, parse_opt_rounded_integer>("txem"),
-      field<&R::ttov>("ttov"), field<&R::ttor>("ttor"), field<&R::clor>("clor"), field<&R::tttm>("tttm"),
-      field<&R::txtm>("txtm"), field<&R::ttec>("ttec"), field<&R::txec>("txec"),
-      field<&R::details, parse_opt_detail_wrapper>("XBFTXSTTS", wire::Presence::Defaulted));
-}
 
 struct OrderDetail {
   std::optional<std::int32_t> function_type;
@@ -124,6 +33,45 @@ struct OrderDetail {
   std::optional<std::int32_t> status;
   std::optional<std::string> err_msg;
 };
+
+constexpr auto description(wire::Tag<OrderDetail>) {
+  using R = OrderDetail;
+  using rec::member;
+  return rec::describe<R>("OrderDetail", member<&R::function_type>("function_type"),
+                          member<&R::modified_time>("modified_time"), member<&R::before_qty>("before_qty"),
+                          member<&R::after_qty>("after_qty"), member<&R::before_price>("before_price"),
+                          member<&R::after_price>("after_price"), member<&R::filled_money>("filled_money"),
+                          member<&R::status>("status"), member<&R::err_msg>("err_msg"));
+}
+
+// One row of an order's change history, as sent: "ttor"/"ttra" are prices, or money amounts when the
+// function type is 50.
+struct OrderDetailHidden : OrderDetail {
+  using Public = OrderDetail;
+  std::optional<double> ttor;
+  std::optional<double> ttra;
+  void finish();
+};
+
+constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {
+  using W = OrderDetailHidden;
+  using wire::field_of;
+  return wire::record<W>("OrderDetailHidden", field_of<W, &W::function_type>("tttp"),
+                         field_of<W, &W::modified_time>("tttm"), field_of<W, &W::before_qty>("ttov"),
+                         field_of<W, &W::after_qty>("ttva"), field_of<W, &W::ttor>("ttor"),
+                         field_of<W, &W::ttra>("ttra"), field_of<W, &W::status>("ttst"),
+                         field_of<W, &W::err_msg>("ttec"));
+}
+
+// "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the change history wrapped once more under the same key.
+struct OrderDetailWrapper {
+  std::optional<std::vector<OrderDetailHidden>> xbftxstts;
+};
+
+constexpr auto wire_record(wire::Tag<OrderDetailWrapper>) {
+  using R = OrderDetailWrapper;
+  return wire::record<R>("Wrapper", wire::field<&R::xbftxstts>("XBFTXSTTS"));
+}
 
 struct OrderResult {
   std::optional<std::int32_t> function_type;
@@ -158,6 +106,69 @@ struct OrderResult {
   std::optional<std::string> error_message;
 };
 
+constexpr auto description(wire::Tag<OrderResult>) {
+  using R = OrderResult;
+  using rec::member;
+  return rec::describe<R>(
+      "OrderResult", member<&R::function_type>("function_type"), member<&R::date>("date"),
+      member<&R::seq_no>("seq_no"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+      member<&R::order_no>("order_no"), member<&R::asset_type>("asset_type"), member<&R::market>("market"),
+      member<&R::market_type>("market_type"), member<&R::stock_no>("stock_no"), member<&R::buy_sell>("buy_sell"),
+      member<&R::price_type>("price_type"), member<&R::price>("price"), member<&R::quantity>("quantity"),
+      member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"),
+      member<&R::is_pre_order>("is_pre_order"), member<&R::status>("status"),
+      member<&R::after_price_type>("after_price_type"), member<&R::after_price>("after_price"),
+      member<&R::unit>("unit"), member<&R::after_qty>("after_qty"), member<&R::filled_qty>("filled_qty"),
+      member<&R::filled_money>("filled_money"), member<&R::before_qty>("before_qty"),
+      member<&R::before_price>("before_price"), member<&R::user_def>("user_def"), member<&R::last_time>("last_time"),
+      member<&R::details>("details"), member<&R::error_message>("error_message"));
+}
+
+// Reader of "txem": any JSON number rounded half away from zero and saturated to i64 (NaN gives 0).
+Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int64_t>& out);
+// Reader of "XBFTXSTTS": null, {} and an inner null give no list; anything else must decode as the
+// wrapper, each row finished into its public form.
+Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetail>>& out);
+
+// An order report as sent: the members that map one-to-one are read straight into the public record,
+// the codes that decide the market type, status and last time beside them.
+struct OrderResultHidden : OrderResult {
+  using Public = OrderResult;
+  std::int32_t domn = 0;
+  std::optional<std::int32_t> lino;
+  std::optional<std::int32_t> sess;
+  std::optional<std::int32_t> txst;
+  std::optional<std::int32_t> ttst;
+  std::optional<std::string> tttm;
+  std::optional<std::string> txtm;
+  std::optional<std::string> ttec;
+  std::optional<std::string> txec;
+  void finish();
+};
+
+// Object form: only domn, date, txse, comp and sett are required. Array form: 33 elements at least; the
+// 34th (the change history) may be left out. A history that cannot be read leaves the report without it.
+constexpr auto wire_record(wire::Tag<OrderResultHidden>) {
+  using W = OrderResultHidden;
+  using wire::field_of;
+  return wire::record<W>(
+      "OrderResultHidden", field_of<W, &W::function_type>("_oxtp"), field_of<W, &W::domn>("domn"),
+      field_of<W, &W::date>("date"), field_of<W, &W::lino>("lino"), field_of<W, &W::sess>("sess"),
+      field_of<W, &W::seq_no>("txse"), field_of<W, &W::branch_no, number_to_text>("comp"),
+      field_of<W, &W::account>("sett"), field_of<W, &W::order_no>("comm"), field_of<W, &W::asset_type>("asty"),
+      field_of<W, &W::market>("mark"), field_of<W, &W::stock_no>("symb"),
+      field_of<W, &W::buy_sell, parse_opt_bs_action>("losh"), field_of<W, &W::price_type, parse_opt_price_type>("txpt"),
+      field_of<W, &W::price>("txpr"), field_of<W, &W::quantity>("txsh"),
+      field_of<W, &W::time_in_force, parse_opt_time_in_force>("txcn"), field_of<W, &W::txst>("txst"),
+      field_of<W, &W::ttst>("ttst"), field_of<W, &W::order_type, parse_opt_order_type>("txtr"),
+      field_of<W, &W::after_price_type, parse_opt_price_type>("ttpt"), field_of<W, &W::after_price>("txvp"),
+      field_of<W, &W::unit>("txun"), field_of<W, &W::after_qty>("txvs"), field_of<W, &W::filled_qty>("txex"),
+      field_of<W, &W::filled_money, parse_opt_rounded_integer>("txem"), field_of<W, &W::before_qty>("ttov"),
+      field_of<W, &W::before_price>("ttor"), field_of<W, &W::user_def>("clor"), field_of<W, &W::tttm>("tttm"),
+      field_of<W, &W::txtm>("txtm"), field_of<W, &W::ttec>("ttec"), field_of<W, &W::txec>("txec"),
+      wire::optional_part_of<W, &W::details, parse_opt_detail_wrapper>("XBFTXSTTS", wire::Presence::Defaulted));
+}
+
 // The market type from the domain, board and session codes and the market name, with the Info line that
 // build_order_result writes under kOrderResultLogTarget for codes that name no market type.
 struct MarketTypeDecision {
@@ -167,6 +178,7 @@ struct MarketTypeDecision {
 MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino,
                                       std::optional<std::int32_t> sess, const std::optional<std::string>& mark);
 
+// The public record of a wire row or report: its rules applied, the wire-only members dropped.
 OrderDetail build_order_detail(OrderDetailHidden hidden);
 OrderResult build_order_result(OrderResultHidden hidden);
 
@@ -177,8 +189,10 @@ Result<std::vector<OrderResult>> order_results_from_value(const nlohmann::json& 
 
 // Reply to a single order, cancel or change: "/XBFTXORD". EmptyTargetResponseError when missing,
 // ResponseParseError when it does not decode.
+inline constexpr rec::Reply kSingleOrderReply{.pointer = "/XBFTXORD"};
 Result<OrderResult> parse_order_result(const nlohmann::json& reply);
-// Reply to a batch request: "/XBFTXORDS/XBFTXORDS".
+// Reply to a batch request: "/XBFTXORDS/XBFTXORDS"; present but no list is a decoding fault.
+inline constexpr rec::Reply kBatchOrderReply{.pointer = "/XBFTXORDS/XBFTXORDS", .non_list_is_missing = false};
 Result<std::vector<OrderResult>> parse_batch_order_results(const nlohmann::json& reply);
 
 std::string text_form(const OrderDetail& detail);

@@ -7,33 +7,20 @@
 
 namespace vorel::models::stock {
 
+void RealizedInner::finish() {
+  if (xbbopast.empty()) return;
+  realized_profit = xbbopast.front().jodo10060.value_or(0);
+  realized_loss = xbbopast.front().joco10060.value_or(0);
+}
+
 Realized realized_from_inner(RealizedInner row) {
-  Realized r;
-  r.date = std::move(row.date);
-  r.branch_no = std::move(row.comp);
-  r.account = std::move(row.sett);
-  r.stock_no = std::move(row.symb);
-  r.buy_sell = row.losh;
-  r.filled_qty = row.opsh;
-  r.filled_price = row.oppr;
-  r.order_type = row.astr;
-  if (!row.xbbopast.empty()) {
-    r.realized_profit = row.xbbopast.front().jodo10060.value_or(0);
-    r.realized_loss = row.xbbopast.front().joco10060.value_or(0);
-  }
-  return r;
+  row.finish();
+  return std::move(static_cast<Realized&>(row));
 }
 
 Result<std::vector<Realized>> read_realized_rows(const std::optional<nlohmann::json>& xbbopaccs) {
   if (!xbbopaccs) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
-  const nlohmann::json* rows = value_at(*xbbopaccs, "/XBBOPACCS/0/XBBOPRNSS/XBBOPRNSS");
-  if (!rows) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
-  auto inner = wire::read_rows<RealizedInner>(*rows);
-  if (!inner) return std::move(inner).error();
-  std::vector<Realized> out;
-  out.reserve(inner->size());
-  for (auto& row : inner.value()) out.push_back(realized_from_inner(std::move(row)));
-  return out;
+  return rec::read_reply_rows<Realized>(*xbbopaccs, kRealizedRows, wire::read_finished<RealizedInner>);
 }
 
 Result<std::vector<Realized>> parse_realized_response(const nlohmann::json& body) {
@@ -81,34 +68,8 @@ Result<std::vector<RealizedSummary>> build_realized_summary(const std::optional<
   return groups;
 }
 
-std::string text_form(const Realized& r) {
-  text::MultiLine t("Realized");
-  t.text("date", r.date)
-      .text("branch_no", r.branch_no)
-      .text("account", r.account)
-      .text("stock_no", r.stock_no)
-      .member("buy_sell", r.buy_sell)
-      .integer("filled_qty", r.filled_qty)
-      .real("filled_price", r.filled_price)
-      .member("order_type", r.order_type)
-      .integer("realized_profit", r.realized_profit)
-      .integer("realized_loss", r.realized_loss);
-  return std::move(t).finish();
-}
+std::string text_form(const Realized& r) { return rec::block_text(r); }
 
-std::string text_form(const RealizedSummary& s) {
-  text::MultiLine t("RealizedSummary");
-  t.text("start_date", s.start_date)
-      .text("end_date", s.end_date)
-      .text("branch_no", s.branch_no)
-      .text("account", s.account)
-      .text("stock_no", s.stock_no)
-      .member("buy_sell", s.buy_sell)
-      .member("order_type", s.order_type)
-      .integer("filled_qty", s.filled_qty)
-      .real("filled_avg_price", s.filled_avg_price)
-      .integer("realized_profit_and_loss", s.realized_profit_and_loss);
-  return std::move(t).finish();
-}
+std::string text_form(const RealizedSummary& s) { return rec::block_text(s); }
 
 }  // namespace vorel::models::stock

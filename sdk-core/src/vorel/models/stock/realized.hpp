@@ -3,16 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
@@ -26,24 +27,6 @@ constexpr auto wire_record(wire::Tag<DetailInner>) {
   using R = DetailInner;
   return wire::record<R>("DetailInner", wire::field<&R::jodo10060>("jodo10060"),
                          wire::field<&R::joco10060>("joco10060"));
-}
-
-struct RealizedInner {
-  std::string date, comp, sett, symb;
-  BSAction losh = BSAction::Buy;
-  std::int32_t opsh = 0;
-  double oppr = 0;
-  OrderType astr = OrderType::Stock;
-  std::vector<DetailInner> xbbopast;
-};
-
-constexpr auto wire_record(wire::Tag<RealizedInner>) {
-  using R = RealizedInner;
-  using wire::field;
-  return wire::record<R>("RealizedInner", field<&R::date>("date"), field<&R::comp, number_to_text>("comp"),
-                         field<&R::sett>("sett"), field<&R::symb>("symb"), field<&R::losh, parse_bs_action>("losh"),
-                         field<&R::opsh>("opsh"), field<&R::oppr>("oppr"), field<&R::astr, parse_order_type>("astr"),
-                         field<&R::xbbopast>("XBBOPAST"));
 }
 
 struct RealizedResponse {
@@ -68,6 +51,29 @@ struct Realized {
   std::int32_t realized_loss = 0;
 };
 
+constexpr auto description(wire::Tag<Realized>) {
+  using R = Realized;
+  using rec::member;
+  return rec::describe<R>(
+      "Realized", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account>("account", "sett"), member<&R::stock_no>("stock_no", "symb"),
+      member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"), member<&R::filled_qty>("filled_qty", "opsh"),
+      member<&R::filled_price>("filled_price", "oppr"), member<&R::order_type, parse_order_type>("order_type", "astr"),
+      member<&R::realized_profit>("realized_profit"), member<&R::realized_loss>("realized_loss"));
+}
+
+// One realized row as sent: the described keys, and the detail entries that hold profit and loss.
+struct RealizedInner : Realized {
+  using Public = Realized;
+  std::vector<DetailInner> xbbopast;
+  void finish();
+};
+
+constexpr auto wire_record(wire::Tag<RealizedInner>) {
+  using W = RealizedInner;
+  return wire::extend(rec::wire_spec<Realized, W>(), "RealizedInner", wire::field_of<W, &W::xbbopast>("XBBOPAST"));
+}
+
 struct RealizedSummary {
   std::string start_date;
   std::string end_date;
@@ -82,8 +88,21 @@ struct RealizedSummary {
   std::int64_t realized_profit_and_loss = 0;
 };
 
+constexpr auto description(wire::Tag<RealizedSummary>) {
+  using R = RealizedSummary;
+  using rec::member;
+  return rec::describe<R>("RealizedSummary", member<&R::start_date>("start_date"), member<&R::end_date>("end_date"),
+                          member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+                          member<&R::stock_no>("stock_no"), member<&R::buy_sell>("buy_sell"),
+                          member<&R::order_type>("order_type"), member<&R::filled_qty>("filled_qty"),
+                          member<&R::filled_avg_price>("filled_avg_price"),
+                          member<&R::realized_profit_and_loss>("realized_profit_and_loss"));
+}
+
 // Profit and loss come from the first detail entry; 0 where it has none.
 Realized realized_from_inner(RealizedInner row);
+
+inline constexpr rec::Reply kRealizedRows{.pointer = "/XBBOPACCS/0/XBBOPRNSS/XBBOPRNSS", .non_list_is_missing = false};
 
 // The rows at "/XBBOPACCS/0/XBBOPRNSS/XBBOPRNSS" of the "XBBOPACCS" value: EmptyTargetResponseError when
 // there is none, ResponseParseError when the list or a row does not decode.
@@ -96,8 +115,7 @@ Result<std::vector<Realized>> parse_realized_response(const nlohmann::json& body
 // One summary row per (stock_no, buy_sell, order_type), in the order the groups first appear. The
 // average price is the quantity-weighted one (NaN or an infinity for a zero total quantity).
 Result<std::vector<RealizedSummary>> build_realized_summary(const std::optional<nlohmann::json>& xbbopaccs,
-                                                            const std::string& start_date,
-                                                            const std::string& end_date);
+                                                            const std::string& start_date, const std::string& end_date);
 
 std::string text_form(const Realized& row);
 std::string text_form(const RealizedSummary& row);

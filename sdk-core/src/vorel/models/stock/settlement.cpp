@@ -18,12 +18,6 @@ std::int64_t wrap_sub(std::int64_t a, std::int64_t b) {
 
 SdkError empty_target() { return SdkError::of(SdkError::Kind::EmptyTargetResponseError); }
 
-std::string account_text(const AccountRes& a) {
-  text::MultiLine t("AccountRes");
-  t.text("branch_no", a.branch_no).text("account", a.account);
-  return std::move(t).finish();
-}
-
 }  // namespace
 
 Status read_settlement_values(const nlohmann::json& v, std::optional<std::vector<SettlementValue>>& out) {
@@ -35,32 +29,32 @@ Status read_settlement_values(const nlohmann::json& v, std::optional<std::vector
   return {};
 }
 
+void SettlementHidden::finish() {
+  if (!values || values->empty()) return;
+  SettlementValue& v = values->front();
+  settlement_date = std::move(v.setd);
+  currency = std::move(v.curr);
+  buy_value = v.cror1;
+  buy_fee = v.crtx10;
+  buy_tax = v.crtx20;
+  sell_value = v.dbor1;
+  sell_fee = v.crmx10;
+  sell_settlement = v.dbor1000;
+  sell_tax = v.crmx20;
+  if (v.cror1000) buy_settlement = wrap_sub(0, *v.cror1000);
+  total_bs_value = wrap_add(v.cror1.value_or(0), v.dbor1.value_or(0));
+  total_fee = wrap_add(v.crtx10.value_or(0), v.crmx10.value_or(0));
+  total_tax = wrap_add(v.crtx20.value_or(0), v.crmx20.value_or(0));
+  total_settlement_amount = wrap_sub(v.dbor1000.value_or(0), v.cror1000.value_or(0));
+}
+
 Settlement settlement_from_hidden(SettlementHidden row) {
-  Settlement s;
-  s.date = std::move(row.date);
-  if (!row.values || row.values->empty()) return s;
-  SettlementValue& v = row.values->front();
-  s.settlement_date = std::move(v.setd);
-  s.currency = std::move(v.curr);
-  s.buy_value = v.cror1;
-  s.buy_fee = v.crtx10;
-  s.buy_tax = v.crtx20;
-  s.sell_value = v.dbor1;
-  s.sell_fee = v.crmx10;
-  s.sell_settlement = v.dbor1000;
-  s.sell_tax = v.crmx20;
-  if (v.cror1000) s.buy_settlement = wrap_sub(0, *v.cror1000);
-  s.total_bs_value = wrap_add(v.cror1.value_or(0), v.dbor1.value_or(0));
-  s.total_fee = wrap_add(v.crtx10.value_or(0), v.crmx10.value_or(0));
-  s.total_tax = wrap_add(v.crtx20.value_or(0), v.crmx20.value_or(0));
-  s.total_settlement_amount = wrap_sub(v.dbor1000.value_or(0), v.cror1000.value_or(0));
-  return s;
+  row.finish();
+  return std::move(static_cast<Settlement&>(row));
 }
 
 Result<Settlement> settlement_from_value(const nlohmann::json& value) {
-  auto hidden = wire::read_record<SettlementHidden>(value);
-  if (!hidden) return std::move(hidden).error();
-  return settlement_from_hidden(std::move(hidden.value()));
+  return wire::read_finished<SettlementHidden>(value);
 }
 
 Result<SettlementData> parse_settlement_response(const SettlementResponse& response) {
@@ -88,38 +82,7 @@ Result<SettlementData> parse_settlement_response(const SettlementResponse& respo
   return data;
 }
 
-std::string text_form(const Settlement& s) {
-  text::MultiLine t("Settlement");
-  t.text("date", s.date)
-      .opt_text("settlement_date", s.settlement_date)
-      .opt_integer("buy_value", s.buy_value)
-      .opt_integer("buy_fee", s.buy_fee)
-      .opt_integer("buy_settlement", s.buy_settlement)
-      .opt_integer("buy_tax", s.buy_tax)
-      .opt_integer("sell_value", s.sell_value)
-      .opt_integer("sell_fee", s.sell_fee)
-      .opt_integer("sell_settlement", s.sell_settlement)
-      .opt_integer("sell_tax", s.sell_tax)
-      .opt_integer("total_bs_value", s.total_bs_value)
-      .opt_integer("total_fee", s.total_fee)
-      .opt_integer("total_tax", s.total_tax)
-      .opt_integer("total_settlement_amount", s.total_settlement_amount)
-      .opt_text("currency", s.currency);
-  return std::move(t).finish();
-}
-
-std::string text_form(const SettlementData& d) {
-  text::MultiLine t("SettlementData");
-  t.raw("account", account_text(d.account));
-  if (d.details) {
-    std::vector<std::string> rows;
-    rows.reserve(d.details->size());
-    for (const auto& s : *d.details) rows.push_back(text_form(s));
-    t.raw("details", text::list_text(rows));
-  } else {
-    t.raw("details", "None");
-  }
-  return std::move(t).finish();
-}
+std::string text_form(const Settlement& settlement) { return rec::block_text(settlement); }
+std::string text_form(const SettlementData& data) { return rec::block_text(data); }
 
 }  // namespace vorel::models::stock

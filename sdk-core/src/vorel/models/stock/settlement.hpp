@@ -2,15 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "util/error.hpp"
 #include "vorel/models/account_res.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::stock {
 
@@ -50,18 +50,6 @@ constexpr auto wire_record(wire::Tag<SettlementValueWrapper>) {
 // decode, or the day row fails with the decoding text (amounts are never dropped silently).
 Status read_settlement_values(const nlohmann::json& v, std::optional<std::vector<SettlementValue>>& out);
 
-struct SettlementHidden {
-  std::string date;
-  std::optional<std::vector<SettlementValue>> values;
-};
-
-constexpr auto wire_record(wire::Tag<SettlementHidden>) {
-  using R = SettlementHidden;
-  using wire::field;
-  return wire::record<R>("SettlementHidden", field<&R::date>("date"),
-                         field<&R::values, read_settlement_values>("XBBOPLDRS", wire::Presence::Defaulted));
-}
-
 struct SettlementResponse {
   std::optional<nlohmann::json> xbbopaccs;
 };
@@ -89,10 +77,41 @@ struct Settlement {
   std::optional<std::string> currency;
 };
 
+constexpr auto description(wire::Tag<Settlement>) {
+  using R = Settlement;
+  using rec::member;
+  return rec::describe<R>(
+      "Settlement", member<&R::date>("date", "date"), member<&R::settlement_date>("settlement_date"),
+      member<&R::buy_value>("buy_value"), member<&R::buy_fee>("buy_fee"), member<&R::buy_settlement>("buy_settlement"),
+      member<&R::buy_tax>("buy_tax"), member<&R::sell_value>("sell_value"), member<&R::sell_fee>("sell_fee"),
+      member<&R::sell_settlement>("sell_settlement"), member<&R::sell_tax>("sell_tax"),
+      member<&R::total_bs_value>("total_bs_value"), member<&R::total_fee>("total_fee"),
+      member<&R::total_tax>("total_tax"), member<&R::total_settlement_amount>("total_settlement_amount"),
+      member<&R::currency>("currency"));
+}
+
+// One day as sent: its date, and the value rows of which only the first counts.
+struct SettlementHidden : Settlement {
+  using Public = Settlement;
+  std::optional<std::vector<SettlementValue>> values;
+  void finish();
+};
+
+constexpr auto wire_record(wire::Tag<SettlementHidden>) {
+  using W = SettlementHidden;
+  return wire::extend(rec::wire_spec<Settlement, W>(), "SettlementHidden",
+                      wire::field_of<W, &W::values, read_settlement_values>("XBBOPLDRS", wire::Presence::Defaulted));
+}
+
 struct SettlementData {
   AccountRes account;
   std::optional<std::vector<Settlement>> details;
 };
+
+constexpr auto description(wire::Tag<SettlementData>) {
+  using R = SettlementData;
+  return rec::describe<R>("SettlementData", rec::member<&R::account>("account"), rec::member<&R::details>("details"));
+}
 
 // Only the day's first value row counts; totals treat a missing amount as 0 and wrap in 64 bits.
 Settlement settlement_from_hidden(SettlementHidden row);

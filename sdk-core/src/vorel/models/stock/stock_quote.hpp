@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "util/error.hpp"
 #include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
@@ -47,25 +48,31 @@ struct SymbolQuote {
   std::optional<std::int64_t> ask_volume;
 };
 
-constexpr auto wire_record(wire::Tag<SymbolQuote>) {
+constexpr auto description(wire::Tag<SymbolQuote>) {
   using R = SymbolQuote;
-  using wire::field;
-  return wire::record<R>(
-      "SymbolQuote", field<&R::market>("mark"), field<&R::symbol>("symb"),
-      field<&R::istib_or_psb, read_flag_is_three>("bord"), field<&R::market_type, read_quote_market_type>("lino"),
-      field<&R::status>("shar"), field<&R::reference_price>("refe"), field<&R::unit>("txun"),
-      field<&R::update_time>("time"), field<&R::limitup_price>("snul"), field<&R::limitdown_price>("snll"),
-      field<&R::open_price>("snop"), field<&R::high_price>("snhi"), field<&R::low_price>("snlo"),
-      field<&R::last_price>("sndp"), field<&R::total_volume>("snvo"), field<&R::total_transaction>("sntn"),
-      field<&R::total_value>("sntu"), field<&R::last_size>("sndv"), field<&R::last_transaction>("sndt"),
-      field<&R::last_value>("sndm"), field<&R::bid_price>("snbp"), field<&R::bid_volume>("snbv"),
-      field<&R::ask_price>("snap"), field<&R::ask_volume>("snav"));
+  using rec::member;
+  return rec::describe<R>(
+      "SymbolQuote", member<&R::market>("market", "mark"), member<&R::symbol>("symbol", "symb"),
+      member<&R::istib_or_psb, read_flag_is_three>("istib_or_psb", "bord"),
+      member<&R::market_type, read_quote_market_type>("market_type", "lino"), member<&R::status>("status", "shar"),
+      member<&R::reference_price>("reference_price", "refe"), member<&R::unit>("unit", "txun"),
+      member<&R::update_time>("update_time", "time"), member<&R::limitup_price>("limitup_price", "snul"),
+      member<&R::limitdown_price>("limitdown_price", "snll"), member<&R::open_price>("open_price", "snop"),
+      member<&R::high_price>("high_price", "snhi"), member<&R::low_price>("low_price", "snlo"),
+      member<&R::last_price>("last_price", "sndp"), member<&R::total_volume>("total_volume", "snvo"),
+      member<&R::total_transaction>("total_transaction", "sntn"), member<&R::total_value>("total_value", "sntu"),
+      member<&R::last_size>("last_size", "sndv"), member<&R::last_transaction>("last_transaction", "sndt"),
+      member<&R::last_value>("last_value", "sndm"), member<&R::bid_price>("bid_price", "snbp"),
+      member<&R::bid_volume>("bid_volume", "snbv"), member<&R::ask_price>("ask_price", "snap"),
+      member<&R::ask_volume>("ask_volume", "snav"));
 }
 
 // The quote under "NFSLISTS": EmptyTargetResponseError when missing, OtherError when it does not decode.
+inline constexpr rec::Reply kSymbolQuoteReply{.pointer = "/NFSLISTS", .fault = rec::Fault::Other};
 Result<SymbolQuote> parse_symbol_quote_response(const nlohmann::json& reply);
-// The quotes under "NFSLISTSS"/"NFSLISTSS" (member lookups): EmptyTargetResponseError unless that is an
-// array, OtherError for the first element that does not decode.
+// The quotes under "NFSLISTSS"/"NFSLISTSS": EmptyTargetResponseError unless that is an array, OtherError
+// for the first element that does not decode.
+inline constexpr rec::Reply kSymbolSnapshotReply{.pointer = "/NFSLISTSS/NFSLISTSS", .fault = rec::Fault::Other};
 Result<std::vector<SymbolQuote>> parse_symbol_snapshot_response(const nlohmann::json& reply);
 
 // The one-character codes of the snapshot request, in the order given (EtfAndEtn is "3").

@@ -1,5 +1,6 @@
 #include "vorel/models/utils/json_reader.hpp"
 
+#include "util/log.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::wire {
@@ -45,6 +46,16 @@ Error missing_field(std::string_view key) {
   t += key;
   t += '`';
   return Error::json(std::move(t));
+}
+
+void log_part_left_out(std::string_view record, std::string_view key, const Error& fault) {
+  std::string line = "cannot read `";
+  line += key;
+  line += "` of ";
+  line += record;
+  line += ", the record is kept without it: ";
+  line += fault.text();
+  log::error("sdk_core::vorel::models::utils", line);
 }
 
 namespace detail {

@@ -51,14 +51,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 
@@ -102,8 +101,7 @@ Status integer_out_of_range(const Json& v, std::string_view kind);
 
 // A JSON integer that fits T; floats are refused as a wrong type, integers out of range as a wrong value.
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-Status read_integer(const Json& v, T& out) {
+requires(!std::same_as<T, bool>) Status read_integer(const Json& v, T& out) {
   constexpr auto kind = integer_kind_name<T>();
   if (v.is_number_unsigned()) {
     auto u = v.get<std::uint64_t>();
@@ -136,6 +134,12 @@ struct Field {
   std::string_view key;
   Presence presence;
   Status (*read)(const Json&, R&);
+  // Set for a nested optional part that must not sink its record: a value it cannot read leaves the
+  // member cleared by this function and writes an Error line naming the member.
+  void (*leave_absent)(R&) = nullptr;
+  // Set for a group of members that lie flat in the record's own object (no key of its own): `read`
+  // then gets the whole object, after the keyed members.
+  bool flat = false;
 };
 
 template <class R, std::size_t N>
@@ -144,13 +148,18 @@ struct RecordSpec {
   std::array<Field<R>, N> fields;
 };
 
+// The Error line of a nested part left out, and the target it goes to.
+void log_part_left_out(std::string_view record, std::string_view key, const Error& fault);
+
 template <class R, class... F>
 constexpr RecordSpec<R, sizeof...(F)> record(std::string_view name, F... fields) {
   return {name, {fields...}};
 }
 
 template <class R>
-concept WireRecord = requires { wire_record(Tag<R>{}); };
+concept WireRecord = requires {
+  wire_record(Tag<R>{});
+};
 
 template <class T>
 struct Read;  // the reader chosen from a member type
@@ -172,8 +181,7 @@ struct Read<Json> {
   static Status read(const Json& v, Json& out) { return read_raw(v, out); }
 };
 template <std::integral T>
-  requires(!std::same_as<T, bool>)
-struct Read<T> {
+requires(!std::same_as<T, bool>) struct Read<T> {
   static Status read(const Json& v, T& out) { return read_integer(v, out); }
 };
 template <class T>
@@ -238,9 +246,9 @@ Status read_member(const Json& v, typename MemberOf<decltype(Member)>::record& r
 // type unless given).
 template <auto Member, auto Reader = &Read<typename MemberOf<decltype(Member)>::type>::read>
 constexpr Field<typename MemberOf<decltype(Member)>::record> field(
-    std::string_view key,
-    Presence presence = kIsOptional<typename MemberOf<decltype(Member)>::type> ? Presence::Optional
-                                                                                 : Presence::Required) {
+    std::string_view key, Presence presence = kIsOptional<typename MemberOf<decltype(Member)>::type>
+                                                  ? Presence::Optional
+                                                  : Presence::Required) {
   return {key, presence, &detail::read_member<Member, Reader>};
 }
 
@@ -249,23 +257,38 @@ std::string struct_expectation(std::string_view name);
 std::string array_expectation(std::string_view name, std::size_t count);
 }  // namespace detail
 
-template <WireRecord R>
-Status read_into(const Json& v, R& out) {
-  static constexpr auto spec = wire_record(Tag<R>{});
-  constexpr std::size_t n = spec.fields.size();
+namespace detail {
+template <class R>
+Status read_field(std::string_view record, const Field<R>& f, const Json& v, R& out) {
+  auto s = f.read(v, out);
+  if (s || !f.leave_absent) return s;
+  f.leave_absent(out);
+  log_part_left_out(record, f.key, s.error());
+  return {};
+}
+}  // namespace detail
+
+// Reads `v` into `out` by `spec` (object or array form, as described at the top).
+template <class R, std::size_t N>
+Status read_with(const RecordSpec<R, N>& spec, const Json& v, R& out) {
+  constexpr std::size_t n = N;
   if (v.is_object()) {
     std::array<bool, n> seen{};
     for (auto it = v.begin(); it != v.end(); ++it) {
       const std::string& key = it.key();
       for (std::size_t i = 0; i < n; ++i) {
-        if (spec.fields[i].key != key) continue;
+        if (spec.fields[i].flat || spec.fields[i].key != key) continue;
         seen[i] = true;
-        if (auto s = spec.fields[i].read(it.value(), out); !s) return s;
+        if (auto s = detail::read_field(spec.name, spec.fields[i], it.value(), out); !s) return s;
         break;
       }
     }
     for (std::size_t i = 0; i < n; ++i)
-      if (!seen[i] && spec.fields[i].presence == Presence::Required) return missing_field(spec.fields[i].key);
+      if (!spec.fields[i].flat && !seen[i] && spec.fields[i].presence == Presence::Required)
+        return missing_field(spec.fields[i].key);
+    for (std::size_t i = 0; i < n; ++i)
+      if (spec.fields[i].flat)
+        if (auto s = spec.fields[i].read(v, out); !s) return s;
     return {};
   }
   if (v.is_array()) {
@@ -274,12 +297,55 @@ Status read_into(const Json& v, R& out) {
         if (spec.fields[i].presence == Presence::Defaulted) continue;
         return invalid_length(i, detail::array_expectation(spec.name, n));
       }
-      if (auto s = spec.fields[i].read(v[i], out); !s) return s;
+      if (auto s = detail::read_field(spec.name, spec.fields[i], v[i], out); !s) return s;
     }
     if (v.size() > n) return invalid_length(v.size(), "fewer elements in array");
     return {};
   }
   return invalid_type(v, detail::struct_expectation(spec.name));
+}
+
+template <WireRecord R>
+Status read_into(const Json& v, R& out) {
+  static constexpr auto spec = wire_record(Tag<R>{});
+  return read_with(spec, v, out);
+}
+
+// A group of members read from the record's own object by the table that `Spec()` returns (its name
+// is the expectation text of its faults).
+template <class R, auto Spec>
+Status read_group(const Json& v, R& out) {
+  static constexpr auto spec = Spec();
+  return read_with(spec, v, out);
+}
+
+// An entry for a flat group: object form only (records with groups are read from objects).
+template <class R, auto Spec>
+constexpr Field<R> group() {
+  return {{}, Presence::Defaulted, &read_group<R, Spec>, nullptr, true};
+}
+
+namespace detail {
+template <class R, class B>
+Status read_base(const Json& v, R& out) {
+  return Read<B>::read(v, static_cast<B&>(out));
+}
+template <class R, auto M>
+Status read_flat_member(const Json& v, R& out) {
+  return Read<typename MemberOf<decltype(M)>::type>::read(v, out.*M);
+}
+}  // namespace detail
+
+// A flat group made of the keyed members of the record R derives from, read by B's own table.
+template <class R, class B>
+constexpr Field<R> flat_base() {
+  return {{}, Presence::Defaulted, &detail::read_base<R, B>, nullptr, true};
+}
+
+// A member record whose keys lie flat in the record's own object.
+template <class R, auto M>
+constexpr Field<R> flat_member() {
+  return {{}, Presence::Defaulted, &detail::read_flat_member<R, M>, nullptr, true};
 }
 
 // Reads any value the layer has a reader for (a record, a list of records, an optional, a plain type);

@@ -65,53 +65,7 @@ Status check_batch_length(std::size_t items) {
   return {};
 }
 
-namespace {
-
-template <class T>
-std::string some(const std::optional<T>& v) {
-  if (!v) return "None";
-  if constexpr (std::is_same_v<T, std::string>) return "Some(" + text::quoted(*v) + ")";
-  else if constexpr (std::is_same_v<T, double>) return "Some(" + text::float_general(*v) + ")";
-  else if constexpr (std::is_enum_v<T>) return "Some(" + std::string(member_name(*v)) + ")";
-  else return "Some(" + std::to_string(*v) + ")";
-}
-
-}  // namespace
-
-std::string debug_text(const models::stock::OrderResult& r) {
-  return text::OneLine("OrderResult")
-      .raw("function_type", some(r.function_type))
-      .text("date", r.date)
-      .text("seq_no", r.seq_no)
-      .text("branch_no", r.branch_no)
-      .text("account", r.account)
-      .raw("order_no", some(r.order_no))
-      .raw("asset_type", some(r.asset_type))
-      .raw("market", some(r.market))
-      .member("market_type", r.market_type)
-      .raw("stock_no", some(r.stock_no))
-      .raw("buy_sell", some(r.buy_sell))
-      .raw("price_type", some(r.price_type))
-      .raw("price", some(r.price))
-      .raw("quantity", some(r.quantity))
-      .raw("time_in_force", some(r.time_in_force))
-      .raw("order_type", some(r.order_type))
-      .boolean("is_pre_order", r.is_pre_order)
-      .raw("status", some(r.status))
-      .raw("after_price_type", some(r.after_price_type))
-      .raw("after_price", some(r.after_price))
-      .raw("unit", some(r.unit))
-      .raw("after_qty", some(r.after_qty))
-      .raw("filled_qty", some(r.filled_qty))
-      .raw("filled_money", some(r.filled_money))
-      .raw("before_qty", some(r.before_qty))
-      .raw("before_price", some(r.before_price))
-      .raw("user_def", some(r.user_def))
-      .text("last_time", r.last_time)
-      .raw("details", r.details ? "Some([" + std::to_string(r.details->size()) + " rows])" : "None")
-      .raw("error_message", some(r.error_message))
-      .finish();
-}
+std::string debug_text(const models::stock::OrderResult& r) { return rec::line_text(r); }
 
 std::string settlement_period_code(const std::string& range) { return range == "3d" ? "5" : "0"; }
 

@@ -1,55 +1,31 @@
-// The step that every futures/options account reply parser shares: find the list of rows by JSON
-// pointer and read it row by row into public records, all or nothing.
+// What the futures/options account replies share: where their rows are and what a missing or broken
+// list answers, and the arithmetic of amounts that may be absent.
 #pragma once
 
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "util/error.hpp"
-#include "vorel/models/stock/reply.hpp"
-#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 
 namespace vorel::models::futopt {
 
-// A decoding text as the error the account queries report.
-inline SdkError account_decode_error(const Error& e) {
-  return SdkError::with_err(SdkError::Kind::OtherError, e.text());
+// Read by read_account_rows: nothing (or null) at `pointer` is EmptyTargetResponseError; a value there that
+// is not a list, or a row that cannot be read, is OtherError with the decoding text, and drops the whole
+// list.
+constexpr rec::Reply account_rows_reply(std::string_view pointer) {
+  return rec::Reply{.pointer = pointer, .fault = rec::Fault::Other, .non_list_is_missing = false};
 }
 
-// The rows at `pointer`: nullptr when the member is missing or null (the gateway found nothing);
-// a present value that is not a list is a decoding error, never "nothing found".
-Result<const nlohmann::json*> account_rows_at(const nlohmann::json& body, std::string_view pointer);
-
-// Reads every row with `read_row` (a function from one JSON row to Result<Record>). Nothing at the
-// pointer is EmptyTargetResponseError; the first row that fails drops the whole list with its error.
-template <class Record, class ReadRow>
-Result<std::vector<Record>> read_account_rows(const nlohmann::json& body, std::string_view pointer,
-                                              ReadRow&& read_row) {
-  auto rows = account_rows_at(body, pointer);
-  if (!rows) return std::move(rows).error();
-  if (*rows == nullptr) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
-  std::vector<Record> out;
-  out.reserve((*rows)->size());
-  for (const auto& row : **rows) {
-    Result<Record> record = read_row(row);
-    if (!record) return std::move(record).error();
-    out.push_back(std::move(record).value());
-  }
-  return out;
-}
-
-// The usual row step: decode the wire record, then convert it.
-template <wire::WireRecord Inner, class Convert>
-auto read_and_convert(const nlohmann::json& row, Convert&& convert)
-    -> Result<decltype(convert(std::declval<Inner>()))> {
-  auto inner = wire::read_record<Inner>(row);
-  if (!inner) return account_decode_error(inner.error());
-  return convert(std::move(inner).value());
+// The generic reader, with a null list counting as no list (the gateway's way of saying "nothing").
+template <class T, class F>
+Result<std::vector<T>> read_account_rows(const nlohmann::json& body, const rec::Reply& how, F&& one) {
+  if (const nlohmann::json* rows = rec::value_at(body, how.pointer); rows && rows->is_null())
+    return rec::missing_error(how.missing);
+  return rec::read_reply_rows<T>(body, how, std::forward<F>(one));
 }
 
 // Subtraction of two amounts of which either may be absent (counting as 0).

@@ -10,43 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
+#include "vorel/models/futopt/account/account_rows.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::futopt {
-
-struct InventoryInner {
-  std::string date;
-  std::string comp;
-  std::string sett;
-  std::int32_t coli = 0;
-  std::string comm;
-  FutOptOrderType ortr = FutOptOrderType::New;
-  std::string mark;
-  std::string symb;
-  std::string exdt;
-  std::optional<double> stpr;
-  std::optional<CallPut> capu;
-  BSAction losh = BSAction::Buy;
-  double pric = 0;
-  std::int32_t lots = 0;
-  std::optional<nlohmann::json> cafjourns;
-};
-
-constexpr auto wire_record(wire::Tag<InventoryInner>) {
-  using R = InventoryInner;
-  using wire::field;
-  using wire::Presence;
-  return wire::record<R>(
-      "InventoryInner", field<&R::date>("date"), field<&R::comp, number_to_text>("comp"),
-      field<&R::sett, number_to_text>("sett"), field<&R::coli>("coli"), field<&R::comm>("comm"),
-      field<&R::ortr, parse_futopt_order_type>("ortr"), field<&R::mark>("mark"), field<&R::symb>("symb"),
-      field<&R::exdt, number_to_text>("exdt"), field<&R::stpr, parse_opt_tenths>("stpr", Presence::Defaulted),
-      field<&R::capu, parse_opt_call_put>("capu", Presence::Defaulted), field<&R::losh, parse_bs_action>("losh"),
-      field<&R::pric>("pric"), field<&R::lots>("lots"), field<&R::cafjourns>("CAFJOURNS"));
-}
 
 // One journal entry of a closed position; only jono, joco and jodo are used, the rest must still read.
 struct InventoryCell {
@@ -91,13 +61,51 @@ struct CloseRecord {
   std::optional<double> tax;
 };
 
-// Fee from the journal entries with "jono" 10, tax from those with 20 ("joco" minus "jodo", the last
-// entry winning). A journal entry that does not decode, or a journal value that holds no readable
-// list, is OtherError with the decoding text.
-Result<CloseRecord> close_record_from_inner(InventoryInner inner);
+constexpr auto description(wire::Tag<CloseRecord>) {
+  using R = CloseRecord;
+  using rec::member;
+  return rec::describe<R>(
+      "CloseRecord", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+      member<&R::position_kind>("position_kind"), member<&R::order_no>("order_no"),
+      member<&R::order_type>("order_type"), member<&R::market>("market"), member<&R::symbol>("symbol"),
+      member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
+      member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
+      member<&R::orig_lots>("orig_lots"), member<&R::transaction_fee>("transaction_fee"), member<&R::tax>("tax"));
+}
+
+// A row as sent, its journal kept undecoded until the row itself has been read.
+struct InventoryInner : CloseRecord {
+  using Public = CloseRecord;
+  std::optional<nlohmann::json> cafjourns;
+  // Fee from the journal entries with "jono" 10, tax from those with 20 ("joco" minus "jodo", the last
+  // entry winning). A journal entry that does not decode, or a journal value that holds no readable
+  // list, fails the row with the decoding text.
+  Status finish();
+};
+
+constexpr auto wire_record(wire::Tag<InventoryInner>) {
+  using W = InventoryInner;
+  using wire::field;
+  using wire::field_of;
+  using wire::Presence;
+  return wire::record<W>(
+      "InventoryInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
+      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::position_kind>("coli"),
+      field_of<W, &W::order_no>("comm"), field_of<W, &W::order_type, parse_futopt_order_type>("ortr"),
+      field_of<W, &W::market>("mark"), field_of<W, &W::symbol>("symb"),
+      field_of<W, &W::expiry_date, number_to_text>("exdt"),
+      field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
+      field_of<W, &W::call_put, parse_opt_call_put>("capu", Presence::Defaulted),
+      field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
+      field_of<W, &W::orig_lots>("lots"), field<&W::cafjourns>("CAFJOURNS"));
+}
+
+// One row, read and finished; the error is the decoding text.
+Result<CloseRecord> read_close_record_row(const nlohmann::json& row);
 
 // Rows at "/OBBINVOIS/OBBINVOIS". Nothing there: EmptyTargetResponseError; a bad row or journal entry
 // (or a value there that is not a list): OtherError with the decoding text.
+inline constexpr rec::Reply kCloseRecordReply = account_rows_reply("/OBBINVOIS/OBBINVOIS");
 Result<std::vector<CloseRecord>> parse_close_record_response(const nlohmann::json& body);
 
 // The multi-line form that str() and repr() show.

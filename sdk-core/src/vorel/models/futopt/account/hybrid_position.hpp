@@ -10,56 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
+#include "vorel/models/futopt/account/account_rows.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::futopt {
-
-// The gateway names this row "PositionInner" too; it differs from the single-position row.
-struct HybridPositionInner {
-  std::string date;
-  std::string comp;
-  std::string sett;
-  std::int32_t lino = 0;
-  std::int32_t coli = 0;
-  std::string symb;
-  std::string exdt;
-  std::optional<double> stpr;
-  std::optional<CallPut> capu;
-  BSAction losh = BSAction::Buy;
-  std::optional<double> pric;
-  std::int64_t lots = 0;
-  std::int64_t polt = 0;
-  std::optional<FutOptOrderType> ortr;
-  std::optional<std::string> curr;
-  std::optional<double> joco;
-  std::optional<std::string> jocd360;
-  std::optional<double> jocr500, jodr500, jocv500, jodv500, joci500, jodi500, jodo1060, joco1060, jodo1070, joco1070;
-  std::optional<std::string> jocd1060;
-  std::optional<double> jodo1360, joco1360, jodo70, joco70;
-};
-
-constexpr auto wire_record(wire::Tag<HybridPositionInner>) {
-  using R = HybridPositionInner;
-  using wire::field;
-  using wire::Presence;
-  return wire::record<R>(
-      "PositionInner", field<&R::date>("date"), field<&R::comp, number_to_text>("comp"),
-      field<&R::sett, number_to_text>("sett"), field<&R::lino>("lino"), field<&R::coli>("coli"),
-      field<&R::symb>("symb"), field<&R::exdt, number_to_text>("exdt"),
-      field<&R::stpr, parse_opt_tenths>("stpr", Presence::Defaulted),
-      field<&R::capu, parse_opt_call_put_strict>("capu", Presence::Defaulted),
-      field<&R::losh, parse_bs_action>("losh"), field<&R::pric>("pric"), field<&R::lots>("lots"),
-      field<&R::polt>("polt"), field<&R::ortr, parse_opt_futopt_order_type>("ortr", Presence::Defaulted),
-      field<&R::curr>("curr"), field<&R::joco>("joco"), field<&R::jocd360>("jocd360"),
-      field<&R::jocr500>("jocr500"), field<&R::jodr500>("jodr500"), field<&R::jocv500>("jocv500"),
-      field<&R::jodv500>("jodv500"), field<&R::joci500>("joci500"), field<&R::jodi500>("jodi500"),
-      field<&R::jodo1060>("jodo1060"), field<&R::joco1060>("joco1060"), field<&R::jodo1070>("jodo1070"),
-      field<&R::joco1070>("joco1070"), field<&R::jocd1060>("jocd1060"), field<&R::jodo1360>("jodo1360"),
-      field<&R::joco1360>("joco1360"), field<&R::jodo70>("jodo70"), field<&R::joco70>("joco70"));
-}
 
 struct SpreadPosition {
   std::string date;
@@ -117,18 +74,88 @@ struct HybridPosition {
   std::optional<std::vector<SpreadPosition>> spreads;  // absent when the row had no leg list
 };
 
-// is_spread is "lino" 20; spreads stay absent.
-HybridPosition hybrid_position_from_inner(HybridPositionInner inner);
-SpreadPosition spread_position_from_inner(HybridPositionInner inner);
+constexpr auto description(wire::Tag<SpreadPosition>) {
+  using R = SpreadPosition;
+  using rec::member;
+  return rec::describe<R>(
+      "SpreadPosition", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+      member<&R::position_kind>("position_kind"), member<&R::symbol>("symbol"), member<&R::expiry_date>("expiry_date"),
+      member<&R::strike_price>("strike_price"), member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"),
+      member<&R::price>("price"), member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
+      member<&R::order_type>("order_type"), member<&R::currency>("currency"),
+      member<&R::market_price>("market_price"), member<&R::initial_margin>("initial_margin"),
+      member<&R::maintenance_margin>("maintenance_margin"), member<&R::clearing_margin>("clearing_margin"),
+      member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
+      member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
+      member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"));
+}
 
-// One leg, decoded and converted; a bad leg is OtherError with the decoding text.
+constexpr auto description(wire::Tag<HybridPosition>) {
+  using R = HybridPosition;
+  using rec::member;
+  return rec::describe<R>(
+      "HybridPosition", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+      member<&R::is_spread>("is_spread"), member<&R::position_kind>("position_kind"), member<&R::symbol>("symbol"),
+      member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
+      member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
+      member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
+      member<&R::order_type>("order_type"), member<&R::currency>("currency"),
+      member<&R::market_price>("market_price"), member<&R::initial_margin>("initial_margin"),
+      member<&R::maintenance_margin>("maintenance_margin"), member<&R::clearing_margin>("clearing_margin"),
+      member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
+      member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
+      member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"),
+      member<&R::spreads>("spreads"));
+}
+
+// A row or a leg as sent (the gateway names both "PositionInner", though they differ from the single
+// position's row): one table for both public records.
+template <class P>
+struct HybridPositionInner : P {
+  using Public = P;
+  std::int32_t lino = 0;
+  std::optional<double> joco;
+  std::optional<std::string> jocd360;
+  std::optional<double> jocr500, jodr500, jocv500, jodv500, joci500, jodi500, jodo1060, joco1060, jodo1070, joco1070;
+  std::optional<std::string> jocd1060;
+  std::optional<double> jodo1360, joco1360, jodo70, joco70;
+  void finish();
+};
+
+template <class P>
+constexpr auto wire_record(wire::Tag<HybridPositionInner<P>>) {
+  using W = HybridPositionInner<P>;
+  using wire::field;
+  using wire::field_of;
+  using wire::Presence;
+  return wire::record<W>(
+      "PositionInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
+      field_of<W, &W::account, number_to_text>("sett"), field<&W::lino>("lino"),
+      field_of<W, &W::position_kind>("coli"), field_of<W, &W::symbol>("symb"),
+      field_of<W, &W::expiry_date, number_to_text>("exdt"),
+      field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
+      field_of<W, &W::call_put, parse_opt_call_put_strict>("capu", Presence::Defaulted),
+      field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
+      field_of<W, &W::orig_lots>("lots"), field_of<W, &W::tradable_lot>("polt"),
+      field_of<W, &W::order_type, parse_opt_futopt_order_type>("ortr", Presence::Defaulted),
+      field_of<W, &W::currency>("curr"), field<&W::joco>("joco"), field<&W::jocd360>("jocd360"),
+      field<&W::jocr500>("jocr500"), field<&W::jodr500>("jodr500"), field<&W::jocv500>("jocv500"),
+      field<&W::jodv500>("jodv500"), field<&W::joci500>("joci500"), field<&W::jodi500>("jodi500"),
+      field<&W::jodo1060>("jodo1060"), field<&W::joco1060>("joco1060"), field<&W::jodo1070>("jodo1070"),
+      field<&W::joco1070>("joco1070"), field<&W::jocd1060>("jocd1060"), field<&W::jodo1360>("jodo1360"),
+      field<&W::joco1360>("joco1360"), field<&W::jodo70>("jodo70"), field<&W::joco70>("joco70"));
+}
+
+// One leg; the error is the decoding text.
 Result<SpreadPosition> read_spread_position_leg(const nlohmann::json& leg);
 // One row with its legs: the legs are read first, and a bad leg fails the row before the row itself
 // is decoded. A null "OBBPOSIT" is no leg list; any other value that is not a list fails the row.
+// is_spread is "lino" 20.
 Result<HybridPosition> read_hybrid_position_row(const nlohmann::json& row);
 
 // Rows at "/OBBPOSITS/OBBPOSITS". Nothing there: EmptyTargetResponseError; a bad row or leg (or a value
 // there that is not a list): OtherError with the decoding text.
+inline constexpr rec::Reply kHybridPositionReply = account_rows_reply("/OBBPOSITS/OBBPOSITS");
 Result<std::vector<HybridPosition>> parse_hybrid_position_response(const nlohmann::json& body);
 
 // The multi-line form that str() and repr() show, the legs nested in it.

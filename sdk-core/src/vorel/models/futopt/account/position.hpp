@@ -10,53 +10,13 @@
 #include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
+#include "vorel/models/futopt/account/account_rows.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::futopt {
-
-struct PositionInner {
-  std::string date;
-  std::string comp;
-  std::string sett;
-  std::int32_t coli = 0;
-  std::string comm;
-  std::string symb;
-  std::string exdt;
-  std::optional<double> stpr;
-  std::optional<CallPut> capu;
-  BSAction losh = BSAction::Buy;
-  std::optional<double> pric;
-  std::int64_t lots = 0;
-  std::int64_t polt = 0;
-  std::optional<FutOptOrderType> ortr;
-  std::optional<std::string> curr500;
-  std::optional<std::string> jocd360;
-  std::optional<double> jodo360, joco360, jodo500, joco500, jocr500, jodr500, jocv500, jodv500, jodo1060, joco1060;
-  std::optional<std::string> jocd1060;
-  std::optional<double> jodo70, joco70;
-};
-
-constexpr auto wire_record(wire::Tag<PositionInner>) {
-  using R = PositionInner;
-  using wire::field;
-  using wire::Presence;
-  return wire::record<R>(
-      "PositionInner", field<&R::date>("date"), field<&R::comp, number_to_text>("comp"),
-      field<&R::sett, number_to_text>("sett"), field<&R::coli>("coli"), field<&R::comm>("comm"),
-      field<&R::symb>("symb"), field<&R::exdt, number_to_text>("exdt"),
-      field<&R::stpr, parse_opt_tenths>("stpr", Presence::Defaulted),
-      field<&R::capu, parse_opt_call_put_strict>("capu", Presence::Defaulted),
-      field<&R::losh, parse_bs_action>("losh"), field<&R::pric>("pric"), field<&R::lots>("lots"),
-      field<&R::polt>("polt"), field<&R::ortr, parse_opt_futopt_order_type>("ortr", Presence::Defaulted),
-      field<&R::curr500>("curr500"), field<&R::jocd360>("jocd360"), field<&R::jodo360>("jodo360"),
-      field<&R::joco360>("joco360"), field<&R::jodo500>("jodo500"), field<&R::joco500>("joco500"),
-      field<&R::jocr500>("jocr500"), field<&R::jodr500>("jodr500"), field<&R::jocv500>("jocv500"),
-      field<&R::jodv500>("jodv500"), field<&R::jodo1060>("jodo1060"), field<&R::joco1060>("joco1060"),
-      field<&R::jocd1060>("jocd1060"), field<&R::jodo70>("jodo70"), field<&R::joco70>("joco70"));
-}
 
 struct Position {
   std::string date;
@@ -82,10 +42,56 @@ struct Position {
   double premium = 0;
 };
 
-Position position_from_inner(PositionInner inner);
+constexpr auto description(wire::Tag<Position>) {
+  using R = Position;
+  using rec::member;
+  return rec::describe<R>(
+      "Position", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
+      member<&R::position_kind>("position_kind"), member<&R::order_no>("order_no"), member<&R::symbol>("symbol"),
+      member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
+      member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
+      member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
+      member<&R::order_type>("order_type"), member<&R::currency>("currency"),
+      member<&R::profit_or_loss>("profit_or_loss"), member<&R::market_price>("market_price"),
+      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
+      member<&R::clearing_margin>("clearing_margin"), member<&R::premium>("premium"));
+}
+
+// A row as sent: the amounts and market prices that the public figures come from.
+struct PositionInner : Position {
+  using Public = Position;
+  std::optional<std::string> jocd360;
+  std::optional<double> jodo360, joco360, jodo500, joco500, jocr500, jodr500, jocv500, jodv500, jodo1060, joco1060;
+  std::optional<std::string> jocd1060;
+  std::optional<double> jodo70, joco70;
+  void finish();
+};
+
+constexpr auto wire_record(wire::Tag<PositionInner>) {
+  using W = PositionInner;
+  using wire::field;
+  using wire::field_of;
+  using wire::Presence;
+  return wire::record<W>(
+      "PositionInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
+      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::position_kind>("coli"),
+      field_of<W, &W::order_no>("comm"), field_of<W, &W::symbol>("symb"),
+      field_of<W, &W::expiry_date, number_to_text>("exdt"),
+      field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
+      field_of<W, &W::call_put, parse_opt_call_put_strict>("capu", Presence::Defaulted),
+      field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
+      field_of<W, &W::orig_lots>("lots"), field_of<W, &W::tradable_lot>("polt"),
+      field_of<W, &W::order_type, parse_opt_futopt_order_type>("ortr", Presence::Defaulted),
+      field_of<W, &W::currency>("curr500"), field<&W::jocd360>("jocd360"), field<&W::jodo360>("jodo360"),
+      field<&W::joco360>("joco360"), field<&W::jodo500>("jodo500"), field<&W::joco500>("joco500"),
+      field<&W::jocr500>("jocr500"), field<&W::jodr500>("jodr500"), field<&W::jocv500>("jocv500"),
+      field<&W::jodv500>("jodv500"), field<&W::jodo1060>("jodo1060"), field<&W::joco1060>("joco1060"),
+      field<&W::jocd1060>("jocd1060"), field<&W::jodo70>("jodo70"), field<&W::joco70>("joco70"));
+}
 
 // Rows at "/OBBPOSITS/OBBPOSITS". Nothing there: EmptyTargetResponseError; a bad row (or a value there
 // that is not a list): OtherError with the decoding text.
+inline constexpr rec::Reply kSinglePositionReply = account_rows_reply("/OBBPOSITS/OBBPOSITS");
 Result<std::vector<Position>> parse_single_position_response(const nlohmann::json& body);
 
 // The multi-line form that str() and repr() show.

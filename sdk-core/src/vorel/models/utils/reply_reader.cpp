@@ -1,9 +1,9 @@
-#include "vorel/models/stock/reply.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 
 #include <cstddef>
 #include <string>
 
-namespace vorel::models::stock {
+namespace vorel::rec {
 namespace {
 
 // "0" or digits without a leading zero; "-" (the element after the last) finds nothing here.
@@ -34,6 +34,27 @@ std::string unescape(std::string_view token) {
   return out;
 }
 
+// The envelope's one optional member: null counts as absent; an array must hold exactly that member.
+Result<const nlohmann::json*> envelope_value(const nlohmann::json& v, const Reply& how) {
+  const nlohmann::json* found = nullptr;
+  if (v.is_object()) {
+    auto it = v.find(std::string(how.key));
+    if (it != v.end()) found = &*it;
+  } else if (v.is_array()) {
+    std::string expected = "struct ";
+    expected += how.envelope;
+    if (v.empty()) return fault_error(wire::invalid_length(0, expected + " with 1 element"), how.envelope_fault);
+    if (v.size() > 1) return fault_error(wire::invalid_length(v.size(), "fewer elements in array"), how.envelope_fault);
+    found = &v[0];
+  } else {
+    std::string expected = "struct ";
+    expected += how.envelope;
+    return fault_error(wire::invalid_type(v, expected), how.envelope_fault);
+  }
+  if (found && found->is_null()) found = nullptr;
+  return found;
+}
+
 }  // namespace
 
 const nlohmann::json* value_at(const nlohmann::json& root, std::string_view pointer) {
@@ -62,4 +83,26 @@ const nlohmann::json* value_at(const nlohmann::json& root, std::string_view poin
   }
 }
 
-}  // namespace vorel::models::stock
+Error fault_error(const Error& decoding, Fault fault) {
+  switch (fault) {
+    case Fault::ParseError: return json_error_to_parse_error(decoding);
+    case Fault::Other: return SdkError::with_err(SdkError::Kind::OtherError, decoding.text());
+    case Fault::Plain: break;
+  }
+  return decoding;
+}
+
+Error missing_error(Missing) { return SdkError::of(SdkError::Kind::EmptyTargetResponseError); }
+
+Result<const nlohmann::json*> reply_target(const nlohmann::json& reply, const Reply& how) {
+  const nlohmann::json* base = &reply;
+  if (!how.envelope.empty()) {
+    auto inner = envelope_value(reply, how);
+    if (!inner) return std::move(inner).error();
+    base = inner.value();
+    if (!base) return static_cast<const nlohmann::json*>(nullptr);
+  }
+  return value_at(*base, how.pointer);
+}
+
+}  // namespace vorel::rec

@@ -1,0 +1,370 @@
+// Records described once. Next to a public record, in its namespace, one `description` names the record
+// and lists its members in text order, each with its text (and Python) name and, when it is read straight
+// from the wire, its wire key. From that one list come both text forms (`record_text`), the JSON reader
+// (`wire::read_record<R>`, object and array form) and the binding's class (names, getters, setters, text):
+//
+//   constexpr auto description(wire::Tag<FilledData>) {
+//     using R = FilledData;
+//     using rec::member;
+//     return rec::describe<R>("FilledData",
+//         member<&R::date>("date", "date"),                          // text name, wire key
+//         member<&R::branch_no, number_to_text>("branch_no", "comp"), // an explicit field reader
+//         member<&R::account>("account", "sett").at(1),               // array position, where it differs
+//         member<&R::odd>("odd"));                                    // printed, not read from the wire
+//   }
+//
+// The array form takes the keyed members in text order unless `.at(i)` gives positions. Members that
+// exist only on the wire sit in a small wire struct derived from the public record, read by its own
+// `wire_record` table (`wire::field_of<W, &W::x>("key")`) and turned into the public record by its
+// `finish()`; `read_finished<W>` reads and finishes one.
+//
+// Text forms: `record_text(r, Style)`. The multi-line form (str/repr of the Python classes) prints
+// optionals bare unless the description says otherwise; the one-line log form (`line_text`) wraps
+// present optionals in Some(..).
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "vorel/models/utils/json_reader.hpp"
+#include "vorel/models/utils/text_form.hpp"
+#include "vorel/types/enum_info.hpp"
+
+namespace vorel::rec {
+
+using wire::Json;
+using wire::Presence;
+
+// How optionals print: bare (66, "x", Buy) or wrapped (Some(66.0)).
+enum class Optionals { Bare, Wrapped };
+
+struct Style {
+  bool single_line = false;
+  Optionals optionals = Optionals::Bare;
+  bool own_style = true;  // each record prints its optionals as its description says (not in log lines)
+};
+
+template <auto M>
+struct MemberTraits;
+template <class C, class T, T C::*M>
+struct MemberTraits<M> {
+  using Record = C;
+  using Type = T;
+};
+
+template <class T>
+inline constexpr bool kIsOptional = wire::kIsOptional<T>;
+
+// One member of a description: where it is in the record, its text name, its wire key ("" when it is not
+// read from the wire), its presence on the wire, and its array position (-1: its place in text order).
+template <auto M, auto Reader>
+struct Member {
+  using Record = typename MemberTraits<M>::Record;
+  using Type = typename MemberTraits<M>::Type;
+  static constexpr auto pointer = M;
+  static constexpr auto reader = Reader;
+
+  std::string_view name;
+  std::string_view key;
+  Presence presence;
+  int position = -1;
+  bool optional_part = false;
+
+  constexpr Member at(int array_position) const {
+    Member m = *this;
+    m.position = array_position;
+    return m;
+  }
+
+  // A nested optional part that does not sink its record: a value that cannot be read leaves it
+  // absent and writes an Error line naming it.
+  constexpr Member kept_out_on_fault() const {
+    Member m = *this;
+    m.optional_part = true;
+    return m;
+  }
+};
+
+// Whether the JSON reader layer has a reader for T (members that are never read need none).
+template <class T>
+inline constexpr bool kReadable = requires {
+  &wire::Read<T>::read;
+};
+template <class T>
+inline constexpr bool kReadable<std::optional<T>> = kReadable<T>;
+template <class T>
+inline constexpr bool kReadable<std::vector<T>> = kReadable<T>;
+
+template <class T>
+constexpr auto default_reader() {
+  if constexpr (kReadable<T>)
+    return &wire::Read<T>::read;
+  else
+    return nullptr;
+}
+
+template <auto M, auto Reader = default_reader<typename MemberTraits<M>::Type>()>
+constexpr Member<M, Reader> member(std::string_view name, std::string_view key = {},
+                                   Presence presence = kIsOptional<typename MemberTraits<M>::Type>
+                                                           ? Presence::Optional
+                                                           : Presence::Required) {
+  return {name, key, presence};
+}
+
+template <class R, class... Ms>
+struct Description {
+  std::string_view name;
+  std::tuple<Ms...> members;
+  Optionals optionals = Optionals::Bare;  // how the multi-line form prints optionals
+  std::string_view wire_name = {};        // the name in decoding errors, when it is not `name`
+
+  // The same description with optionals printed Some(..) in the multi-line form too.
+  constexpr Description wrapped() const {
+    Description d = *this;
+    d.optionals = Optionals::Wrapped;
+    return d;
+  }
+
+  // The same description under another name in decoding errors.
+  constexpr Description read_as(std::string_view wire) const {
+    Description d = *this;
+    d.wire_name = wire;
+    return d;
+  }
+};
+
+template <class R, class... Ms>
+constexpr Description<R, Ms...> describe(std::string_view name, Ms... members) {
+  return {name, {members...}};
+}
+
+template <class R>
+concept Described = requires {
+  description(wire::Tag<R>{});
+};
+
+template <Described R>
+constexpr auto description_of() {
+  return description(wire::Tag<R>{});
+}
+
+// ---- text forms -------------------------------------------------------------------------------------
+
+template <Described R>
+std::string record_text(const R& r, Style s);
+
+template <class T>
+struct Text;  // value_text for one kind of value
+
+template <class T>
+std::string value_text(const T& v, const Style& s, bool bare) {
+  return Text<T>::form(v, s, bare);
+}
+
+template <>
+struct Text<std::string> {
+  static std::string form(const std::string& v, const Style&, bool) { return text::quoted(v); }
+};
+template <std::integral I>
+requires(!std::same_as<I, bool>) struct Text<I> {
+  static std::string form(I v, const Style&, bool) { return std::to_string(v); }
+};
+template <>
+struct Text<double> {
+  static std::string form(double v, const Style&, bool bare) {
+    return bare ? text::float_short(v) : text::float_general(v);
+  }
+};
+template <>
+struct Text<bool> {
+  static std::string form(bool v, const Style&, bool bare) {
+    return bare ? (v ? "True" : "False") : (v ? "true" : "false");
+  }
+};
+template <Enumeration E>
+struct Text<E> {
+  static std::string form(E v, const Style&, bool) { return std::string(member_name(v)); }
+};
+template <class T>
+struct Text<std::optional<T>> {
+  static std::string form(const std::optional<T>& v, const Style& s, bool) {
+    if (!v) return "None";
+    if (s.optionals == Optionals::Bare) return value_text(*v, s, true);
+    std::string inner = value_text(*v, s, false);
+    if (s.single_line) return "Some(" + inner + ")";
+    return text::block("Some(", {std::move(inner)}, ")");
+  }
+};
+template <class T>
+struct Text<std::vector<T>> {
+  static std::string form(const std::vector<T>& v, const Style& s, bool) {
+    std::vector<std::string> rows;
+    rows.reserve(v.size());
+    for (const T& item : v) rows.push_back(value_text(item, s, false));
+    if (!s.single_line) return text::list_text(rows);
+    std::string out = "[";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (i > 0) out += ", ";
+      out += rows[i];
+    }
+    return out + "]";
+  }
+};
+template <Described R>
+struct Text<R> {
+  static std::string form(const R& v, Style s, bool bare) {
+    s.single_line = s.single_line || bare;
+    return record_text(v, s);
+  }
+};
+
+template <class T>
+concept Printable = requires(const T& v, const Style& s) {
+  Text<T>::form(v, s, false);
+};
+
+// The record's text: its name, then every named member in text order.
+template <Described R>
+std::string record_text(const R& r, Style s) {
+  static constexpr auto d = description_of<R>();
+  if (s.own_style) s.optionals = d.optionals;
+  auto each = [&](auto& t) {
+    auto one = [&](const auto& m) {
+      using M = std::remove_cvref_t<decltype(m)>;
+      if (!m.name.empty()) t.raw(m.name, value_text(r.*M::pointer, s, false));
+    };
+    std::apply([&](const auto&... m) { (one(m), ...); }, d.members);
+  };
+  if (s.single_line) {
+    text::OneLine t(d.name);
+    each(t);
+    return t.finish();
+  }
+  text::MultiLine t(d.name);
+  each(t);
+  return std::move(t).finish();
+}
+
+// The multi-line form (str/repr).
+template <Described R>
+std::string block_text(const R& r) {
+  return record_text(r, Style{});
+}
+
+// The one-line form of the log lines: present optionals as Some(..).
+template <Described R>
+std::string line_text(const R& r) {
+  return record_text(r, Style{true, Optionals::Wrapped, false});
+}
+
+// ---- the reader ---------------------------------------------------------------------------------------
+
+namespace detail {
+
+template <class... Ms>
+constexpr std::size_t keyed_count(const std::tuple<Ms...>& ms) {
+  return std::apply([](const auto&... m) { return (std::size_t{0} + ... + (m.key.empty() ? 0u : 1u)); }, ms);
+}
+
+template <class W, auto M, auto Reader>
+Status read_member_in(const Json& v, W& r) {
+  return Reader(v, r.*M);
+}
+
+template <class W, auto M>
+void clear_member(W& r) {
+  r.*M = {};
+}
+
+}  // namespace detail
+
+// The wire table of a described record: its keyed members in text order, or in the order `.at()` gives.
+// W: the record the table fills, R itself or a wire struct derived from it.
+template <Described R, class W = R>
+constexpr auto wire_spec() {
+  constexpr auto d = description_of<R>();
+  constexpr std::size_t n = detail::keyed_count(d.members);
+  struct Slot {
+    int position;
+    int order;
+    wire::Field<W> field;
+  };
+  std::array<Slot, n> slots{};
+  std::size_t i = 0;
+  int order = 0;
+  std::apply(
+      [&](const auto&... m) {
+        auto add = [&](const auto& one) {
+          using M = std::remove_cvref_t<decltype(one)>;
+          if constexpr (M::reader != nullptr) {
+            if (one.key.empty()) return;
+            slots[i++] = Slot{one.position < 0 ? order : one.position, order,
+                              wire::Field<W>{one.key, one.presence, &detail::read_member_in<W, M::pointer, M::reader>,
+                                             one.optional_part ? &detail::clear_member<W, M::pointer> : nullptr}};
+            ++order;
+          }
+        };
+        (add(m), ...);
+      },
+      d.members);
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.position < b.position; });
+  wire::RecordSpec<W, n> spec{d.wire_name.empty() ? d.name : d.wire_name, {}};
+  for (std::size_t k = 0; k < n; ++k) spec.fields[k] = slots[k].field;
+  return spec;
+}
+
+}  // namespace vorel::rec
+
+namespace vorel::wire {
+
+// A described record reads through its description unless it has a hand table of its own.
+template <rec::Described R>
+constexpr auto wire_record(Tag<R>) {
+  return rec::wire_spec<R>();
+}
+
+// A wire-struct entry for a member of the public record it derives from.
+template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
+constexpr Field<W> field_of(std::string_view key, Presence presence = kIsOptional<typename rec::MemberTraits<M>::Type>
+                                                                          ? Presence::Optional
+                                                                          : Presence::Required) {
+  return {key, presence, &rec::detail::read_member_in<W, M, Reader>};
+}
+
+// The same for a nested optional part that does not sink its record (see Member::kept_out_on_fault).
+template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
+constexpr Field<W> optional_part_of(std::string_view key, Presence presence = Presence::Optional) {
+  return {key, presence, &rec::detail::read_member_in<W, M, Reader>, &rec::detail::clear_member<W, M>};
+}
+
+// A table that continues `base` (e.g. a described record's own table read into its wire struct) with
+// further fields, under the wire struct's name.
+template <class W, std::size_t N, class... F>
+constexpr RecordSpec<W, N + sizeof...(F)> extend(const RecordSpec<W, N>& base, std::string_view name, F... more) {
+  RecordSpec<W, N + sizeof...(F)> spec{name, {}};
+  for (std::size_t i = 0; i < N; ++i) spec.fields[i] = base.fields[i];
+  std::size_t i = N;
+  ((spec.fields[i++] = more), ...);
+  return spec;
+}
+
+// Reads a wire struct W (derived from its public record) and applies its rules; the error is the
+// decoding text.
+template <class W>
+auto read_finished(const Json& v) -> Result<typename W::Public> {
+  auto w = read_record<W>(v);
+  if (!w) return std::move(w).error();
+  w->finish();
+  return typename W::Public(std::move(static_cast<typename W::Public&>(w.value())));
+}
+
+}  // namespace vorel::wire
