@@ -14,6 +14,7 @@
 #include "core_sdk/core_sdk.hpp"
 #include "py_model/class_shapes.hpp"
 #include "py_model/enum_classes.hpp"
+#include "py_model/futopt_orders.hpp"
 #include "py_model/order.hpp"
 #include "py_model/tindo_realtime.hpp"
 #include "py_runtime/errors.hpp"
@@ -59,7 +60,7 @@ TypeCell* const kRegistered[] = {
     &shapes::trail_order,
     &enums::direction.cell,
     &enums::history_status.cell,
-    &shapes::futopt_order,
+    &class_cell<vorel::models::futopt::FutOptOrder>(),
     &enums::futopt_order_type.cell,
     &shapes::futopt_trail_order,
     &enums::futopt_price_type.cell,
@@ -82,10 +83,16 @@ int module_exec(PyObject* module) {
   });
 }
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_qon",
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
+                          "_vorel_qon",
                           "Client SDK of the trading gateway.\nOrders, queries and pushes for stocks and "
                           "futures/options.\nStart with CoreSDK().",
-                          0, nullptr, nullptr, nullptr, nullptr, nullptr};
+                          0,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 bool initialised = false;
 

@@ -48,7 +48,7 @@ def test_enumerations_have_no_doc_and_no_signature():
 
 
 # Constructors not built yet raise the same TypeError as classes that never get one.
-@pytest.mark.parametrize("cls", [c for c in CLASSES if c not in (m.CoreSDK, m.Order)], ids=lambda c: c.__name__)
+@pytest.mark.parametrize("cls", [c for c in CLASSES if c not in (m.CoreSDK, m.Order, m.FutOptOrder)], ids=lambda c: c.__name__)
 def test_calling_a_class_without_constructor_raises(cls):
     with pytest.raises(TypeError, match="^No constructor defined$"):
         cls()

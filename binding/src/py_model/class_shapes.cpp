@@ -17,19 +17,17 @@ std::function<ClassSpec()> shape(const char* name, const char* text_signature, b
 }  // namespace
 
 TypeCell condition{shape("Condition", "(market_type, symbol, trigger, trigger_value, comparison)")};
-TypeCell tpsl_order{shape("TPSLOrder", "(target_price, time_in_force, price_type, order_type, price=None, trigger=None)")};
+TypeCell tpsl_order{
+    shape("TPSLOrder", "(target_price, time_in_force, price_type, order_type, price=None, trigger=None)")};
 TypeCell tpsl_wrapper{shape("TPSLWrapper", "(stop_sign, end_date=None, tp=None, sl=None, intraday=None)")};
 TypeCell condition_order{shape(
     "ConditionOrder", "(buy_sell, symbol, market_type, price_type, time_in_force, order_type, quantity, price=None)")};
 TypeCell condition_day_trade{shape("ConditionDayTrade", "(day_trade_end_time, auto_cancel, price_type, price=None)")};
 TypeCell split_description{
     shape("SplitDescription", "(method, interval, single_quantity, start_time, total_quantity=None, end_time=None)")};
-TypeCell trail_order{shape(
-    "TrailOrder",
-    "(symbol, price, direction, percentage, buy_sell, quantity, price_type, diff, time_in_force, order_type)")};
-TypeCell futopt_order{shape("FutOptOrder",
-                            "(market_type, price_type, time_in_force, order_type, buy_sell, symbol, buy_sell2=None, "
-                            "symbol2=None, lot=None, price=None, user_def=None)")};
+TypeCell trail_order{
+    shape("TrailOrder",
+          "(symbol, price, direction, percentage, buy_sell, quantity, price_type, diff, time_in_force, order_type)")};
 TypeCell futopt_trail_order{
     shape("FutOptTrailOrder",
           "(symbol, price, direction, tick_num, buy_sell, lot, price_type, diff, time_in_force, order_type)")};

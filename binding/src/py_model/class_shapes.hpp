@@ -14,7 +14,6 @@ extern TypeCell condition_order;
 extern TypeCell condition_day_trade;
 extern TypeCell split_description;
 extern TypeCell trail_order;
-extern TypeCell futopt_order;
 extern TypeCell futopt_trail_order;
 extern TypeCell futopt_tpsl_order;
 extern TypeCell futopt_tpsl_wrapper;
