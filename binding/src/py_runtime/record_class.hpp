@@ -24,7 +24,6 @@
 // Optional members of the table:
 //   text_fields[]    the debug text's fields when they differ from `fields` in order or names (or the
 //                    class has no attributes, as Order): same Field<R> entries, e.g. field<&R::x>("x")
-//   debug_name       the debug text's heading when it is not the class name
 //   constructor      a parameter table; it also gives the text signature:
 //                      static inline const Constructor<vorel::Order> constructor{{
 //                          param<&vorel::Order::buy_sell>("buy_sell"),   // required: plain member
@@ -298,7 +297,6 @@ std::string listed_record_text(TextStyle s, const R& r) {
   using C = RecordClass<R>;
   s.optionals = C::optional_style;
   const char* heading = C::name;
-  if constexpr (requires { C::debug_name; }) heading = C::debug_name;
   auto fields = detail::text_fields<R>();
   if (s.single_line) {
     text::OneLine t(heading);

@@ -9,12 +9,9 @@ Result<RecoverResponse> read_recover_response(const nlohmann::json& body) {
 }
 
 Result<std::vector<Recover>> parse_recover_response(RecoverResponse response) {
-  auto empty = [] { return SdkError::of(SdkError::Kind::EmptyTargetResponseError); };
-  if (!response.RECs || !response.RECs->is_object()) return empty();
-  auto it = response.RECs->find("RECs");
-  if (it == response.RECs->end() || !it->is_array()) return empty();
+  if (!response.RECs) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
   // Every row is read before any is filtered, so an unreadable mode-10000 row still fails the call.
-  auto rows = wire::read_rows<RecoverInner>(*it);
+  auto rows = rec::read_reply_rows<RecoverInner>(*response.RECs, kRecoverRows);
   if (!rows) return std::move(rows).error();
   std::vector<Recover> out;
   for (auto& row : rows.value())

@@ -12,6 +12,7 @@
 #include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/json_reader.hpp"
 #include "vorel/models/utils/record.hpp"
+#include "vorel/models/utils/reply_reader.hpp"
 
 namespace vorel::models {
 
@@ -61,6 +62,7 @@ Result<RecoverResponse> read_recover_response(const nlohmann::json& body);
 
 // The rows of the reply as records, mode-10000 rows dropped. EmptyTargetResponseError when "RECs" or
 // the list inside it is absent (or not a list); ResponseParseError when a row cannot be read.
+inline constexpr rec::Reply kRecoverRows{.pointer = "/RECs"};
 Result<std::vector<Recover>> parse_recover_response(RecoverResponse response);
 
 Recover recover_from_inner(RecoverInner inner);

@@ -24,14 +24,7 @@ Result<std::vector<Realized>> read_realized_rows(const std::optional<nlohmann::j
 }
 
 Result<std::vector<Realized>> parse_realized_response(const nlohmann::json& body) {
-  auto envelope = wire::read_record<RealizedResponse>(body);
-  if (!envelope) return std::move(envelope).error();
-  auto rows = read_realized_rows(envelope->xbbopaccs);
-  if (!rows) {
-    const SdkError* e = rows.error().sdk_error();
-    if (e && e->kind == SdkError::Kind::EmptyTargetResponseError) return std::vector<Realized>{};
-  }
-  return rows;
+  return rec::read_reply_rows<Realized>(body, kRealizedReply, wire::read_finished<RealizedInner>);
 }
 
 Result<std::vector<RealizedSummary>> build_realized_summary(const std::optional<nlohmann::json>& xbbopaccs,

@@ -110,6 +110,12 @@ Result<std::vector<Realized>> read_realized_rows(const std::optional<nlohmann::j
 
 // The realized-gains reply: no rows is an empty list; a body that is not the envelope fails with the
 // decoding text itself.
+inline constexpr rec::Reply kRealizedReply{.envelope = "RealizedResponse",
+                                           .key = "XBBOPACCS",
+                                           .envelope_fault = rec::Fault::Plain,
+                                           .pointer = kRealizedRows.pointer,
+                                           .missing = rec::Missing::EmptyList,
+                                           .non_list_is_missing = false};
 Result<std::vector<Realized>> parse_realized_response(const nlohmann::json& body);
 
 // One summary row per (stock_no, buy_sell, order_type), in the order the groups first appear. The

@@ -44,6 +44,14 @@
 // Presence: a std::optional member is Optional (a missing key gives no value; the array element must
 // still be there), anything else Required (a missing key fails). Defaulted fields keep the member's
 // initial value when the key is missing or the array has ended before them.
+//
+// Also in a table: `group<R, &spec_fn>()`, `flat_base<R, B>()` and `flat_member<R, &R::m>()` read
+// members whose keys lie flat in the record's own object, group by group after the keyed members, so a
+// row with faults in several groups reports the first group's (object form only). A Field with
+// `leave_absent` set is a nested optional part: a value it cannot read clears the member and writes an
+// Error line naming it, and the record is kept.
+//
+// Records described once (their text forms and Python classes too) are in record.hpp.
 #pragma once
 
 #include <array>
@@ -291,7 +299,10 @@ Status read_with(const RecordSpec<R, N>& spec, const Json& v, R& out) {
         if (auto s = spec.fields[i].read(v, out); !s) return s;
     return {};
   }
-  if (v.is_array()) {
+  // Flat groups need the record's own object: a table with one has no array form.
+  bool has_groups = false;
+  for (const auto& f : spec.fields) has_groups = has_groups || f.flat;
+  if (v.is_array() && !has_groups) {
     for (std::size_t i = 0; i < n; ++i) {
       if (i >= v.size()) {
         if (spec.fields[i].presence == Presence::Defaulted) continue;

@@ -13,14 +13,22 @@
 //         member<&R::odd>("odd"));                                    // printed, not read from the wire
 //   }
 //
-// The array form takes the keyed members in text order unless `.at(i)` gives positions. Members that
-// exist only on the wire sit in a small wire struct derived from the public record, read by its own
-// `wire_record` table (`wire::field_of<W, &W::x>("key")`) and turned into the public record by its
-// `finish()`; `read_finished<W>` reads and finishes one.
+// The array form takes the keyed members in text order unless `.at(i)` gives positions; `.read_as("X")`
+// names the record "X" in decoding errors; `.kept_out_on_fault()` marks a nested optional part that a
+// bad value leaves absent (with an Error line) instead of failing the record.
 //
-// Text forms: `record_text(r, Style)`. The multi-line form (str/repr of the Python classes) prints
-// optionals bare unless the description says otherwise; the one-line log form (`line_text`) wraps
-// present optionals in Some(..).
+// Members that exist only on the wire sit in a small wire struct derived from the public record, with
+// `using Public = R;` and a `finish()` that holds the real rules (derived market type, status, dates).
+// Its `wire_record` table names every wire key in array order: `wire::field_of<W, &W::x>("key")` for
+// any member (public or wire-only), `wire::optional_part_of<...>` for a nested optional part, or the
+// public description's own table continued: `wire::extend(rec::wire_spec<R, W>(), "WName", more...)`.
+// `wire::read_finished<W>(json)` reads one and returns the finished public record.
+//
+// Text forms: `record_text(r, Style)`. `block_text` is the multi-line form (str/repr of the Python
+// classes; optionals bare unless the description is `.wrapped()`); `line_text` the one-line form of
+// the log lines, present optionals in Some(..), nested records and lists on the same line.
+//
+// Reply readers are data: see reply_reader.hpp.
 #pragma once
 
 #include <algorithm>
