@@ -190,3 +190,14 @@ def test_a_waiting_query_holds_neither_the_interpreter_nor_the_session(session):
     s.gateway.reply(stalled, fa.rows_reply("CAFMAFUNS", [fa.equity_row(curr="USD")]))
     waiting.join(10)
     assert results["equity"].data[0].currency == "USD"
+
+
+def test_a_dropped_connection_leaves_known_accounts_not_logged_in(session):
+    s = session
+    events = collect(s.sdk.set_on_event)
+    s.gateway.drop()
+    assert events.get(timeout=10) == ("300", "disconnect")  # the flag is cleared before this arrives
+    sent = len(s.gateway.calls)
+    for name, args, *_ in QUERIES:
+        assert getattr(s.sdk.futopt_accounting, name)(s.futopt_account, *args).message == "Not Login Error", name
+    assert len(s.gateway.calls) == sent
