@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.abspath(os.path.join(os.path.dirname(__file__), "..")))
 
-from fake_gateway import FakeGateway, TestPki, futopt as gf, login as gl  # noqa: E402
+from fake_gateway import FakeGateway, TestPki, futopt as gf, futopt_account as fa, login as gl  # noqa: E402
 
 PERSONAL_ID = "A123456789"
 
@@ -24,6 +24,9 @@ def main() -> None:
     # Futures/options orders: TXF goes out as FITX; every order's signature is checked.
     gateway.on(gl.FUTOPT_ITEMS, gl.SymbolLists(rows={"1": [gl.symbol_row("TXF", "FITX", 1)]}))
     gateway.on(gf.ORDER, gf.FutoptDesk(user.cert))
+    # Hybrid positions: 20 spreads of two legs each.
+    legs = [fa.spread_leg("TXO16300O4", 1), fa.spread_leg("TXO16400O4", 2)]
+    gateway.on(fa.POSITIONS, lambda call: fa.rows_reply("OBBPOSITS", [fa.hybrid_row(legs)] * 20))
     gateway.on(gl.RECOVER, lambda call: {"TAStatus": gl.ok_status(), "RECs": {"RECs": []}})
     with gateway:
         print(json.dumps({"url": gateway.url, "p12": user.p12_path, "cert_pass": user.password,

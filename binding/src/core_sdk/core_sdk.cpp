@@ -21,6 +21,7 @@
 #include "core_sdk/recover_class.hpp"
 #include "core_sdk/session_calls.hpp"
 #include "futopt/futopt_class.hpp"
+#include "futopt_accounting/futopt_accounting_class.hpp"
 #include "py_model/account.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_runtime/arguments.hpp"
@@ -172,6 +173,9 @@ PyObject* get_futopt(PyObject* self, void*) {
 PyObject* get_accounting(PyObject* self, void*) {
   return guarded<PyObject*>(nullptr, [&] { return accounting_create_object(record_of(self).core).release(); });
 }
+PyObject* get_futopt_accounting(PyObject* self, void*) {
+  return guarded<PyObject*>(nullptr, [&] { return futopt_accounting_create_object(record_of(self).core).release(); });
+}
 
 }  // namespace
 
@@ -210,6 +214,10 @@ TypeCell core_sdk_class{[] {
       PyGetSetDef{"futopt", get_futopt, nullptr,
                   "Future / Option trading function\nFunction include : place_order() ,  modify_price(), "
                   "cancel_order() …etc",
+                  nullptr},
+      PyGetSetDef{"futopt_accounting", get_futopt_accounting, nullptr,
+                  "Future / Option account data query\nFunction include : query_hybrid_position(), "
+                  "query_single_position(), close_record(), query_margin_equity()",
                   nullptr},
   };
   return spec;

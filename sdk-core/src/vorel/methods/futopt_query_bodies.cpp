@@ -91,6 +91,10 @@ InventoryRequest new_inventory_request(std::string date, std::optional<std::stri
   return {std::move(date), std::move(date1), "9", 3, "31"};
 }
 
+HybridPositionRequest new_hybrid_position_request() { return {"800"}; }
+
+SinglePositionRequest new_single_position_request() { return {"100", 0, 1, 99999, 4, 31}; }
+
 void write_members(const FutOptOrderResultRequest& r, nlohmann::json& o) { kOrderResult.write(r, o); }
 void write_members(const DealtHistoryRequest& r, nlohmann::json& o) { kDealtHistory.write(r, o); }
 void write_members(const EquityRequest& r, nlohmann::json& o) { kEquity.write(r, o); }

@@ -89,6 +89,8 @@ struct EstimateMarginRequest {
 
 EquityRequest new_equity_request();
 InventoryRequest new_inventory_request(std::string date, std::optional<std::string> date1);
+HybridPositionRequest new_hybrid_position_request();
+SinglePositionRequest new_single_position_request();
 
 void write_members(const FutOptOrderResultRequest& r, nlohmann::json& o);
 void write_members(const DealtHistoryRequest& r, nlohmann::json& o);
