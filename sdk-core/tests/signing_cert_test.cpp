@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <thread>
+#include <atomic>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -307,6 +309,23 @@ TEST_F(SigningCertTest, EveryEncryptionSchemeLoads) {
                                "A123456789");
     EXPECT_TRUE(r) << nid << ": " << cert_error_text(r);
   }
+}
+
+// The prepared signing context is shared: threads signing at once each get the whole, same signature.
+TEST_F(SigningCertTest, ThreadsSigningAtOnceGetTheSameSignature) {
+  auto r = load_signing_cert(write_p12("threads.p12", {{person_cert(*key_, "A123456789")}, {*key_}}), "pw",
+                             "A123456789");
+  ASSERT_TRUE(r);
+  const std::string want = sign_text(*r, "2,1,0,32800");
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 25; ++i)
+        if (sign_text(*r, "2,1,0,32800") != want) ++wrong;
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST_F(SigningCertTest, SignatureVerifiesWithTheOpensslCommand) {

@@ -1,5 +1,7 @@
 #include "cert/signing_cert.hpp"
 
+#include <mutex>
+
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -60,14 +62,18 @@ std::optional<std::vector<std::uint8_t>> read_all(int fd) {
   }
 }
 
-std::optional<std::string> signature_bytes(EVP_PKEY* key, std::string_view bytes) {
+// A context ready to sign with the key, SHA-1 and PKCS#1 v1.5 padding (the RSA default).
+std::unique_ptr<EVP_MD_CTX, MdCtxFree> signing_context(EVP_PKEY* key) {
   std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  std::size_t len = 0;
-  if (!ctx || EVP_DigestSignInit_ex(ctx.get(), nullptr, "SHA1", nullptr, nullptr, key, nullptr) != 1 ||
-      EVP_DigestSign(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
-    return std::nullopt;
+  if (!ctx || EVP_DigestSignInit_ex(ctx.get(), nullptr, "SHA1", nullptr, nullptr, key, nullptr) != 1) return nullptr;
+  return ctx;
+}
+
+// Signs with `ctx` (used up by the signature).
+std::optional<std::string> signature_bytes(EVP_MD_CTX* ctx, EVP_PKEY* key, std::string_view bytes) {
+  std::size_t len = static_cast<std::size_t>(EVP_PKEY_get_size(key));
   std::string sig(len, '\0');
-  if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &len,
+  if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
                      reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
     return std::nullopt;
   sig.resize(len);
@@ -81,8 +87,9 @@ EVP_PKEY* rsa_key_from_pkcs8(const p12::SecretBytes& der) {
   EVP_PKEY* key = EVP_PKCS82PKEY(info.get());
   if (!key) return nullptr;
   // RSA-PSS keys are refused too: they may not make PKCS#1 v1.5 signatures.
-  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA || EVP_PKEY_get_size(key) < kMinModulusBytes ||
-      !signature_bytes(key, "probe")) {
+  const bool rsa = EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_get_size(key) >= kMinModulusBytes;
+  const auto probe = rsa ? signing_context(key) : nullptr;
+  if (!probe || !signature_bytes(probe.get(), key, "probe")) {
     EVP_PKEY_free(key);
     return nullptr;
   }
@@ -102,6 +109,13 @@ std::optional<std::chrono::sys_seconds> not_after_of(const X509* x) {
 }  // namespace
 
 void SigningCert::KeyFree::operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+
+struct SigningCert::Prepared {
+  std::mutex mutex;  // copies of the context are taken one at a time
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> context;
+};
+
+void SigningCert::PreparedFree::operator()(Prepared* p) const { delete p; }
 
 Result<SigningCert> load_signing_cert(std::string path, std::string password, std::string personal_id) {
   struct Wipe {
@@ -127,6 +141,8 @@ Result<SigningCert> load_signing_cert(std::string path, std::string password, st
   SigningCert out;
   out.key_.reset(rsa_key_from_pkcs8(keys.value().front()));
   if (!out.key_) return Error(cert_error(K::PrivateKeyGenerateError));
+  out.prepared_.reset(new SigningCert::Prepared{{}, signing_context(out.key_.get())});
+  if (!out.prepared_->context) return Error(cert_error(K::PrivateKeyGenerateError));
 
   const auto certs = pfx.value().certificates(password);
   if (!certs) return Error(cert_error(K::PasswordError));
@@ -159,7 +175,14 @@ std::string cert_serial_text(const SigningCert& cert) { return cert.serial_text(
 
 std::string sign_text(const SigningCert& cert, std::string_view bytes) {
   // The key made a signature when it was loaded, so only a failing allocation gets here.
-  const auto sig = signature_bytes(cert.key(), bytes);
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
+  if (ctx && cert.prepared_) {
+    std::lock_guard lock(cert.prepared_->mutex);
+    if (EVP_MD_CTX_copy_ex(ctx.get(), cert.prepared_->context.get()) != 1) ctx.reset();
+  } else {
+    ctx = signing_context(cert.key());
+  }
+  const auto sig = ctx ? signature_bytes(ctx.get(), cert.key(), bytes) : std::nullopt;
   if (!sig) throw std::runtime_error("RSA signing failed");
   std::string b64(4 * ((sig->size() + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),

@@ -35,6 +35,14 @@ class SigningCert {
     void operator()(EVP_PKEY* k) const;
   };
   SigningCert() = default;
+  friend std::string sign_text(const SigningCert& cert, std::string_view bytes);
+
+  // A SHA-1 signing context set up once with the key; each signature works on a copy of it, so no
+  // digest is fetched by name per signature.
+  struct Prepared;
+  struct PreparedFree {
+    void operator()(Prepared* p) const;
+  };
 
   // OpenSSL clears the key's numbers with zeros when it frees them.
   std::unique_ptr<EVP_PKEY, KeyFree> key_;
@@ -42,6 +50,7 @@ class SigningCert {
   std::string subject_text_;
   std::string serial_text_;
   std::chrono::sys_seconds not_after_{};
+  std::unique_ptr<Prepared, PreparedFree> prepared_;
 };
 
 // Reads the PKCS#12 file and takes the first private key with the first certificate whose subject
