@@ -97,7 +97,9 @@ TEST(IncomingMessage, Classification) {
   for (const auto& c : cases) {
     IncomingMessage m = parse_incoming_message(c.text);
     EXPECT_EQ(kind_name(m.kind), kind_name(c.kind)) << c.text;
-    if (c.body) EXPECT_EQ(m.body.dump(), c.body) << c.text;
+    if (c.body) {
+      EXPECT_EQ(m.body.dump(), c.body) << c.text;
+    }
     EXPECT_EQ(m.request_id, c.request_id) << c.text;
     EXPECT_FALSE(m.error) << c.text;
   }

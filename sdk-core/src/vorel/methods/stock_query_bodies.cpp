@@ -4,12 +4,6 @@
 
 namespace vorel::methods {
 
-namespace {
-
-std::string opt_text(const std::optional<std::string>& v) { return v ? "Some(" + text::quoted(*v) + ")" : "None"; }
-
-}  // namespace
-
 std::optional<std::string> symbol_market_code(std::optional<MarketType> market_type) {
   switch (market_type.value_or(MarketType::Common)) {
     case MarketType::Common: return "0";
