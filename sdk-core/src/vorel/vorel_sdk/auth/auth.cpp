@@ -22,7 +22,7 @@ using nlohmann::json;
 
 constexpr std::string_view kNoticeEventError = "ChangePass event send error";
 constexpr std::string_view kLoginFailedEventError = "send login failed error";
-constexpr std::string_view kLoggedInEventError = "send ws connected info error";
+[[maybe_unused]] constexpr std::string_view kLoggedInEventError = "send ws connected info error";
 
 // A closed event channel never fails a login: the event is dropped and the loss logged.
 void queue_event(SdkCore& core, SdkEvent event, std::string_view target, std::string_view error_text) {
