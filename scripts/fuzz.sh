@@ -76,5 +76,7 @@ if [ ${#failed[@]} -gt 0 ]; then
     echo "--- fuzz_$t found a fault (build/fuzz/$t.log):" >&2
     grep -v -E '^(#[0-9]+|INFO:|Done )' "build/fuzz/$t.log" | tail -60 >&2
   done
+  echo "fuzz: $(( ${#targets[@]} - ${#failed[@]} )) passed, ${#failed[@]} failed"
   exit 1
 fi
+echo "fuzz: ${#targets[@]} passed, 0 failed"
