@@ -33,9 +33,12 @@ if [ ! -d "$seeds/texts" ]; then
     exit 1
   fi
   rm -rf "$seeds/texts.tmp"
+  # The tests are judged by scripts/test.sh; here a failing one only means fewer seeds.
   VOREL_FUZZ_CAPTURE="$root/$seeds/texts.tmp" PYTHONPATH="$root/fuzz:$testkit${PYTHONPATH:+:$PYTHONPATH}" \
-    "$py" -m pytest -q -p capture_texts -p no:cacheprovider binding/tests >/dev/null 2>&1 ||
-    { echo "fuzz.sh: the Python tests failed while capturing the gateway texts" >&2; exit 1; }
+    "$py" -m pytest -q -p capture_texts -p no:cacheprovider binding/tests >build/fuzz/capture.log 2>&1 ||
+    echo "fuzz.sh: some Python tests failed while capturing the gateway texts (build/fuzz/capture.log)" >&2
+  compgen -G "$seeds/texts.tmp/*" >/dev/null ||
+    { echo "fuzz.sh: no gateway text was captured (build/fuzz/capture.log)" >&2; exit 1; }
   mv "$seeds/texts.tmp" "$seeds/texts"
 fi
 echo "fuzz seeds: $(ls "$seeds/p12" | wc -l) PKCS#12 files, $(ls "$seeds/texts" | wc -l) gateway texts"
