@@ -3,11 +3,10 @@
 // body is read) or a bare JSON value (read as it is).
 #include <cstddef>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/incoming_message.hpp"
 #include "vorel/models/auth/accounts.hpp"

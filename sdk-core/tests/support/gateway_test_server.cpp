@@ -1,11 +1,6 @@
 #include "gateway_test_server.hpp"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -15,6 +10,10 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace vorel::testing {
 
@@ -147,8 +146,7 @@ struct TestGateway::Server {
       }
       cv.notify_all();
       asio::co_spawn(
-          ioc, [link, peer, h = handler]() -> asio::awaitable<void> { co_await link->run(*peer, h); },
-          asio::detached);
+          ioc, [link, peer, h = handler]() -> asio::awaitable<void> { co_await link->run(*peer, h); }, asio::detached);
     }
   }
 
@@ -187,14 +185,20 @@ std::pair<nlohmann::json, nlohmann::json> split_method_call(const std::string& t
   for (; i < text.size(); ++i) {
     char c = text[i];
     if (in_string) {
-      if (escaped) escaped = false;
-      else if (c == '\\') escaped = true;
-      else if (c == '"') in_string = false;
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        in_string = false;
       continue;
     }
-    if (c == '"') in_string = true;
-    else if (c == '{') ++depth;
-    else if (c == '}' && --depth == 0) break;
+    if (c == '"')
+      in_string = true;
+    else if (c == '{')
+      ++depth;
+    else if (c == '}' && --depth == 0)
+      break;
   }
   return {nlohmann::json::parse(text.substr(0, i + 1)), nlohmann::json::parse(text.substr(i + 1))};
 }
