@@ -2,8 +2,11 @@
 # Installs what a fresh Debian 12 machine lacks to build and test the module. Safe to run again.
 set -euo pipefail
 
+# clang and its runtime libraries build the fuzz targets; clang-format checks the style; ccache
+# keeps rebuilds short.
 apt_pkgs=(build-essential cmake ninja-build pkg-config libboost1.81-dev libssl-dev openssl
-          nlohmann-json3-dev libspdlog-dev libgtest-dev ca-certificates)
+          nlohmann-json3-dev libspdlog-dev libgtest-dev ca-certificates ccache clang libclang-rt-14-dev
+          clang-format)
 missing=()
 for p in "${apt_pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,26 +1,78 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, builds the module with pip, runs the C++ units (ctest)
-# and the Python tests (pytest). Exits non-zero on any failure.
+# Runs every test: installs what is missing, then two passes, each of which fails loudly.
+#  1. One Release build of the core, the module and the unit tests. The wheel is made from that same
+#     build (proved stable-ABI, installed, imported); ctest runs there and pytest against the wheel.
+#  2. The same tree built with address and undefined-behaviour sanitizers: ctest, then pytest against the
+#     instrumented module, with the sanitizer runtimes preloaded into the uninstrumented interpreter.
+# VOREL_SANITIZE=0 runs the first pass alone, VOREL_SANITIZE=only the second alone. Arguments go to pytest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 py=${PYTHON:-python3}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
+sanitize=${VOREL_SANITIZE:-1}
 
 bash scripts/setup.sh
 
-# Build the wheel once, prove it is really stable-ABI, install it, and import it.
-rm -rf build/dist
+py_exe=$("$py" -c 'import sys; print(sys.executable)')
 quiet() { "$@" 2>&1 | { grep -v "Running pip as the 'root' user" || true; }; }  # keeps pip's exit status
-quiet "$py" -m pip wheel -q --no-build-isolation --no-deps -w build/dist .
-"$py" -m abi3audit --strict build/dist/*.whl
-quiet "$py" -m pip install -q --force-reinstall --no-deps build/dist/*.whl
-"$py" -c "import _vorel_qon" || { echo "the module does not import after installing the wheel" >&2; exit 1; }
+configure() {  # build dir, then extra cmake arguments
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=ON \
+        -DPython_EXECUTABLE="$py_exe" "$@" >/dev/null
+}
 
-cmake -S . -B build/tests -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=ON \
-      -DCMAKE_BUILD_TYPE=Debug ${VOREL_SANITIZE:+-DVOREL_SANITIZE=ON} >/dev/null
-cmake --build build/tests -j "$jobs"
-ctest --test-dir build/tests --output-on-failure --no-tests=error -j "$jobs"
+if [ "$sanitize" != only ]; then
+  echo "== Release build, wheel, ctest, pytest"
+  configure build/release -DCMAKE_BUILD_TYPE=Release -DVOREL_SANITIZE=OFF
+  cmake --build build/release -j "$jobs"
 
-# The test-only module (_vorel_testkit) comes from the unit-test build; _vorel_qon is the installed one.
-PYTHONPATH="$root/build/tests/testkit${PYTHONPATH:+:$PYTHONPATH}" "$py" -m pytest -q binding/tests "$@"
+  # The wheel comes from the build above: scikit-build-core reconfigures the same tree, finds nothing
+  # to compile, and packs what the tests use. Then prove it is really stable-ABI, install it, import it.
+  rm -rf build/dist
+  quiet "$py" -m pip wheel -q --no-build-isolation --no-deps -w build/dist \
+        -C build-dir=build/release -C cmake.define.VOREL_BUILD_TESTS=ON -C cmake.define.VOREL_SANITIZE=OFF .
+  "$py" -m abi3audit --strict build/dist/*.whl
+  quiet "$py" -m pip install -q --force-reinstall --no-deps build/dist/*.whl
+  (cd /tmp && "$py" -c "import _vorel_qon") ||
+    { echo "the module does not import after installing the wheel" >&2; exit 1; }
+
+  ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
+  # The test-only modules come from the build tree; _vorel_qon is the installed one.
+  PYTHONPATH="$root/build/release/testkit${PYTHONPATH:+:$PYTHONPATH}" "$py" -m pytest -q binding/tests "$@"
+fi
+
+if [ "$sanitize" != 0 ]; then
+  echo "== Sanitizer build (address, undefined behaviour), ctest, pytest"
+  configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVOREL_SANITIZE=ON
+  cmake --build build/sanitize -j "$jobs"
+
+  ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+
+  # The interpreter is not instrumented: the runtimes must be loaded before anything else, leaks of
+  # the interpreter itself are not ours, and reports go to files because pytest captures stderr.
+  reports="$root/build/sanitize/reports"
+  rm -rf "$reports" && mkdir -p "$reports"
+  preload="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+  san_env=(env LD_PRELOAD="$preload"
+           ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$reports/asan"
+           UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
+           PYTHONPATH="$root/build/sanitize/binding:$root/build/sanitize/testkit${PYTHONPATH:+:$PYTHONPATH}")
+  where=$(cd /tmp && "${san_env[@]}" "$py" -c "import _vorel_qon; print(_vorel_qon.__file__)") ||
+    { echo "the instrumented module does not import under the preloaded sanitizers" >&2; exit 1; }
+  case $where in "$root/build/sanitize/"*) ;; *) echo "pytest would not test the instrumented module: $where" >&2; exit 1;; esac
+
+  status=0
+  "${san_env[@]}" "$py" -m pytest -q binding/tests "$@" || status=$?
+  if compgen -G "$reports/*" >/dev/null; then
+    echo "sanitizer reports from the Python tests:" >&2
+    for f in "$reports"/*; do echo "--- $f" >&2; cat "$f" >&2; done
+    [ "$status" -eq 0 ] && status=1
+  fi
+  if [ "$status" -ne 0 ]; then
+    echo "pytest under the sanitizers failed (exit $status)" >&2
+    exit "$status"
+  fi
+fi

@@ -23,7 +23,6 @@ void write_members(const OverridingBody& b, nlohmann::json& o) {
   o["domn"] = "9";
   o["_json"] = "not the flag";
 }
-std::string text_form(const OverridingBody&) { return "OverridingBody"; }
 
 StockCommon session_common(const char* clerk) {
   StockCommon c = stock_domain_common();

@@ -77,11 +77,11 @@ TEST(WsUrl, Parsing) {
   struct Case {
     const char* text;
     bool ok;
-    bool secure;
-    const char* host;
-    const char* port;
-    const char* target;
-    const char* host_header;
+    bool secure = false;
+    const char* host = "";
+    const char* port = "";
+    const char* target = "";
+    const char* host_header = "";
   };
   const Case cases[] = {
       {"wss://gateway.example/TASP/XCPXWS", true, true, "gateway.example", "443", "/TASP/XCPXWS", "gateway.example"},

@@ -23,7 +23,7 @@ using nlohmann::json;
 
 constexpr std::string_view kNoticeEventError = "ChangePass event send error";
 constexpr std::string_view kLoginFailedEventError = "send login failed error";
-constexpr std::string_view kLoggedInEventError = "send ws connected info error";
+[[maybe_unused]] constexpr std::string_view kLoggedInEventError = "send ws connected info error";
 
 // The logouts the session had seen when this thread's login began. A logout from another thread
 // overtakes the login: its next step under the session lock finds the count changed and ends it.
