@@ -9,8 +9,9 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import futopt as gf
+from fake_gateway import login as gl
 from fake_gateway import stock as gs
-from futopt_session import YEAR, FutoptSession, fsession, order  # noqa: F401  (fixture)
+from futopt_session import YEAR, fsession, order  # noqa: F401  (fixture)
 from stock_session import Session, collect, user  # noqa: F401  (fixture)
 
 LIMIT_30 = ("Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
@@ -260,7 +261,12 @@ def test_filled_history(fsession):
 
 def test_arguments_and_signatures(fsession):
     f = fsession.futopt
-    names = [n for n in dir(type(f)) if not n.startswith("_")]
+    names = [n for n in vars(type(f)) if not n.startswith("_")]
+    assert names[:18] == [
+        "place_order", "cancel_order", "make_modify_price_obj", "make_modify_lot_obj", "modify_price", "modify_lot",
+        "get_order_results", "get_order_results_detail", "order_history", "filled_history", "batch_place_order",
+        "batch_modify_lot", "batch_modify_price", "batch_cancel_order", "batch_order_lists", "batch_order_detail",
+        "query_estimate_margin", "convert_symbol"]
     for name, sig in [("get_order_results", "($self, account, market_type=None)"),
                       ("order_history", "($self, account, start_date, end_date, market_type=None)"),
                       ("filled_history", "($self, account, market_type, start_date, end_date=None)"),
@@ -288,3 +294,17 @@ def test_a_waiting_batch_holds_neither_the_interpreter_nor_the_session(fsession)
     s.gateway.reply(stalled, gs.list_reply([gf.order_row("00000000077")]))
     waiting.join(10)
     assert results["batch"].data[0].seq_no == "00000000077"
+
+
+def test_query_elapsed_lines_are_written_when_the_gateway_refuses(fsession, capfd):
+    s = fsession
+    for oprn in (gs.BATCH, gs.ORDER_QUERY, gs.FILLED_QUERY):
+        s.gateway.on(oprn, lambda call: gl.refusal("系統忙碌"))
+    assert s.futopt.batch_order_lists(s.account).message == "系統忙碌"
+    assert s.futopt.get_order_results(s.account).message == "系統忙碌"
+    assert s.futopt.filled_history(s.account, m.FutOptMarketType.Future, "20240105").message == "系統忙碌"
+    assert not s.futopt.batch_cancel_order(s.account, []).is_success
+    out = capfd.readouterr().out
+    for label in ("[batch_order_list]: ", "[order_result]: ", "[get filled]: "):
+        assert re.search(r" INFO\] " + re.escape(label) + r"[0-9.]+(s|ms|µs|ns)\n", out), label
+    assert " DEBUG] [get_filled]\n" in out and "[batch_cancel_order]: " not in out
