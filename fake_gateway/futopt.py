@@ -8,7 +8,7 @@ import threading
 from typing import Any, Optional
 
 from .server import ok_status
-from .stock import ORDER, order_reply, verify_signature  # noqa: F401  (ORDER: the same service)
+from .stock import BATCH, ORDER, list_reply, order_reply, verify_signature  # noqa: F401  (the same services)
 
 
 
@@ -53,6 +53,34 @@ class FutoptDesk:
             body.get("txse", seq), symbol=body.get("symb"), txsh=body.get("txsh", body.get("ttva", 1)),
             txpr=float(price) if isinstance(price, str) else None, oxtp=int(body.get("_oxtp", "0")),
             lino=int(lino) if lino.isdigit() else 0, clor=body.get("clor")))
+
+
+class FutoptBatchDesk:
+    """Answers futures/options batch requests: a change batch gets one order row per numbered item (built
+    from that item's members), a batch list and a batch detail get the rows they are given. Every signed
+    request is checked for the person's signature."""
+
+    def __init__(self, cert=None, batches=(), detail=()) -> None:
+        self.cert = cert
+        self.signatures: list[bool] = []
+        self.batches = list(batches)
+        self.detail = list(detail)
+
+    def __call__(self, call) -> Any:
+        body = call.body
+        if body.get("_oxtp") == "120":
+            return list_reply(self.batches)
+        if body.get("_oxtp") == "100":
+            return list_reply(self.detail)
+        self.signatures.append(self.cert is None or verify_signature(body, self.cert))
+        rows, i = [], 1
+        while f"lino{i}" in body:
+            lino = body[f"lino{i}"]
+            rows.append(order_row(body.get(f"txse{i}", f"{i:011d}"), symbol=body.get(f"symb{i}", "FITX"),
+                                  txsh=body.get(f"txsh{i}", body.get(f"ttva{i}")) or 1,
+                                  lino=int(lino) if lino.isdigit() else 0, oxtp=int(body["_oxtp"])))
+            i += 1
+        return list_reply(rows)
 
 
 MARGIN = "WktXBFTXAcc"  # the estimated margin (and the stock inventories) service

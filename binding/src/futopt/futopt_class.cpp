@@ -5,7 +5,10 @@
 #include "py_model/custom_return_type.hpp"
 #include "py_model/futopt_order_results.hpp"
 #include "py_model/futopt_orders.hpp"
+#include "py_model/stock_order_results.hpp"
 #include "py_runtime/method_adapter.hpp"
+#include "vorel/vorel_sdk/futopt/futopt_batch.hpp"
+#include "vorel/vorel_sdk/futopt/futopt_result.hpp"
 #include "vorel/vorel_sdk/futopt/margin_and_symbols.hpp"
 #include "vorel/vorel_sdk/futopt/order.hpp"
 
@@ -35,6 +38,9 @@ Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std
   "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: FutOptOrderResult {\n"              \
   "    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n    branch_no: \"6460\",\n" \
   "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}\n}"
+#define MARKET_TYPE_ARG "    market_type ( FutOptMarketType ) : Optional, the market (default all markets)\n"
+#define ORDER_LIST_EXAMPLE \
+  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [FutOptOrderResult { ... }, ...]\n}"
 
 template <auto Fn, Returns Style = Returns::Custom>
 MethodRow futopt_method(const char* name, std::vector<std::string> params, std::string doc) {
@@ -78,6 +84,61 @@ std::vector<MethodRow> futopt_methods() {
           "Modify order lot\n\nArgs:\n" ACCOUNT_ARG
           "    order_res ( FutOptModifyLot ) : The change, made by make_modify_lot_obj()\n" UNBLOCK_ARG
           "Return:\n    A FutOptOrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+      // Order queries and batches.
+      futopt_method<futopt::get_order_results>(
+          "get_order_results", {"account", "market_type"},
+          "Get today's all futures/options orders; active, canceled, or filled.\n\nArgs:\n" ACCOUNT_ARG
+          MARKET_TYPE_ARG "\nReturn:\n    A list contains one or more FutOptOrderResult objects\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::get_order_results_detail>(
+          "get_order_results_detail", {"account", "market_type"},
+          "Get today's all futures/options orders with their order process.\n\nArgs:\n" ACCOUNT_ARG
+          MARKET_TYPE_ARG
+          "\nReturn:\n    A list contains one or more FutOptOrderResult objects with their details\n\n"
+          ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::order_history>(
+          "order_history", {"account", "start_date", "end_date", "market_type"},
+          "Retrieve futures/options orders in the record\n\nArgs:\n" ACCOUNT_ARG
+          "    start_date ( string ) : Start date, as `20240325` or `2024/03/25`\n"
+          "    end_date ( string ) : End date, at most 30 days after the start\n" MARKET_TYPE_ARG
+          "\nReturn:\n    A list contains one or more FutOptOrderResult objects\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::filled_history>(
+          "filled_history", {"account", "market_type", "start_date", "end_date"},
+          "Retrieve futures/options fills in the record\n\nArgs:\n" ACCOUNT_ARG
+          "    market_type ( FutOptMarketType ) : The market\n"
+          "    start_date ( string ) : Start date, as `20240325` or `2024/03/25`\n"
+          "    end_date ( string ) : Optional, end date\n\n"
+          "Return:\n    A list contains one or more FutOptFilledData objects\n\n"
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [FutOptFilledData { ... }, ...]\n}"),
+      futopt_method<futopt::batch_place_order>(
+          "batch_place_order", {"account", "orders"},
+          "Send in a new futures/options batch order\n\nArgs:\n" ACCOUNT_ARG
+          "    orders ( list[FutOptOrder] ) : Up to 30 orders\n\n"
+          "Return:\n    A list contains one FutOptOrderResult object per order\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::batch_modify_lot>(
+          "batch_modify_lot", {"account", "orders"},
+          "Batch modify order lot\n\nArgs:\n" ACCOUNT_ARG
+          "    orders ( list[FutOptModifyLot] ) : Up to 30 changes\n\n"
+          "Return:\n    A list contains one FutOptOrderResult object per change\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::batch_modify_price>(
+          "batch_modify_price", {"account", "orders"},
+          "Batch modify order price\n\nArgs:\n" ACCOUNT_ARG
+          "    orders ( list[FutOptModifyPrice] ) : Up to 30 changes\n\n"
+          "Return:\n    A list contains one FutOptOrderResult object per change\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::batch_cancel_order>(
+          "batch_cancel_order", {"account", "orders"},
+          "Batch cancel active orders\n\nArgs:\n" ACCOUNT_ARG
+          "    orders ( list[FutOptOrderResult] ) : Up to 30 orders to cancel\n\n"
+          "Return:\n    A list contains one FutOptOrderResult object per order\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::batch_order_lists>(
+          "batch_order_lists", {"account"},
+          "Get today's futures/options batch order list\n\nArgs:\n" ACCOUNT_ARG
+          "\nReturn:\n    A list contains one or more BatchResult objects\n\n"
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [BatchResult { ... }, ...]\n}"),
+      futopt_method<futopt::batch_order_detail>(
+          "batch_order_detail", {"account", "batch"},
+          "Check execution status of a futures/options batch\n\nArgs:\n" ACCOUNT_ARG
+          "    batch ( BatchResult ) : A batch from batch_order_lists()\n\n"
+          "Return:\n    A list contains one FutOptOrderResult object per order of the batch\n\n" ORDER_LIST_EXAMPLE),
       futopt_method<futopt::query_estimate_margin>(
           "query_estimate_margin", {"account", "order"},
           "Query the margin an order would need\n\nArgs:\n" ACCOUNT_ARG
