@@ -133,9 +133,9 @@ TEST(FutOptFilled, HistoryReply) {
       {{{"XBFTXFILS", json::object()}}, SdkError::Kind::EmptyTargetResponseError, 0, ""},
       {{{"XBFTXFILS", {{"XBFTXFILS", {spread_fill(), bad_second}}}}}, SdkError::Kind::ResponseParseError, 0,
        "missing field `fxtm`"},
-      // Present but unreadable data is a failure, never an empty history.
-      {{{"XBFTXFILS", {{"XBFTXFILS", 5}}}}, SdkError::Kind::ResponseParseError, 0,
-       "invalid type: integer `5`, expected a sequence"},
+      // A list that is not an array finds nothing, as on the stock side.
+      {{{"XBFTXFILS", {{"XBFTXFILS", 5}}}}, SdkError::Kind::EmptyTargetResponseError, 0, ""},
+      // A body that is not the envelope is a failure, never an empty history.
       {json("body"), SdkError::Kind::ResponseParseError, 0,
        "invalid type: string \"body\", expected struct FilledDataResponse"},
       {json::array(), SdkError::Kind::ResponseParseError, 0,

@@ -71,11 +71,11 @@ constexpr auto description(wire::Tag<FutOptFilledData>) {
 // One fill (object or array form), e.g. a pushed fill body; the error is the decoding text.
 Result<FutOptFilledData> futopt_filled_from_value(const nlohmann::json& value);
 
-// The fill-history reply: the fills of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list is
-// EmptyTargetResponseError; a body that is not the envelope, a list that is not an array or a bad fill
-// is ResponseParseError with the decoding text.
+// The fill-history reply: the fills of "/XBFTXFILS/XBFTXFILS" in reply order. A missing list, or one
+// that is not an array, is EmptyTargetResponseError (as on the stock side); a body that is not the
+// envelope, or a bad fill, is ResponseParseError with the decoding text.
 inline constexpr rec::Reply kFutOptFilledReply{
-    .envelope = "FilledDataResponse", .key = "XBFTXFILS", .pointer = "/XBFTXFILS", .non_list_is_missing = false};
+    .envelope = "FilledDataResponse", .key = "XBFTXFILS", .pointer = "/XBFTXFILS"};
 Result<std::vector<FutOptFilledData>> parse_futopt_filled_list(const nlohmann::json& reply);
 
 // `FutOptFilledData { date: "...", ... }` on one line, present optionals bare: the Python str and repr.
