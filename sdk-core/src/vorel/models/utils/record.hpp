@@ -313,7 +313,8 @@ constexpr auto wire_spec() {
       [&](const auto&... m) {
         auto add = [&](const auto& one) {
           using M = std::remove_cvref_t<decltype(one)>;
-          if constexpr (M::reader != nullptr) {
+          // Tested by type: GCC cannot fold a function pointer's comparison with null under UBSan.
+          if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>) {
             if (one.key.empty()) return;
             slots[i++] = Slot{one.position < 0 ? order : one.position, order,
                               wire::Field<W>{one.key, one.presence, &detail::read_member_in<W, M::pointer, M::reader>,
