@@ -9,7 +9,7 @@ import sys
 
 sys.path.insert(0, os.path.abspath(os.path.join(os.path.dirname(__file__), "..")))
 
-from fake_gateway import FakeGateway, TestPki, login as gl  # noqa: E402
+from fake_gateway import FakeGateway, TestPki, futopt as gf, login as gl  # noqa: E402
 
 PERSONAL_ID = "A123456789"
 
@@ -21,6 +21,9 @@ def main() -> None:
     accounts = [gl.account_row(6460, "1234567"), gl.account_row(6460, "7654321", domn=2)]
     gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.login_body(PERSONAL_ID),
                                    second=gl.login_body(PERSONAL_ID, accounts)))
+    # Futures/options orders: TXF goes out as FITX; every order's signature is checked.
+    gateway.on(gl.FUTOPT_ITEMS, gl.SymbolLists(rows={"1": [gl.symbol_row("TXF", "FITX", 1)]}))
+    gateway.on(gf.ORDER, gf.FutoptDesk(user.cert))
     gateway.on(gl.RECOVER, lambda call: {"TAStatus": gl.ok_status(), "RECs": {"RECs": []}})
     with gateway:
         print(json.dumps({"url": gateway.url, "p12": user.p12_path, "cert_pass": user.password,

@@ -12,9 +12,9 @@
 
 #include "callback/callback_thread.hpp"
 #include "core_sdk/core_sdk.hpp"
-#include "py_model/class_shapes.hpp"
 #include "py_model/condition_classes.hpp"
 #include "py_model/enum_classes.hpp"
+#include "py_model/futopt_orders.hpp"
 #include "py_model/order.hpp"
 #include "py_model/tindo_realtime.hpp"
 #include "py_runtime/errors.hpp"
@@ -60,7 +60,7 @@ TypeCell* const kRegistered[] = {
     &class_cell<cond::TrailOrder>(),
     &enums::direction.cell,
     &enums::history_status.cell,
-    &shapes::futopt_order,
+    &class_cell<vorel::models::futopt::FutOptOrder>(),
     &enums::futopt_order_type.cell,
     &class_cell<cond::FutOptTrailOrder>(),
     &enums::futopt_price_type.cell,
@@ -83,10 +83,16 @@ int module_exec(PyObject* module) {
   });
 }
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_qon",
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT,
+                          "_vorel_qon",
                           "Client SDK of the trading gateway.\nOrders, queries and pushes for stocks and "
                           "futures/options.\nStart with CoreSDK().",
-                          0, nullptr, nullptr, nullptr, nullptr, nullptr};
+                          0,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr,
+                          nullptr};
 
 bool initialised = false;
 

@@ -134,3 +134,8 @@ STRUCT_ORDER = {
     "UnrealizedData": ["date", "branch_no", "account", "stock_no", "buy_sell", "order_type", "cost_price",
                        "tradable_qty", "today_qty", "unrealized_profit", "unrealized_loss"],
 }
+
+# The futures/options record classes share the same checks.
+from futopt_class_table import FUTOPT_CLASSES  # noqa: E402
+
+CLASSES.update(FUTOPT_CLASSES)

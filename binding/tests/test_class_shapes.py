@@ -47,8 +47,8 @@ def test_enumerations_have_no_doc_and_no_signature():
     assert m.BSAction.__text_signature__ is None
 
 
-# Constructors not built yet raise the same TypeError as classes that never get one.
-CONSTRUCTIBLE = {"CoreSDK", "Order"} | {name for name in SIGNATURES if name != "FutOptOrder"}
+# Enumerations and returned classes have no constructor.
+CONSTRUCTIBLE = {"CoreSDK", "Order"} | set(SIGNATURES)
 
 
 @pytest.mark.parametrize("cls", [c for c in CLASSES if c.__name__ not in CONSTRUCTIBLE], ids=lambda c: c.__name__)

@@ -5,6 +5,7 @@ import queue
 import pytest
 
 import _vorel_qon as m
+from fake_gateway import futopt as gf
 from fake_gateway import stock as gs
 from stock_session import collect, session, user  # noqa: F401  (fixtures)
 
@@ -276,16 +277,16 @@ def test_every_push_kind_is_logged_with_its_label_and_reaches_its_callable(sessi
     sdk = session.sdk
     queues = [collect(s) for s in (sdk.set_on_order, sdk.set_on_order_changed, sdk.set_on_filled,
                                    sdk.set_on_futopt_order, sdk.set_on_order_futopt_changed, sdk.set_on_futopt_filled)]
-    futopt = dict(domn=2, txen="9", txec="x")
+    futopt = dict(txen="9", txec="x")
     pushes = [("XBFTXORD", gs.order_row(fxse="k0")), ("XBFTXORD", gs.order_row(oxtp=15, fxse="k1")),
-              ("XBFTXFIL", gs.fill_row(fxse="k2")), ("XBFTXORD", dict(futopt, _oxtp=0, mark="k3")),
-              ("XBFTXORD", dict(futopt, _oxtp=30, mark="k4")), ("XBFTXFIL", dict(futopt, mark="k5"))]
+              ("XBFTXFIL", gs.fill_row(fxse="k2")), ("XBFTXORD", gf.order_row(oxtp=0, mark="k3", **futopt)),
+              ("XBFTXORD", gf.order_row(oxtp=30, mark="k4", **futopt)), ("XBFTXFIL", gf.fill_row(fxse="k5", **futopt))]
     for topic, body in pushes:
         session.gateway.push(topic, body)
     got = [q.get(timeout=10) for q in queues]
     assert [type(r).__name__ for _, r in got[:3]] == ["OrderResult", "OrderResult", "FilledData"]
-    # The futures/options record classes do not exist yet: both arguments are None.
-    assert [args for args in got[3:]] == [(None, None)] * 3
+    assert [(message, type(r).__name__) for message, r in got[3:]] == [
+        ("[9]x", "FutOptOrderResult"), ("[9]x", "FutOptOrderResult"), ("[9]x", "FutOptFilledData")]
     labels = {}
     for line in capfd.readouterr().out.splitlines():
         for i in range(6):

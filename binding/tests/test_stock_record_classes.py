@@ -97,7 +97,9 @@ def test_class_shape(cid):
     with pytest.raises(AttributeError):
         obj.not_an_attribute = 1
     assert obj == obj and obj != make(cid, 0)
-    if has_text:
+    if has_text == "json":
+        assert str(obj).startswith('{"date":') and repr(obj).startswith('Equity({\n  "date": ')
+    elif has_text:
         assert repr(obj) == str(obj)
         assert str(obj).startswith((name if cid != "SettlementData" else "SettlementData") + " {\n")
     else:

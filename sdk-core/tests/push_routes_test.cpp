@@ -82,9 +82,9 @@ TEST(PushRoutes, Golden) {
             "OnOrder 0 [notify] body= | send order response error | decoded\n"
             "OnOrderChanged 1 [notify order_change] body= | send order response error | decoded\n"
             "OnFilled 2 [notify filled] body= | send filled response error | decoded\n"
-            "OnFutoptOrder 3 [notify] body= | send order response error\n"
-            "OnOrderFutoptChanged 4 [notify order_change] body= | send order response error\n"
-            "OnFutoptFilled 5 [notify filled] body= | send filled response error\n");
+            "OnFutoptOrder 3 [notify] body= | send order response error | decoded\n"
+            "OnOrderFutoptChanged 4 [notify order_change] body= | send order response error | decoded\n"
+            "OnFutoptFilled 5 [notify filled] body= | send filled response error | decoded\n");
   EXPECT_EQ(vorel::callback_slot(vorel::CallbackMessage(vorel::SdkEvent::of(vorel::SdkEvent::Kind::Connected))), 6u);
 }
 

@@ -1,5 +1,6 @@
 #include "callback/push_record.hpp"
 
+#include "py_model/futopt_order_results.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_runtime/convert.hpp"
 #include "util/log.hpp"

@@ -16,8 +16,11 @@
 #include <system_error>
 #include <utility>
 
+#include "accounting/accounting_class.hpp"
 #include "callback/callback_thread.hpp"
+#include "core_sdk/recover_class.hpp"
 #include "core_sdk/session_calls.hpp"
+#include "futopt/futopt_class.hpp"
 #include "py_model/account.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_runtime/arguments.hpp"
@@ -26,8 +29,6 @@
 #include "py_runtime/instance.hpp"
 #include "py_runtime/interpreter_lock.hpp"
 #include "py_runtime/method_adapter.hpp"
-#include "core_sdk/recover_class.hpp"
-#include "accounting/accounting_class.hpp"
 #include "stock/stock_class.hpp"
 #include "util/log.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
@@ -75,9 +76,8 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     vorel::log::setup_logger(vorel::log::Level::Debug);
     auto [sender, receiver] = make_channel<CallbackItem>();
     auto sink = std::make_shared<ChannelSink>(sender);
-    auto core = without_gil([&] {
-      return vorel::SdkCore::create(kVersion, url.value_or(kDefaultUrl), sink, pong, missed);
-    });
+    auto core =
+        without_gil([&] { return vorel::SdkCore::create(kVersion, url.value_or(kDefaultUrl), sink, pong, missed); });
     if (!core) raise(PyExc_ValueError, core.error().text());
 
     CoreSdkRecord record;
@@ -162,10 +162,12 @@ constexpr const char* kApikeyDmaLoginDoc =
     "API Key login (DMA mode without certificate)\n\nArgs:\n    personal_id: User ID (身份證號)\n"
     "    api_key: API Key string\n\nReturns:\n    CustomReturnType with list of Account objects";
 
-
 // Every read makes a new object sharing the one session core.
 PyObject* get_stock(PyObject* self, void*) {
   return guarded<PyObject*>(nullptr, [&] { return stock_create_object(record_of(self).core).release(); });
+}
+PyObject* get_futopt(PyObject* self, void*) {
+  return guarded<PyObject*>(nullptr, [&] { return futopt_create_object(record_of(self).core).release(); });
 }
 PyObject* get_accounting(PyObject* self, void*) {
   return guarded<PyObject*>(nullptr, [&] { return accounting_create_object(record_of(self).core).release(); });
@@ -205,6 +207,10 @@ TypeCell core_sdk_class{[] {
   spec.getset = {
       PyGetSetDef{"stock", get_stock, nullptr, nullptr, nullptr},
       PyGetSetDef{"accounting", get_accounting, nullptr, nullptr, nullptr},
+      PyGetSetDef{"futopt", get_futopt, nullptr,
+                  "Future / Option trading function\nFunction include : place_order() ,  modify_price(), "
+                  "cancel_order() …etc",
+                  nullptr},
   };
   return spec;
 }};

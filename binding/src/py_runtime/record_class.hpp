@@ -32,6 +32,7 @@
 //   subclassable     true only for CoreSDK
 //   methods()        std::vector<PyMethodDef>, entries made by method_def(ArgumentSpec, fn)
 //   text(const R&)   with TextForm::Custom, a hand-made text form (CustomReturnType)
+//   repr_text(const R&)  a repr() that differs from str() (Equity's indented JSON)
 //
 // Field kinds: std::string, signed and unsigned integers, double, bool, enumerations tied by
 // EnumClassOf<E> (enum_class.hpp), other records, std::optional<> and std::vector<> of any of them.
@@ -339,12 +340,14 @@ PyObject* construct(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   });
 }
 
-template <BoundRecord R>
+template <BoundRecord R, bool Repr = false>
 PyObject* text_slot(PyObject* self) {
   return guarded<PyObject*>(nullptr, [&] {
     ReadBorrow<R> b = borrow<R>(self);
     std::string text;
-    if constexpr (RecordClass<R>::text_form == TextForm::Custom)
+    if constexpr (Repr)
+      text = RecordClass<R>::repr_text(*b);
+    else if constexpr (RecordClass<R>::text_form == TextForm::Custom)
       text = RecordClass<R>::text(*b);
     else
       text = vorel::py::debug_text(*b);  // qualified: core records have one-line debug_text overloads
@@ -366,7 +369,10 @@ ClassSpec describe_record_class() {
     spec.slots.push_back({Py_tp_new, reinterpret_cast<void*>(&construct<R>)});
   }
   if constexpr (C::text_form != TextForm::None) {
-    spec.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&text_slot<R>)});
+    if constexpr (requires(const R& r) { C::repr_text(r); })
+      spec.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&text_slot<R, true>)});
+    else
+      spec.slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&text_slot<R>)});
     spec.slots.push_back({Py_tp_str, reinterpret_cast<void*>(&text_slot<R>)});
   }
   for (const Field<R>& f : class_fields<R>())

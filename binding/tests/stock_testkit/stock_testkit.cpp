@@ -1,10 +1,9 @@
-// A test-only module (never installed) that builds any stock record class from a list of field values,
-// in the record's declaration order, converted by the binding's own field conversions. It registers
-// the enumeration classes and `Order` of its own, since type objects are not shared between modules.
+// A test-only module (never installed) that builds any record class (stock and futures/options) from a list of field
+// values, in the record's declaration order, converted by the binding's own field conversions. It registers the
+// enumeration classes and `Order` of its own, since type objects are not shared between modules.
 #include <Python.h>
 
 #include <boost/pfr.hpp>
-
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,6 +12,9 @@
 #include "core_sdk/recover_class.hpp"
 #include "py_model/account.hpp"
 #include "py_model/core_enums.hpp"
+#include "py_model/futopt_accounts.hpp"
+#include "py_model/futopt_order_results.hpp"
+#include "py_model/futopt_orders.hpp"
 #include "py_model/order.hpp"
 #include "py_model/stock_holdings.hpp"
 #include "py_model/stock_maintenance.hpp"
@@ -73,6 +75,17 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::DayTradeStockInfo>(),
       entry<vorel::models::stock::SymbolQuote>(),
       entry<vorel::models::Recover>(),
+      entry<vorel::models::futopt::FutOptModifyPrice>(),
+      entry<vorel::models::futopt::FutOptModifyLot>(),
+      entry<vorel::models::futopt::FutOptOrderResult>(),
+      entry<vorel::models::futopt::FutOptOrderDetail>(),
+      entry<vorel::models::futopt::FutOptFilledData>(),
+      entry<vorel::models::futopt::EstimateMargin>(),
+      entry<vorel::models::futopt::Equity>(),
+      entry<vorel::models::futopt::Position>(),
+      entry<vorel::models::futopt::HybridPosition>(),
+      entry<vorel::models::futopt::SpreadPosition>(),
+      entry<vorel::models::futopt::CloseRecord>(),
   };
   return table;
 }
@@ -117,16 +130,18 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_stock_testkit", nullptr, 0, methods,
-                          nullptr,               nullptr,                nullptr, nullptr};
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "_vorel_stock_testkit", nullptr, 0, methods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 
 PyMODINIT_FUNC PyInit__vorel_stock_testkit() {
   return testkit::create_module(&module_def, [](PyObject* module) {
     register_class(module, class_cell<Order>());
-    for (EnumClass* e : {&enums::bs_action, &enums::time_in_force, &enums::order_type, &enums::price_type,
-                         &enums::market_type, &enums::futopt_order_type})
+    register_class(module, class_cell<vorel::models::futopt::FutOptOrder>());
+    for (EnumClass* e :
+         {&enums::bs_action, &enums::time_in_force, &enums::order_type, &enums::price_type, &enums::market_type,
+          &enums::futopt_order_type, &enums::futopt_market_type, &enums::futopt_price_type, &enums::call_put})
       register_class(module, e->cell);
   });
 }

@@ -26,17 +26,21 @@ Result<DecodedPush> decode_as(const nlohmann::json& body) {
 
 constexpr PushDecoder kOrderReport = decode_as<models::stock::OrderResult, models::stock::order_result_from_value>;
 constexpr PushDecoder kFill = decode_as<models::stock::FilledData, models::stock::filled_from_value>;
+constexpr PushDecoder kFutoptOrderReport =
+    decode_as<models::futopt::FutOptOrderResult, models::futopt::deserialize_futopt_order_result>;
+constexpr PushDecoder kFutoptFill =
+    decode_as<models::futopt::FutOptFilledData, models::futopt::futopt_filled_from_value>;
 
-// Indexed by PushKind. The futures/options kinds get their decoders with their record classes.
+// Indexed by PushKind.
 constexpr std::array<PushRoute, kPushKindCount> kRoutes = {{
     {PushKind::OnOrder, "OnOrder", "[notify] body=", "send order response error", kOrderReport},
     {PushKind::OnOrderChanged, "OnOrderChanged", "[notify order_change] body=", "send order response error",
      kOrderReport},
     {PushKind::OnFilled, "OnFilled", "[notify filled] body=", "send filled response error", kFill},
-    {PushKind::OnFutoptOrder, "OnFutoptOrder", "[notify] body=", "send order response error", nullptr},
+    {PushKind::OnFutoptOrder, "OnFutoptOrder", "[notify] body=", "send order response error", kFutoptOrderReport},
     {PushKind::OnOrderFutoptChanged, "OnOrderFutoptChanged", "[notify order_change] body=", "send order response error",
-     nullptr},
-    {PushKind::OnFutoptFilled, "OnFutoptFilled", "[notify filled] body=", "send filled response error", nullptr},
+     kFutoptOrderReport},
+    {PushKind::OnFutoptFilled, "OnFutoptFilled", "[notify filled] body=", "send filled response error", kFutoptFill},
 }};
 
 constexpr bool routes_in_kind_order() {

@@ -12,6 +12,8 @@
 
 #include "util/error.hpp"
 #include "vorel/events/callback_message.hpp"
+#include "vorel/models/futopt/filled.hpp"
+#include "vorel/models/futopt/order_result.hpp"
 #include "vorel/models/stock/filled.hpp"
 #include "vorel/models/stock/order_result.hpp"
 
@@ -21,7 +23,8 @@ namespace vorel {
 // stabilisation notice when "ttck" is "9090"; nothing otherwise.
 std::optional<std::string> push_message(const nlohmann::json& body);
 
-using PushRecord = std::variant<models::stock::OrderResult, models::stock::FilledData>;
+using PushRecord = std::variant<models::stock::OrderResult, models::stock::FilledData,
+                                models::futopt::FutOptOrderResult, models::futopt::FutOptFilledData>;
 
 struct DecodedPush {
   std::optional<std::string> message;

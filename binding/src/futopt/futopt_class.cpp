@@ -1,0 +1,111 @@
+#include "futopt/futopt_class.hpp"
+
+#include "py_model/account.hpp"
+#include "py_model/core_enums.hpp"
+#include "py_model/custom_return_type.hpp"
+#include "py_model/futopt_order_results.hpp"
+#include "py_model/futopt_orders.hpp"
+#include "py_runtime/method_adapter.hpp"
+#include "vorel/vorel_sdk/futopt/margin_and_symbols.hpp"
+#include "vorel/vorel_sdk/futopt/order.hpp"
+
+namespace vorel::py {
+
+template <>
+struct Receiver<FutoptHandle> {
+  static std::shared_ptr<SdkCore> core(PyObject* self) { return core_of<FutoptHandle>(self); }
+};
+
+namespace {
+
+namespace mf = vorel::models::futopt;
+
+// The request makers work without a session; their failure is a ValueError.
+Result<mf::FutOptModifyPrice> make_modify_price_obj(mf::FutOptOrderResult order, std::optional<std::string> price,
+                                                    std::optional<FutOptPriceType> price_type) {
+  return futopt::to_modify_price(order, std::move(price), price_type);
+}
+Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std::int64_t lot) {
+  return futopt::to_modify_lot(order, lot);
+}
+
+#define ACCOUNT_ARG "    account ( Account ) : Ordering account\n"
+#define UNBLOCK_ARG "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
+#define ORDER_RESULT_EXAMPLE                                                                                   \
+  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: FutOptOrderResult {\n"              \
+  "    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n    branch_no: \"6460\",\n" \
+  "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}\n}"
+
+template <auto Fn, Returns Style = Returns::Custom>
+MethodRow futopt_method(const char* name, std::vector<std::string> params, std::string doc) {
+  return method<FutoptHandle, Fn, Style>("Futopt", name, std::move(params), std::move(doc));
+}
+
+std::vector<MethodRow> futopt_methods() {
+  return {
+      futopt_method<futopt::place_order>(
+          "place_order", {"account", "py_order", "unblock"},
+          "Send in a new futures/options order\n\nArgs:\n" ACCOUNT_ARG
+          "    py_order ( FutOptOrder ) : The order to send\n" UNBLOCK_ARG
+          "Return:\n    A FutOptOrderResult object of the new order\n\n" ORDER_RESULT_EXAMPLE),
+      futopt_method<futopt::cancel_order>(
+          "cancel_order", {"account", "order_res", "unblock"},
+          "Cancel an active futures/options order\n\nArgs:\n" ACCOUNT_ARG
+          "    order_res ( FutOptOrderResult ) : The order to cancel\n" UNBLOCK_ARG
+          "Return:\n    A FutOptOrderResult object of the cancelled order\n\n" ORDER_RESULT_EXAMPLE),
+      futopt_method<make_modify_price_obj, Returns::ValueOrRaise>(
+          "make_modify_price_obj", {"order", "price", "price_type"},
+          "Set price change for order\n\nArgs:\n    order ( FutOptOrderResult ) : The order to change\n"
+          "    price ( string ) : Optional, the new price\n"
+          "    price_type ( FutOptPriceType ) : Optional, the new price type\n\n"
+          "Return:\n    A FutOptModifyPrice object for modify_price()\n\n"
+          "For example :\nchange = sdk.futopt.make_modify_price_obj(order_res, \"20000\")\n"
+          "sdk.futopt.modify_price(account, change)"),
+      futopt_method<make_modify_lot_obj, Returns::ValueOrRaise>(
+          "make_modify_lot_obj", {"order", "lot"},
+          "Set lot change for order\n\nArgs:\n    order ( FutOptOrderResult ) : The order to change\n"
+          "    lot ( int ) : The new number of lots\n\n"
+          "Return:\n    A FutOptModifyLot object for modify_lot()\n\n"
+          "For example :\nchange = sdk.futopt.make_modify_lot_obj(order_res, 1)\n"
+          "sdk.futopt.modify_lot(account, change)"),
+      futopt_method<futopt::modify_price>(
+          "modify_price", {"account", "order_res", "unblock"},
+          "Modify order price\n\nArgs:\n" ACCOUNT_ARG
+          "    order_res ( FutOptModifyPrice ) : The change, made by make_modify_price_obj()\n" UNBLOCK_ARG
+          "Return:\n    A FutOptOrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+      futopt_method<futopt::modify_lot>(
+          "modify_lot", {"account", "order_res", "unblock"},
+          "Modify order lot\n\nArgs:\n" ACCOUNT_ARG
+          "    order_res ( FutOptModifyLot ) : The change, made by make_modify_lot_obj()\n" UNBLOCK_ARG
+          "Return:\n    A FutOptOrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+      futopt_method<futopt::query_estimate_margin>(
+          "query_estimate_margin", {"account", "order"},
+          "Query the margin an order would need\n\nArgs:\n" ACCOUNT_ARG
+          "    order ( FutOptOrder ) : The order, as it would be placed\n\n"
+          "Return:\n    An EstimateMargin object\n\n"
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: EstimateMargin {\n"
+          "    date: \"2024/03/25\",\n    currency: \"TWD\",\n    estimate_margin: 179000.0,\n}\n}"),
+      futopt_method<futopt::convert_symbol, Returns::ValueOrRaise>(
+          "convert_symbol", {"stock_symbol", "expiry_date", "strike_price", "call_put"},
+          "Convert an account record's symbol into the order symbol\n\nArgs:\n"
+          "    stock_symbol ( string ) : The symbol of an accounting result\n"
+          "    expiry_date ( string ) : The expiry month, as `202403`\n"
+          "    strike_price ( float ) : Optional, the strike price (options only)\n"
+          "    call_put ( CallPut ) : Optional, call or put (options only)\n\n"
+          "Return:\n    The order symbol as a string\n\n"
+          "For example :\nsdk.futopt.convert_symbol(\"TXO\", \"202403\", 20000, CallPut.Call)  # \"TXO20000C4\""),
+  };
+}
+
+}  // namespace
+
+Ref futopt_create_object(std::shared_ptr<SdkCore> core) {
+  static bool installed = false;
+  if (!installed) {
+    install_methods(record_type<FutoptHandle>(), futopt_methods());
+    installed = true;
+  }
+  return create_object(FutoptHandle{{std::move(core)}});
+}
+
+}  // namespace vorel::py
