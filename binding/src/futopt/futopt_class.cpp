@@ -53,8 +53,8 @@ Placed single_condition(SdkCore& core, Account account, std::string start_date, 
                                          stop_sign, std::move(order), Conditions{std::move(condition)},
                                          std::move(child_info));
 }
-Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                       StopSign stop_sign, Conditions conditions, mc::FutOptConditionOrder order,
+Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
+                       Conditions conditions, mc::FutOptConditionOrder order,
                        std::optional<mc::FutOptTPSLWrapper> child_info) {
   return ct::place_futopt_contract_order(core, std::move(account), std::move(start_date), std::move(end_date),
                                          stop_sign, std::move(order), std::move(conditions), std::move(child_info));
@@ -76,13 +76,14 @@ Details get_condition_order(SdkCore& core, Account account, MarketChoice market_
                             std::optional<ConditionStatus> condition_status) {
   return ct::query_condition_order(core, std::move(account), market_or_future(market_type), condition_status);
 }
-Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std::string guid, MarketChoice market_type) {
+Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std::string guid,
+                                            MarketChoice market_type) {
   return ct::cancel_condition_order(core, std::move(account), std::move(guid), market_or_future(market_type));
 }
 Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
                     mc::FutOptTrailOrder trail_order) {
-  return ct::futopt_trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date),
-                                       stop_sign, std::move(trail_order));
+  return ct::futopt_trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                       std::move(trail_order));
 }
 Details get_trail_order(SdkCore& core, Account account, MarketChoice market_type) {
   return ct::query_trail_order(core, std::move(account), market_or_future(market_type));
@@ -161,15 +162,17 @@ std::vector<MethodRow> futopt_methods() {
           "    call_put ( CallPut ) : Optional, call or put (options only)\n\n"
           "Return:\n    The order symbol as a string\n\n"
           "For example :\nsdk.futopt.convert_symbol(\"TXO\", \"202403\", 20000, CallPut.Call)  # \"TXO20000C4\""),
-      futopt_method<single_condition>("single_condition", {"account", "start_date", "end_date", "stop_sign",
-                                                            "condition", "order", "child_info"}, ""),
-      futopt_method<multi_condition>("multi_condition", {"account", "start_date", "end_date", "stop_sign",
-                                                          "conditions", "order", "child_info"}, ""),
-      futopt_method<time_slice_order>("time_slice_order", {"account", "start_date", "end_date", "stop_sign",
-                                                            "split_description", "order"}, ""),
+      futopt_method<single_condition>(
+          "single_condition", {"account", "start_date", "end_date", "stop_sign", "condition", "order", "child_info"},
+          ""),
+      futopt_method<multi_condition>(
+          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"},
+          ""),
+      futopt_method<time_slice_order>(
+          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}, ""),
       futopt_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no", "market_type"}, ""),
-      futopt_method<get_condition_history>(
-          "get_condition_history", {"account", "start_date", "end_date", "market_type", "history_type"}, ""),
+      futopt_method<get_condition_history>("get_condition_history",
+                                           {"account", "start_date", "end_date", "market_type", "history_type"}, ""),
       futopt_method<get_condition_order>("get_condition_order", {"account", "market_type", "condition_status"}, ""),
       futopt_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid", "market_type"}, ""),
       futopt_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"},

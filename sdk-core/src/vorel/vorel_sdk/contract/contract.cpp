@@ -84,7 +84,8 @@ ConditionRequest placement_request(const mc::ConditionOrder&, std::string webapi
   return stock_request(std::move(webapi), body);
 }
 ConditionRequest placement_request(const mc::FutOptConditionOrder& order, std::string webapi, const json& body) {
-  return ConditionRequest{futopt_domain_common(), std::move(webapi), body_text(body), lino_of_market(order.market_type)};
+  return ConditionRequest{futopt_domain_common(), std::move(webapi), body_text(body),
+                          lino_of_market(order.market_type)};
 }
 
 Status wrapper_check(const mc::TPSLWrapper& w) { return contract_status(mc::check_tpsl_wrapper(w)); }
@@ -92,8 +93,7 @@ Status wrapper_check(const mc::FutOptTPSLWrapper& w) { return contract_status(mc
 
 Result<mc::ContractOrder> tpsl_child(const std::string& start, const std::string& end,
                                      const mc::FutOptConditionOrder& order, const models::PersonalInfo& person,
-                                     const Account& account, const mc::FutOptTPSLWrapper& w,
-                                     std::string_view kind_no) {
+                                     const Account& account, const mc::FutOptTPSLWrapper& w, std::string_view kind_no) {
   auto prepared = mc::prepare_futopt_tpsl_child(w);
   if (!prepared) return std::move(prepared).error();
   return mc::build_futopt_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
@@ -178,7 +178,8 @@ Result<mc::ConditionOrderResult> time_slice_placement(SdkCore& core, const Accou
     if (!person) return std::move(person).error();
     auto record = time_slice_record(*start, *end, stop_sign, *wire, order, *person, account);
     if (!record) return std::move(record).error();
-    json body = {{"pso", {{"Description", mc::split_description_json(*wire)}, {"po", mc::contract_order_json(*record)}}}};
+    json body = {
+        {"pso", {{"Description", mc::split_description_json(*wire)}, {"po", mc::contract_order_json(*record)}}}};
     return placement_request(order, "SplitSmartOrder", body);
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[condition_single]: ", prepare));
@@ -265,9 +266,9 @@ Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account a
   return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }
 
-Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account,
-                                                               std::string start_date, std::string end_date,
-                                                               StopSign stop_sign, mc::FutOptConditionOrder order,
+Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
+                                                               std::string end_date, StopSign stop_sign,
+                                                               mc::FutOptConditionOrder order,
                                                                mc::SplitDescription split) {
   return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }

@@ -1,6 +1,6 @@
 // Condition orders: placements (plain, with stop exits, time-sliced, day-trade; plain and time-sliced
-// for futures/options too), the cancel and the look-ups. Each checks the account, the login and the trading permission before
-// anything is sent; the look-ups and the cancel take the futures/options market too (absent: stock).
+// for futures/options too), the cancel and the look-ups. Each checks the account, the login and the trading permission
+// before anything is sent; the look-ups and the cancel take the futures/options market too (absent: stock).
 #pragma once
 
 #include <optional>
@@ -47,9 +47,9 @@ Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account a
                                                         std::string end_date, StopSign stop_sign,
                                                         mc::ConditionOrder order, mc::SplitDescription split);
 
-Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account,
-                                                               std::string start_date, std::string end_date,
-                                                               StopSign stop_sign, mc::FutOptConditionOrder order,
+Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
+                                                               std::string end_date, StopSign stop_sign,
+                                                               mc::FutOptConditionOrder order,
                                                                mc::SplitDescription split);
 
 Result<mc::ConditionOrderResult> condition_daytrade(SdkCore& core, Account account, StopSign stop_sign,

@@ -49,8 +49,8 @@ Result<mc::ConditionOrderResult> trail_placement(SdkCore& core, const Account& a
     const Market market = market_of(order);
     if (Status st = core.check_logged_in(); !st) return std::move(st).error();
     if (Status st = check_session_account(core, account, market); !st) return std::move(st).error();
-    if (Status st = core.check_permission(market == Market::Stock ? Permission::StockTrading
-                                                                  : Permission::FutoptTrading);
+    if (Status st =
+            core.check_permission(market == Market::Stock ? Permission::StockTrading : Permission::FutoptTrading);
         !st)
       return std::move(st).error();
     if (Status st = mc::check(order); !st) return std::move(st).error();
@@ -62,8 +62,7 @@ Result<mc::ConditionOrderResult> trail_placement(SdkCore& core, const Account& a
     if (!person) return std::move(person).error();
     auto record = trail_record(*start, *end, stop_sign, order, *person, account);
     if (!record) return std::move(record).error();
-    return ConditionRequest{header_of(order), "Subscribe", body_text(mc::contract_order_json(*record)),
-                            std::nullopt};
+    return ConditionRequest{header_of(order), "Subscribe", body_text(mc::contract_order_json(*record)), std::nullopt};
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[trail_profit_order]: ", prepare));
 }

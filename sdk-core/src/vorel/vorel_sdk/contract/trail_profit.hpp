@@ -1,4 +1,5 @@
-// Trailing-profit orders of a stock or futures/options account: the placement and the two look-ups (open orders, history).
+// Trailing-profit orders of a stock or futures/options account: the placement and the two look-ups (open orders,
+// history).
 #pragma once
 
 #include <string>
