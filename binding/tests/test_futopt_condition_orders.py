@@ -37,8 +37,8 @@ def split():
     return m.SplitDescription(E.TimeSliceOrderType.Type1, 30, 1, "090000", 5)
 
 
-def trail(lot=1):
-    return m.FutOptTrailOrder("TXFA4", "20000", E.Direction.Up, 5, E.BSAction.Sell, lot,
+def trail(lot=1, price="20000"):
+    return m.FutOptTrailOrder("TXFA4", price, E.Direction.Up, 5, E.BSAction.Sell, lot,
                               E.FutOptConditionPriceType.MatchedPrice, 0, E.TimeInForce.ROD,
                               E.FutOptConditionOrderType.New)
 
@@ -226,6 +226,10 @@ def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
     night_time = m.Condition(E.TradingType.Scheduled, "TIME", E.TriggerContent.Time, "090000",
                              E.Operator.GreaterThanOrEqual)
     refusals = [
+        (lambda: f.time_slice_order(a, "2024-05-01", day(1), E.StopSign.Full, split(), order(lot=0)),
+         "Quantity must >= 1, input is 0"),
+        (lambda: f.trail_profit(a, "2024-05-01", day(1), E.StopSign.Full, trail(price="20,000")),
+         "Price should be numbers with up to 2 decimal places, input is 20,000"),
         (lambda: f.single_condition(a, day(), day(91), E.StopSign.Full, cond(), order()),
          "Conditional orders only support 90-day validity period."),
         (lambda: f.trail_profit(a, day(), day(-1), E.StopSign.Full, trail()),
