@@ -1,7 +1,8 @@
 """Condition-order service of the fake gateway: placements and the cancel arrive signed through the set
 call, look-ups through the get call (which shares its function with the order query, told apart by its
 interface code). The desk checks every set request's signature, numbers the condition orders it accepts
-and lists them back from what the placements carried."""
+and lists them back from what the placements carried: a listing shows the orders placed under the same
+domain and night line as the listing's request."""
 from __future__ import annotations
 
 import itertools
@@ -63,6 +64,7 @@ class ConditionDesk:
         self.signatures: list[bool] = []
         self.requests: list[tuple[str, Any]] = []
         self.orders: dict[str, dict] = {}
+        self.books: dict[str, tuple[str, Optional[str]]] = {}
         self._guids = itertools.count(1)
         self._lock = threading.Lock()
 
@@ -72,6 +74,11 @@ class ConditionDesk:
         gateway.on(CONDITION_SET, self.set_call)
         gateway.on(CONDITION_GET, self.get_call)
         return self
+
+    @staticmethod
+    def _book(call: Call) -> tuple[str, Optional[str]]:
+        """The domain ("1" stock, "2" futures/options) and night line a request belongs to."""
+        return call.body.get("domn", ""), call.body.get("lino")
 
     def _take(self, call: Call) -> tuple[str, Any]:
         webapi = call.body.get("webapi", "")
@@ -94,6 +101,7 @@ class ConditionDesk:
                 guid = f"c{next(self._guids):04d}"
                 self.orders[guid] = detail_row(guid, content.get("acno", ""), content.get("ticketID", ""),
                                                stDate=parent.get("stDate", ""))
+                self.books[guid] = self._book(call)
             return placed(guid)
         if webapi == "CancelSubScribe" and isinstance(body, dict):
             with self._lock:
@@ -106,8 +114,9 @@ class ConditionDesk:
         if call.intf != INTF:
             return self.order_query(call)
         webapi, body = self._take(call)
+        book = self._book(call)
         with self._lock:
-            rows = list(self.orders.values())
+            rows = [r for guid, r in self.orders.items() if self.books[guid] == book]
         if webapi in ("QByGuid", "QByGuidDT") and isinstance(body, dict):
             rows = [r for r in rows if r["guid"] == body.get("guid")]
         return details(rows)

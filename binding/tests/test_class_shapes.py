@@ -47,7 +47,7 @@ def test_enumerations_have_no_doc_and_no_signature():
     assert m.BSAction.__text_signature__ is None
 
 
-# Constructors not built yet raise the same TypeError as classes that never get one.
+# Enumerations and returned classes have no constructor.
 CONSTRUCTIBLE = {"CoreSDK", "Order"} | set(SIGNATURES)
 
 

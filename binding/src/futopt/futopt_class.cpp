@@ -1,12 +1,16 @@
 #include "futopt/futopt_class.hpp"
 
 #include "py_model/account.hpp"
+#include "py_model/condition_classes.hpp"
+#include "py_model/condition_enums.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_model/futopt_order_results.hpp"
 #include "py_model/futopt_orders.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_runtime/method_adapter.hpp"
+#include "vorel/vorel_sdk/contract/contract.hpp"
+#include "vorel/vorel_sdk/contract/trail_profit.hpp"
 #include "vorel/vorel_sdk/futopt/futopt_batch.hpp"
 #include "vorel/vorel_sdk/futopt/futopt_result.hpp"
 #include "vorel/vorel_sdk/futopt/margin_and_symbols.hpp"
@@ -30,6 +34,70 @@ Result<mf::FutOptModifyPrice> make_modify_price_obj(mf::FutOptOrderResult order,
 }
 Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std::int64_t lot) {
   return futopt::to_modify_lot(order, lot);
+}
+
+// The condition-order methods in their Python parameter order; a look-up or cancel without a market is
+// one of the day-session futures.
+namespace ct = vorel::contract;
+namespace mc = vorel::models::condition;
+using Conditions = std::vector<mc::Condition>;
+using Placed = Result<mc::ConditionOrderResult>;
+using Details = Result<ct::Details>;
+using MarketChoice = std::optional<FutOptConditionMarketType>;
+
+FutOptConditionMarketType market_or_future(MarketChoice market) {
+  return market.value_or(FutOptConditionMarketType::Future);
+}
+
+Placed single_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                        StopSign stop_sign, mc::Condition condition, mc::FutOptConditionOrder order,
+                        std::optional<mc::FutOptTPSLWrapper> child_info) {
+  return ct::place_futopt_contract_order(core, std::move(account), std::move(start_date), std::move(end_date),
+                                         stop_sign, std::move(order), Conditions{std::move(condition)},
+                                         std::move(child_info));
+}
+Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
+                       Conditions conditions, mc::FutOptConditionOrder order,
+                       std::optional<mc::FutOptTPSLWrapper> child_info) {
+  return ct::place_futopt_contract_order(core, std::move(account), std::move(start_date), std::move(end_date),
+                                         stop_sign, std::move(order), std::move(conditions), std::move(child_info));
+}
+Placed time_slice_order(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                        StopSign stop_sign, mc::SplitDescription split_description, mc::FutOptConditionOrder order) {
+  return ct::place_futopt_time_slice_order(core, std::move(account), std::move(start_date), std::move(end_date),
+                                           stop_sign, std::move(order), std::move(split_description));
+}
+Details get_time_slice_order(SdkCore& core, Account account, std::string batch_no, MarketChoice market_type) {
+  return ct::query_time_slice_order(core, std::move(account), std::move(batch_no), market_or_future(market_type));
+}
+Details get_condition_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                              MarketChoice market_type, std::optional<HistoryStatus> history_type) {
+  return ct::query_condition_history_all(core, std::move(account), std::move(start_date), std::move(end_date),
+                                         market_or_future(market_type), history_type);
+}
+Details get_condition_order(SdkCore& core, Account account, MarketChoice market_type,
+                            std::optional<ConditionStatus> condition_status) {
+  return ct::query_condition_order(core, std::move(account), market_or_future(market_type), condition_status);
+}
+Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std::string guid,
+                                            MarketChoice market_type) {
+  return ct::cancel_condition_order(core, std::move(account), std::move(guid), market_or_future(market_type));
+}
+Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
+                    mc::FutOptTrailOrder trail_order) {
+  return ct::futopt_trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
+                                       std::move(trail_order));
+}
+Details get_trail_order(SdkCore& core, Account account, MarketChoice market_type) {
+  return ct::query_trail_order(core, std::move(account), market_or_future(market_type));
+}
+Details get_trail_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                          MarketChoice market_type) {
+  return ct::query_trail_order_history(core, std::move(account), std::move(start_date), std::move(end_date),
+                                       market_or_future(market_type));
+}
+Details get_condition_order_by_id(SdkCore& core, Account account, std::string guid, MarketChoice market_type) {
+  return ct::query_by_guid(core, std::move(account), std::move(guid), market_or_future(market_type));
 }
 
 #define ACCOUNT_ARG "    account ( Account ) : Ordering account\n"
@@ -155,6 +223,24 @@ std::vector<MethodRow> futopt_methods() {
           "    call_put ( CallPut ) : Optional, call or put (options only)\n\n"
           "Return:\n    The order symbol as a string\n\n"
           "For example :\nsdk.futopt.convert_symbol(\"TXO\", \"202403\", 20000, CallPut.Call)  # \"TXO20000C4\""),
+      futopt_method<single_condition>(
+          "single_condition", {"account", "start_date", "end_date", "stop_sign", "condition", "order", "child_info"},
+          ""),
+      futopt_method<multi_condition>(
+          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"},
+          ""),
+      futopt_method<time_slice_order>(
+          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}, ""),
+      futopt_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no", "market_type"}, ""),
+      futopt_method<get_condition_history>("get_condition_history",
+                                           {"account", "start_date", "end_date", "market_type", "history_type"}, ""),
+      futopt_method<get_condition_order>("get_condition_order", {"account", "market_type", "condition_status"}, ""),
+      futopt_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid", "market_type"}, ""),
+      futopt_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"},
+                                  ""),
+      futopt_method<get_trail_order>("get_trail_order", {"account", "market_type"}, ""),
+      futopt_method<get_trail_history>("get_trail_history", {"account", "start_date", "end_date", "market_type"}, ""),
+      futopt_method<get_condition_order_by_id>("get_condition_order_by_id", {"account", "guid", "market_type"}, ""),
   };
 }
 

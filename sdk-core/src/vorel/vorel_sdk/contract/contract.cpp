@@ -16,13 +16,17 @@ constexpr std::string_view kConditionWindowName = "Conditional orders";
 constexpr std::uint64_t kTimeSliceWindow = 180;
 constexpr std::string_view kTimeSliceWindowName = "Time Slice Order condition orders";
 
-// A stock placement's session checks, after the order's own account-kind check: logged in, an
-// account of this login, the stock trading permission.
-Status stock_placement_checks(const SdkCore& core, const Account& account, Status kind) {
+// A placement's session checks, after the order's own account-kind check: logged in, an account of
+// this login in the order's domain, that domain's trading permission.
+Status placement_checks(const SdkCore& core, const Account& account, Status kind, Market market) {
   if (!kind) return kind;
   if (Status st = core.check_logged_in(); !st) return st;
-  if (Status st = check_session_account(core, account, Market::Stock); !st) return st;
-  return core.check_permission(Permission::StockTrading);
+  if (Status st = check_session_account(core, account, market); !st) return st;
+  return core.check_permission(market == Market::Stock ? Permission::StockTrading : Permission::FutoptTrading);
+}
+
+Status stock_placement_checks(const SdkCore& core, const Account& account, Status kind) {
+  return placement_checks(core, account, std::move(kind), Market::Stock);
 }
 
 Status contract_status(std::optional<ContractError> e) {
@@ -66,8 +70,119 @@ Result<mc::ContractOrder> tpsl_child(const std::string& start, const std::string
   return mc::build_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
 }
 
-std::string_view child_kind_no(const mc::ConditionOrder& order, const std::vector<mc::Condition>& conditions) {
+template <class Order>
+std::string_view child_kind_no(const Order& order, const std::vector<mc::Condition>& conditions) {
   return conditions.size() == 1 ? mc::single_order_kind_no(order, conditions.front()) : mc::multi_order_kind_no(order);
+}
+
+// What a placement does differently for a stock and a futures/options order.
+Market market_of(const mc::ConditionOrder&) { return Market::Stock; }
+Market market_of(const mc::FutOptConditionOrder&) { return Market::FutOpt; }
+
+// Stock requests have no market; a futures/options order's market gives the night lines.
+ConditionRequest placement_request(const mc::ConditionOrder&, std::string webapi, const json& body) {
+  return stock_request(std::move(webapi), body);
+}
+ConditionRequest placement_request(const mc::FutOptConditionOrder& order, std::string webapi, const json& body) {
+  return ConditionRequest{futopt_domain_common(), std::move(webapi), body_text(body),
+                          lino_of_market(order.market_type)};
+}
+
+Status wrapper_check(const mc::TPSLWrapper& w) { return contract_status(mc::check_tpsl_wrapper(w)); }
+Status wrapper_check(const mc::FutOptTPSLWrapper& w) { return contract_status(mc::check_futopt_tpsl_wrapper(w)); }
+
+Result<mc::ContractOrder> tpsl_child(const std::string& start, const std::string& end,
+                                     const mc::FutOptConditionOrder& order, const models::PersonalInfo& person,
+                                     const Account& account, const mc::FutOptTPSLWrapper& w, std::string_view kind_no) {
+  auto prepared = mc::prepare_futopt_tpsl_child(w);
+  if (!prepared) return std::move(prepared).error();
+  return mc::build_futopt_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
+}
+
+Result<mc::ContractOrder> parent_order(const std::string& start, const std::string& end, StopSign stop_sign,
+                                       const std::vector<mc::Condition>& conditions, const mc::ConditionOrder& order,
+                                       const models::PersonalInfo& person, const Account& account) {
+  return mc::build_condition_order(start, end, stop_sign, conditions, order, person, account);
+}
+Result<mc::ContractOrder> parent_order(const std::string& start, const std::string& end, StopSign stop_sign,
+                                       const std::vector<mc::Condition>& conditions,
+                                       const mc::FutOptConditionOrder& order, const models::PersonalInfo& person,
+                                       const Account& account) {
+  return mc::build_futopt_condition_order(start, end, stop_sign, conditions, order, person, account);
+}
+
+Result<mc::SplitDescription> split_wire(const mc::ConditionOrder& order, const mc::SplitDescription& split) {
+  return mc::split_description_wire(order, split);
+}
+Result<mc::SplitDescription> split_wire(const mc::FutOptConditionOrder& order, const mc::SplitDescription& split) {
+  return mc::futopt_split_description_wire(order, split);
+}
+
+Result<mc::ContractOrder> time_slice_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                            const mc::SplitDescription& wire, const mc::ConditionOrder& order,
+                                            const models::PersonalInfo& person, const Account& account) {
+  return mc::build_time_slice_order(start, end, stop_sign, wire, order, person, account);
+}
+Result<mc::ContractOrder> time_slice_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                            const mc::SplitDescription& wire, const mc::FutOptConditionOrder& order,
+                                            const models::PersonalInfo& person, const Account& account) {
+  return mc::build_futopt_time_slice_order(start, end, stop_sign, wire, order, person, account);
+}
+
+template <class Order, class Wrapper>
+Result<mc::ConditionOrderResult> contract_placement(SdkCore& core, const Account& account,
+                                                    const std::string& start_date, const std::string& end_date,
+                                                    StopSign stop_sign, const Order& order,
+                                                    const std::vector<mc::Condition>& conditions,
+                                                    const std::optional<Wrapper>& child_info) {
+  auto prepare = [&]() -> Result<ConditionRequest> {
+    if (Status st = placement_checks(core, account, mc::check_account_type(order, account), market_of(order)); !st)
+      return std::move(st).error();
+    if (Status st = mc::check(order); !st) return std::move(st).error();
+    if (child_info)
+      if (Status st = wrapper_check(*child_info); !st) return std::move(st).error();
+    auto start = normalize_slash_date(start_date);
+    if (!start) return std::move(start).error();
+    auto end = check_date_window(end_date, kConditionWindow, kConditionWindowName);
+    if (!end) return std::move(end).error();
+    auto person = session_person(core);
+    if (!person) return std::move(person).error();
+    auto parent = parent_order(*start, *end, stop_sign, conditions, order, *person, account);
+    if (!parent) return std::move(parent).error();
+    if (!child_info) return placement_request(order, "Subscribe", mc::contract_order_json(*parent));
+    auto child = tpsl_child(*start, *end, order, *person, account, *child_info, child_kind_no(order, conditions));
+    if (!child) return std::move(child).error();
+    json body = {{"sO_C", mc::contract_order_json(*child)}, {"sO_P", mc::contract_order_json(*parent)}};
+    return placement_request(order, "Subscribe2", body);
+  };
+  return read_placement(condition_call(core, ConditionCall::Set, "[place_contract_order]: ", prepare));
+}
+
+template <class Order>
+Result<mc::ConditionOrderResult> time_slice_placement(SdkCore& core, const Account& account,
+                                                      const std::string& start_date, const std::string& end_date,
+                                                      StopSign stop_sign, const Order& order,
+                                                      const mc::SplitDescription& split) {
+  auto prepare = [&]() -> Result<ConditionRequest> {
+    if (Status st = placement_checks(core, account, mc::check_account_type(order, account), market_of(order)); !st)
+      return std::move(st).error();
+    if (Status st = mc::check(order); !st) return std::move(st).error();
+    if (auto fault = mc::check_split_description(split)) return SdkError::wrap(std::move(*fault));
+    auto wire = split_wire(order, split);
+    if (!wire) return std::move(wire).error();
+    auto start = normalize_slash_date(start_date);
+    if (!start) return std::move(start).error();
+    auto end = check_date_window(end_date, kTimeSliceWindow, kTimeSliceWindowName);
+    if (!end) return std::move(end).error();
+    auto person = session_person(core);
+    if (!person) return std::move(person).error();
+    auto record = time_slice_record(*start, *end, stop_sign, *wire, order, *person, account);
+    if (!record) return std::move(record).error();
+    json body = {
+        {"pso", {{"Description", mc::split_description_json(*wire)}, {"po", mc::contract_order_json(*record)}}}};
+    return placement_request(order, "SplitSmartOrder", body);
+  };
+  return read_placement(condition_call(core, ConditionCall::Set, "[condition_single]: ", prepare));
 }
 
 }  // namespace
@@ -90,27 +205,15 @@ Result<mc::ConditionOrderResult> place_contract_order(SdkCore& core, Account acc
                                                       std::string end_date, StopSign stop_sign,
                                                       mc::ConditionOrder order, std::vector<mc::Condition> conditions,
                                                       std::optional<mc::TPSLWrapper> child_info) {
-  auto prepare = [&]() -> Result<ConditionRequest> {
-    if (Status st = stock_placement_checks(core, account, mc::check_account_type(order, account)); !st)
-      return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
-    if (child_info)
-      if (Status st = contract_status(mc::check_tpsl_wrapper(*child_info)); !st) return std::move(st).error();
-    auto start = normalize_slash_date(start_date);
-    if (!start) return std::move(start).error();
-    auto end = check_date_window(end_date, kConditionWindow, kConditionWindowName);
-    if (!end) return std::move(end).error();
-    auto person = session_person(core);
-    if (!person) return std::move(person).error();
-    auto parent = mc::build_condition_order(*start, *end, stop_sign, conditions, order, *person, account);
-    if (!parent) return std::move(parent).error();
-    if (!child_info) return stock_request("Subscribe", mc::contract_order_json(*parent));
-    auto child = tpsl_child(*start, *end, order, *person, account, *child_info, child_kind_no(order, conditions));
-    if (!child) return std::move(child).error();
-    json body = {{"sO_C", mc::contract_order_json(*child)}, {"sO_P", mc::contract_order_json(*parent)}};
-    return stock_request("Subscribe2", body);
-  };
-  return read_placement(condition_call(core, ConditionCall::Set, "[place_contract_order]: ", prepare));
+  return contract_placement(core, account, start_date, end_date, stop_sign, order, conditions, child_info);
+}
+
+Result<mc::ConditionOrderResult> place_futopt_contract_order(SdkCore& core, Account account, std::string start_date,
+                                                             std::string end_date, StopSign stop_sign,
+                                                             mc::FutOptConditionOrder order,
+                                                             std::vector<mc::Condition> conditions,
+                                                             std::optional<mc::FutOptTPSLWrapper> child_info) {
+  return contract_placement(core, account, start_date, end_date, stop_sign, order, conditions, child_info);
 }
 
 Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account account, std::string start_date,
@@ -160,25 +263,14 @@ Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account acc
 Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                         std::string end_date, StopSign stop_sign,
                                                         mc::ConditionOrder order, mc::SplitDescription split) {
-  auto prepare = [&]() -> Result<ConditionRequest> {
-    if (Status st = stock_placement_checks(core, account, mc::check_account_type(order, account)); !st)
-      return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
-    if (auto fault = mc::check_split_description(split)) return SdkError::wrap(std::move(*fault));
-    auto wire = mc::split_description_wire(order, split);
-    if (!wire) return std::move(wire).error();
-    auto start = normalize_slash_date(start_date);
-    if (!start) return std::move(start).error();
-    auto end = check_date_window(end_date, kTimeSliceWindow, kTimeSliceWindowName);
-    if (!end) return std::move(end).error();
-    auto person = session_person(core);
-    if (!person) return std::move(person).error();
-    auto record = mc::build_time_slice_order(*start, *end, stop_sign, *wire, order, *person, account);
-    if (!record) return std::move(record).error();
-    json body = {{"pso", {{"Description", mc::split_description_json(*wire)}, {"po", mc::contract_order_json(*record)}}}};
-    return stock_request("SplitSmartOrder", body);
-  };
-  return read_placement(condition_call(core, ConditionCall::Set, "[condition_single]: ", prepare));
+  return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
+}
+
+Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
+                                                               std::string end_date, StopSign stop_sign,
+                                                               mc::FutOptConditionOrder order,
+                                                               mc::SplitDescription split) {
+  return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }
 
 Result<mc::ConditionOrderResult> condition_daytrade(SdkCore& core, Account account, StopSign stop_sign,

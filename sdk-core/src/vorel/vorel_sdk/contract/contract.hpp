@@ -1,6 +1,6 @@
-// Condition orders of a stock account: placements (plain, with stop exits, time-sliced, day-trade), the
-// cancel and the look-ups. Each checks the account, the login and the trading permission before
-// anything is sent; the look-ups and the cancel take the futures/options market too (absent: stock).
+// Condition orders: placements (plain, with stop exits, time-sliced, day-trade; plain and time-sliced
+// for futures/options too), the cancel and the look-ups. Each checks the account, the login and the trading permission
+// before anything is sent; the look-ups and the cancel take the futures/options market too (absent: stock).
 #pragma once
 
 #include <optional>
@@ -28,6 +28,14 @@ Result<mc::ConditionOrderResult> place_contract_order(SdkCore& core, Account acc
                                                       mc::ConditionOrder order, std::vector<mc::Condition> conditions,
                                                       std::optional<mc::TPSLWrapper> child_info);
 
+// The futures/options placements: a "futopt" account of this login, the futures/options trading
+// permission, and the order's night market in the request's line.
+Result<mc::ConditionOrderResult> place_futopt_contract_order(SdkCore& core, Account account, std::string start_date,
+                                                             std::string end_date, StopSign stop_sign,
+                                                             mc::FutOptConditionOrder order,
+                                                             std::vector<mc::Condition> conditions,
+                                                             std::optional<mc::FutOptTPSLWrapper> child_info);
+
 Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
                                                       mc::ConditionOrder order, std::vector<mc::Condition> conditions,
@@ -38,6 +46,11 @@ Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account acc
 Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                         std::string end_date, StopSign stop_sign,
                                                         mc::ConditionOrder order, mc::SplitDescription split);
+
+Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
+                                                               std::string end_date, StopSign stop_sign,
+                                                               mc::FutOptConditionOrder order,
+                                                               mc::SplitDescription split);
 
 Result<mc::ConditionOrderResult> condition_daytrade(SdkCore& core, Account account, StopSign stop_sign,
                                                     std::string end_time, std::vector<mc::Condition> conditions,

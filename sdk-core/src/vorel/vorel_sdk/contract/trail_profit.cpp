@@ -25,14 +25,34 @@ Status look_up_checks(const SdkCore& core, const Account& account, const FutOptM
   return core.check_permission(market_permission(market));
 }
 
-}  // namespace
+// What a trailing placement does differently for a stock and a futures/options order.
+Market market_of(const mc::TrailOrder&) { return Market::Stock; }
+Market market_of(const mc::FutOptTrailOrder&) { return Market::FutOpt; }
+StockCommon header_of(const mc::TrailOrder&) { return stock_domain_common(); }
+StockCommon header_of(const mc::FutOptTrailOrder&) { return futopt_domain_common(); }
+Result<mc::ContractOrder> trail_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                       const mc::TrailOrder& order, const models::PersonalInfo& person,
+                                       const Account& account) {
+  return mc::build_trail_order(start, end, stop_sign, order, person, account);
+}
+Result<mc::ContractOrder> trail_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                       const mc::FutOptTrailOrder& order, const models::PersonalInfo& person,
+                                       const Account& account) {
+  return mc::build_futopt_trail_order(start, end, stop_sign, order, person, account);
+}
 
-Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account account, std::string start_date,
-                                                    std::string end_date, StopSign stop_sign, mc::TrailOrder order) {
+// The account must be one of this login's, of the order's domain, with that domain's permission.
+template <class Order>
+Result<mc::ConditionOrderResult> trail_placement(SdkCore& core, const Account& account, const std::string& start_date,
+                                                 const std::string& end_date, StopSign stop_sign, const Order& order) {
   auto prepare = [&]() -> Result<ConditionRequest> {
+    const Market market = market_of(order);
     if (Status st = core.check_logged_in(); !st) return std::move(st).error();
-    if (Status st = check_session_account(core, account, Market::Stock); !st) return std::move(st).error();
-    if (Status st = core.check_permission(Permission::StockTrading); !st) return std::move(st).error();
+    if (Status st = check_session_account(core, account, market); !st) return std::move(st).error();
+    if (Status st =
+            core.check_permission(market == Market::Stock ? Permission::StockTrading : Permission::FutoptTrading);
+        !st)
+      return std::move(st).error();
     if (Status st = mc::check(order); !st) return std::move(st).error();
     auto start = normalize_slash_date(start_date);
     if (!start) return std::move(start).error();
@@ -40,12 +60,24 @@ Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account accou
     if (!end) return std::move(end).error();
     auto person = session_person(core);
     if (!person) return std::move(person).error();
-    auto record = mc::build_trail_order(*start, *end, stop_sign, order, *person, account);
+    auto record = trail_record(*start, *end, stop_sign, order, *person, account);
     if (!record) return std::move(record).error();
-    return ConditionRequest{stock_domain_common(), "Subscribe", body_text(mc::contract_order_json(*record)),
-                            std::nullopt};
+    return ConditionRequest{header_of(order), "Subscribe", body_text(mc::contract_order_json(*record)), std::nullopt};
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[trail_profit_order]: ", prepare));
+}
+
+}  // namespace
+
+Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account account, std::string start_date,
+                                                    std::string end_date, StopSign stop_sign, mc::TrailOrder order) {
+  return trail_placement(core, account, start_date, end_date, stop_sign, order);
+}
+
+Result<mc::ConditionOrderResult> futopt_trail_profit_order(SdkCore& core, Account account, std::string start_date,
+                                                           std::string end_date, StopSign stop_sign,
+                                                           mc::FutOptTrailOrder order) {
+  return trail_placement(core, account, start_date, end_date, stop_sign, order);
 }
 
 Result<Details> query_trail_order(SdkCore& core, Account account, FutOptMarket market) {
