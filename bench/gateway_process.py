@@ -21,9 +21,10 @@ def main() -> None:
     accounts = [gl.account_row(6460, "1234567"), gl.account_row(6460, "7654321", domn=2)]
     gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.login_body(PERSONAL_ID),
                                    second=gl.login_body(PERSONAL_ID, accounts)))
-    # Futures/options orders: TXF goes out as FITX; every order's signature is checked.
+    # Futures/options orders and batches: TXF goes out as FITX; every signature is checked.
     gateway.on(gl.FUTOPT_ITEMS, gl.SymbolLists(rows={"1": [gl.symbol_row("TXF", "FITX", 1)]}))
     gateway.on(gf.ORDER, gf.FutoptDesk(user.cert))
+    gateway.on(gf.BATCH, gf.FutoptBatchDesk(user.cert))
     # Hybrid positions: 20 spreads of two legs each.
     legs = [fa.spread_leg("TXO16300O4", 1), fa.spread_leg("TXO16400O4", 2)]
     gateway.on(fa.POSITIONS, lambda call: fa.rows_reply("OBBPOSITS", [fa.hybrid_row(legs)] * 20))
