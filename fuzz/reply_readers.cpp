@@ -6,11 +6,17 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "vorel/events/push_routes.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/auth/login_reply.hpp"
+#include "vorel/models/calendar.hpp"
+#include "vorel/models/condition/detail.hpp"
+#include "vorel/models/condition/detail_result.hpp"
+#include "vorel/models/condition/response.hpp"
 #include "vorel/models/futopt/account/close_record.hpp"
 #include "vorel/models/futopt/account/equity.hpp"
 #include "vorel/models/futopt/account/hybrid_position.hpp"
@@ -31,11 +37,9 @@
 #include "vorel/models/stock/settlement.hpp"
 #include "vorel/models/stock/stock_quote.hpp"
 #include "vorel/models/stock/unrealized.hpp"
+#include "vorel/models/ta_status.hpp"
 #include "vorel/models/utils/json_reader.hpp"
-#include "vorel/types/calendar.hpp"
-#include "vorel/types/ta_status.hpp"
 #include "vorel/vorel_sdk/stock/order_result.hpp"
-#include "vorel/vorel_sdk/stock/push_parsers.hpp"
 
 namespace {
 
@@ -104,8 +108,20 @@ void read_all(const json& v) {
     touch(stock::parse_maintenance_response(r->xpxfiast, "9809999", "6460"));
   touch(stock::parse_bank_remain_response(v));
 
-  touch(vorel::parse_order_push(v));
-  touch(vorel::parse_filled_push(v));
+  namespace condition = vorel::models::condition;
+  if (auto r = condition::read_condition_result(v)) touch(condition::unwrap_condition_result(*r));
+  touch(condition::read_cancel_result(v));
+  touch(condition::read_reply(v));
+  touch(condition::read_condition_details(v));
+  if (auto r = condition::read_condition_detail_result(v)) touch(condition::unwrap_condition_detail_result(*r));
+
+  using vorel::PushKind;
+  for (PushKind kind : {PushKind::OnOrder, PushKind::OnOrderChanged, PushKind::OnFilled, PushKind::OnFutoptOrder,
+                        PushKind::OnOrderFutoptChanged, PushKind::OnFutoptFilled}) {
+    if (auto decode = vorel::push_route(kind).decode) {
+      if (auto pushed = decode(v)) std::visit([](const auto& record) { touch(record); }, pushed->record);
+    }
+  }
 }
 
 }  // namespace
