@@ -1,6 +1,7 @@
+#include "p12/ber.hpp"
+
 #include <gtest/gtest.h>
 
-#include "p12/ber.hpp"
 #include "test_support.hpp"
 
 using namespace p12test;
@@ -52,10 +53,18 @@ TEST(BerReader, LengthForms) {
 
 TEST(BerReader, SegmentedStrings) {
   // Segments are joined, nested segments too; a segment of another type is refused.
-  EXPECT_EQ(ber::string_octets(first(hex("24800401610402626324800401640000" "0000")), ber::tag::kOctetString), bytes("abcd"));
+  EXPECT_EQ(ber::string_octets(first(hex("24800401610402626324800401640000"
+                                         "0000")),
+                               ber::tag::kOctetString),
+            bytes("abcd"));
   EXPECT_EQ(ber::string_octets(first(hex("240a04016104026263040164")), ber::tag::kOctetString), bytes("abcd"));
   EXPECT_EQ(ber::string_octets(first(hex("3e0a1e0200611e0400620063")), ber::tag::kBmpString), hex("006100620063"));
-  EXPECT_EQ(failure_of([] { ber::string_octets(first(hex("2480160161" "0000")), ber::tag::kOctetString); }), ErrorKind::Invalid);
+  EXPECT_EQ(failure_of([] {
+              ber::string_octets(first(hex("2480160161"
+                                           "0000")),
+                                 ber::tag::kOctetString);
+            }),
+            ErrorKind::Invalid);
 }
 
 TEST(BerReader, NestingCap) {

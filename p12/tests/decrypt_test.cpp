@@ -1,6 +1,7 @@
+#include "p12/decrypt.hpp"
+
 #include <gtest/gtest.h>
 
-#include "p12/decrypt.hpp"
 #include "test_support.hpp"
 
 using namespace p12test;
@@ -41,9 +42,9 @@ TEST(PasswordForms, BmpAndPbes2) {
   const Case cases[] = {
       {"", "0000"},
       {"ab", "006100620000"},
-      {"\xc3\xa9", "00e90000"},                  // é
-      {"\xe5\xaf\x86", "5bc60000"},              // 密
-      {"\xf0\x9f\x98\x80", "d83dde000000"},      // U+1F600 as a surrogate pair
+      {"\xc3\xa9", "00e90000"},              // é
+      {"\xe5\xaf\x86", "5bc60000"},          // 密
+      {"\xf0\x9f\x98\x80", "d83dde000000"},  // U+1F600 as a surrogate pair
   };
   for (const Case& c : cases) {
     const SecretBytes bmp = bmp_password(c.utf8);
@@ -52,8 +53,8 @@ TEST(PasswordForms, BmpAndPbes2) {
     ASSERT_TRUE(back);
     EXPECT_EQ(b(*back), bytes(c.utf8));
   }
-  EXPECT_FALSE(pbes2_password(view(hex("00610000ff"))));  // odd length after the terminator
-  EXPECT_FALSE(pbes2_password(view(hex("d83d0000"))));    // unpaired surrogate
+  EXPECT_FALSE(pbes2_password(view(hex("00610000ff"))));         // odd length after the terminator
+  EXPECT_FALSE(pbes2_password(view(hex("d83d0000"))));           // unpaired surrogate
   EXPECT_EQ(b(*pbes2_password(view(hex("0061")))), bytes("a"));  // no terminator to drop
 }
 
@@ -66,11 +67,11 @@ TEST(Pkcs12Kdf, AgreesWithOpenSsl) {
         for (uint64_t iterations : {1u, 2u, 1000u}) {
           for (std::size_t length : {5u, 8u, 24u, 41u}) {
             Bytes expected(length);
-            ASSERT_EQ(PKCS12_key_gen_uni(const_cast<uint8_t*>(bmp.data()), static_cast<int>(bmp.size()),
-                                         const_cast<uint8_t*>(salt.data()), static_cast<int>(salt.size()), id,
-                                         static_cast<int>(iterations), static_cast<int>(length), expected.data(),
-                                         EVP_sha1()),
-                      1);
+            ASSERT_EQ(
+                PKCS12_key_gen_uni(const_cast<uint8_t*>(bmp.data()), static_cast<int>(bmp.size()),
+                                   const_cast<uint8_t*>(salt.data()), static_cast<int>(salt.size()), id,
+                                   static_cast<int>(iterations), static_cast<int>(length), expected.data(), EVP_sha1()),
+                1);
             EXPECT_EQ(b(pkcs12_kdf(view(bmp), view(salt), iterations, id, length)), expected)
                 << "salt " << salt.size() << " password " << password.size() << " id " << int(id) << " iterations "
                 << iterations << " length " << length;
@@ -90,8 +91,9 @@ TEST(Pkcs12Kdf, ZeroIterationsApplyNoHash) {
   const Bytes plain = bytes("hello, iterations zero");
   for (bool rc2 : {true, false}) {
     const Bytes key(rc2 ? 5 : 24, 0x01), iv(8, 0x02);
-    const Cipher c{der(seq({oid(rc2 ? oids::kPbeSha1Rc2_40 : oids::kPbeSha1TripleDes), pbe_params(Bytes(8, 9), integer(0))})),
-                   cbc_encrypt(rc2 ? "RC2-CBC" : "DES-EDE3-CBC", key, iv, plain, true, rc2 ? 40 : 0)};
+    const Cipher c{
+        der(seq({oid(rc2 ? oids::kPbeSha1Rc2_40 : oids::kPbeSha1TripleDes), pbe_params(Bytes(8, 9), integer(0))})),
+        cbc_encrypt(rc2 ? "RC2-CBC" : "DES-EDE3-CBC", key, iv, plain, true, rc2 ? 40 : 0)};
     EXPECT_EQ(decrypt(c, "anything"), plain) << rc2;
   }
 }
@@ -104,13 +106,15 @@ TEST(AlgorithmIdentifierRead, Forms) {
   // Digests take no parameters or an empty NULL.
   EXPECT_TRUE(std::holds_alternative<alg::Sha1>(parse_alg(der(seq({oid(oids::kSha1)}))).form));
   EXPECT_TRUE(std::holds_alternative<alg::Sha1>(parse_alg(der(seq({oid(oids::kSha1), null()}))).form));
-  EXPECT_TRUE(std::holds_alternative<alg::HmacWithSha256>(parse_alg(der(seq({oid(oids::kHmacWithSha256), null()}))).form));
+  EXPECT_TRUE(
+      std::holds_alternative<alg::HmacWithSha256>(parse_alg(der(seq({oid(oids::kHmacWithSha256), null()}))).form));
 
   // PBES2: the PBKDF2 fields, a prf left out, and a prf that names hmacWithSHA1 (read as Other).
-  const Bytes pbes2_der = der(seq({oid(oids::kPbes2),
-                                   seq({seq({oid(oids::kPbkdf2), seq({octets(hex("0102")), integer(0x100000005ull), integer(16),
-                                                                        seq({oid(vorel::p12::Oid{1, 2, 840, 113549, 2, 7}), null()})})}),
-                                        seq({oid(oids::kAes192Cbc), octets(Bytes(16, 7))})})}));
+  const Bytes pbes2_der =
+      der(seq({oid(oids::kPbes2),
+               seq({seq({oid(oids::kPbkdf2), seq({octets(hex("0102")), integer(0x100000005ull), integer(16),
+                                                  seq({oid(vorel::p12::Oid{1, 2, 840, 113549, 2, 7}), null()})})}),
+                    seq({oid(oids::kAes192Cbc), octets(Bytes(16, 7))})})}));
   const auto pbes2 = std::get<alg::Pbes2>(parse_alg(pbes2_der).form).params;
   EXPECT_EQ(pbes2.kdf.salt, hex("0102"));
   EXPECT_EQ(pbes2.kdf.iteration_count, 0x100000005ull);
@@ -120,11 +124,13 @@ TEST(AlgorithmIdentifierRead, Forms) {
   EXPECT_EQ(pbes2.iv, Bytes(16, 7));
 
   const Bytes no_prf = der(seq({oid(oids::kPbes2), seq({seq({oid(oids::kPbkdf2), seq({octets(hex("01")), integer(1)})}),
-                                                          seq({oid(oids::kAes128Cbc), octets(Bytes(16, 0))})})}));
-  EXPECT_TRUE(std::holds_alternative<alg::PrfDefault>(std::get<alg::Pbes2>(parse_alg(no_prf).form).params.kdf.prf->form));
+                                                        seq({oid(oids::kAes128Cbc), octets(Bytes(16, 0))})})}));
+  EXPECT_TRUE(
+      std::holds_alternative<alg::PrfDefault>(std::get<alg::Pbes2>(parse_alg(no_prf).form).params.kdf.prf->form));
 
   // Unknown identifiers, including the PKCS#12 schemes that are not supported, read as Other.
-  for (const vorel::p12::Oid& o : {vorel::p12::Oid{1, 2, 840, 113549, 1, 12, 1, 5}, vorel::p12::Oid{1, 2, 840, 113549, 1, 12, 1, 4}}) {
+  for (const vorel::p12::Oid& o :
+       {vorel::p12::Oid{1, 2, 840, 113549, 1, 12, 1, 5}, vorel::p12::Oid{1, 2, 840, 113549, 1, 12, 1, 4}}) {
     const auto other = std::get<alg::Other>(parse_alg(der(seq({oid(o), pbe_params(Bytes(8, 1), integer(1))}))).form);
     EXPECT_EQ(other.oid, o);
     EXPECT_EQ(other.params, der(pbe_params(Bytes(8, 1), integer(1))));
@@ -145,20 +151,27 @@ TEST(AlgorithmIdentifierRead, Failures) {
   const Case cases[] = {
       {"SHA-1 with a non-empty NULL", der(seq({oid(oids::kSha1), prim(0x05, hex("00"))})), ErrorKind::Invalid},
       {"SHA-1 with other parameters", der(seq({oid(oids::kSha1), integer(1)})), ErrorKind::Invalid},
-      {"hmacWithSHA256 with two parameters", der(seq({oid(oids::kHmacWithSha256), null(), null()})), ErrorKind::Invalid},
-      {"scrypt", der(seq({oid(oids::kPbes2), seq({seq({oid(vorel::p12::Oid{1, 3, 6, 1, 4, 1, 11591, 4, 11}), seq({octets(hex("01"))})}),
-                                                 seq({oid(oids::kAes256Cbc), octets(Bytes(16, 0))})})})),
+      {"hmacWithSHA256 with two parameters", der(seq({oid(oids::kHmacWithSha256), null(), null()})),
        ErrorKind::Invalid},
-      {"des-ede3-cbc under PBES2", der(seq({oid(oids::kPbes2), seq({seq({oid(oids::kPbkdf2), seq({octets(hex("01")), integer(1)})}),
-                                                                    seq({oid(vorel::p12::Oid{1, 2, 840, 113549, 3, 7}), octets(Bytes(8, 0))})})})),
+      {"scrypt",
+       der(seq({oid(oids::kPbes2),
+                seq({seq({oid(vorel::p12::Oid{1, 3, 6, 1, 4, 1, 11591, 4, 11}), seq({octets(hex("01"))})}),
+                     seq({oid(oids::kAes256Cbc), octets(Bytes(16, 0))})})})),
+       ErrorKind::Invalid},
+      {"des-ede3-cbc under PBES2",
+       der(seq({oid(oids::kPbes2), seq({seq({oid(oids::kPbkdf2), seq({octets(hex("01")), integer(1)})}),
+                                        seq({oid(vorel::p12::Oid{1, 2, 840, 113549, 3, 7}), octets(Bytes(8, 0))})})})),
        ErrorKind::Invalid},
       {"otherSource salt", kdf_with(seq({seq({oid(vorel::p12::Oid{1, 2, 3})}), integer(1)})), ErrorKind::Invalid},
-      {"negative iteration count", kdf_with(seq({octets(hex("01")), integer_bytes(hex("ff"))})), ErrorKind::IntegerTooLarge},
+      {"negative iteration count", kdf_with(seq({octets(hex("01")), integer_bytes(hex("ff"))})),
+       ErrorKind::IntegerTooLarge},
       {"iteration count beyond 64 bits", kdf_with(seq({octets(hex("01")), integer_bytes(hex("010000000000000000"))})),
        ErrorKind::IntegerTooLarge},
-      {"negative key length", kdf_with(seq({octets(hex("01")), integer(1), integer_bytes(hex("80"))})), ErrorKind::IntegerTooLarge},
+      {"negative key length", kdf_with(seq({octets(hex("01")), integer(1), integer_bytes(hex("80"))})),
+       ErrorKind::IntegerTooLarge},
       {"PBE without parameters", der(seq({oid(oids::kPbeSha1TripleDes)})), ErrorKind::EndOfInput},
-      {"PBE iterations beyond 64 bits", der(seq({oid(oids::kPbeSha1TripleDes), pbe_params(hex("01"), integer_bytes(hex("00ffffffffffffffffff")))})),
+      {"PBE iterations beyond 64 bits",
+       der(seq({oid(oids::kPbeSha1TripleDes), pbe_params(hex("01"), integer_bytes(hex("00ffffffffffffffffff")))})),
        ErrorKind::IntegerTooLarge},
       {"not a SEQUENCE", der(set({oid(oids::kSha1)})), ErrorKind::Invalid},
   };
@@ -168,7 +181,8 @@ TEST(AlgorithmIdentifierRead, Failures) {
     EXPECT_EQ(a.error().kind, c.kind) << c.name << ": " << a.error().message();
   }
   // The largest 64-bit count still reads.
-  auto max = AlgorithmIdentifier::parse(view(der(seq({oid(oids::kPbeSha1TripleDes), pbe_params(hex("01"), integer(~0ull))}))));
+  auto max =
+      AlgorithmIdentifier::parse(view(der(seq({oid(oids::kPbeSha1TripleDes), pbe_params(hex("01"), integer(~0ull))}))));
   ASSERT_TRUE(max);
   EXPECT_EQ(std::get<alg::PbeSha1TripleDes>(max.value().form).params.iterations, ~0ull);
 }
@@ -208,8 +222,9 @@ TEST(DecryptContent, Pbes2IterationCountUsesItsLow32Bits) {
 
 TEST(DecryptContent, Failures) {
   auto pbes2_raw = [](Node prf, std::size_t iv_len, Bytes ct) {
-    return Cipher{der(seq({oid(oids::kPbes2), seq({seq({oid(oids::kPbkdf2), seq({octets(hex("01")), integer(1), std::move(prf)})}),
-                                                   seq({oid(oids::kAes128Cbc), octets(Bytes(iv_len, 0))})})})),
+    return Cipher{der(seq({oid(oids::kPbes2),
+                           seq({seq({oid(oids::kPbkdf2), seq({octets(hex("01")), integer(1), std::move(prf)})}),
+                                seq({oid(oids::kAes128Cbc), octets(Bytes(iv_len, 0))})})})),
                   std::move(ct)};
   };
   auto pbe = [](const vorel::p12::Oid& o, Bytes ct, uint64_t iterations = 1) {

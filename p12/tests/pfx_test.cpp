@@ -1,6 +1,7 @@
+#include "p12/pfx.hpp"
+
 #include <gtest/gtest.h>
 
-#include "p12/pfx.hpp"
 #include "test_support.hpp"
 
 using namespace p12test;
@@ -108,7 +109,8 @@ TEST(PfxWalk, WrongPassword) {
   EXPECT_FALSE(usual.private_keys("wrong"));
 
   // Only the key shrouded: certificates come back, the key list is empty.
-  const Pfx plain = parse_ok(der(pfx({data_content(seq({cert_bag(person().cert), shrouded_key_bag(pbes2(kPw), person().pkcs8)}))})));
+  const Pfx plain =
+      parse_ok(der(pfx({data_content(seq({cert_bag(person().cert), shrouded_key_bag(pbes2(kPw), person().pkcs8)}))})));
   auto plain_certs = plain.certificates("wrong");
   ASSERT_TRUE(plain_certs);
   EXPECT_EQ(plain_certs.value().size(), 1u);
@@ -136,9 +138,9 @@ TEST(PfxWalk, OrderAndCountFollowTheFile) {
 
 TEST(PfxWalk, OtherBagsAndSdsiCertificatesStayOutOfTheCollections) {
   const Bytes file = der(pfx({data_content(seq({
-      safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 1}, raw(person().pkcs8)),    // keyBag
-      safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 4}, seq({oid(Oid{1, 2, 3})})),  // crlBag
-      safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 5}, seq({oid(Oid{1, 2, 3})})),  // secretBag
+      safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 1}, raw(person().pkcs8)),             // keyBag
+      safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 4}, seq({oid(Oid{1, 2, 3})})),        // crlBag
+      safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 5}, seq({oid(Oid{1, 2, 3})})),        // secretBag
       safe_bag(Oid{1, 2, 840, 113549, 1, 12, 10, 1, 6}, seq({cert_bag(person().cert)})),  // safeContentsBag
       safe_bag(oids::kCertBag, seq({oid(oids::kSdsiCertificate), ctx0(prim(0x16, bytes("sdsi")))})),
   }))}));
@@ -169,9 +171,9 @@ TEST(PfxWalk, Attributes) {
   auto name = [](std::vector<Node> v) { return attribute(oids::kFriendlyName, std::move(v)); };
   auto key_id = [](std::vector<Node> v) { return attribute(oids::kLocalKeyId, std::move(v)); };
 
-  const Pfx good = parse_ok(with_attrs({name({bmp(u"first"), bmp(u"second \U0001F511")}),
-                                        key_id({octets(hex("01")), octets(hex("0203"))}),
-                                        attribute(Oid{1, 2, 3, 4}, {}), name({prim(0x1e, hex("d800"))})}));
+  const Pfx good = parse_ok(
+      with_attrs({name({bmp(u"first"), bmp(u"second \U0001F511")}), key_id({octets(hex("01")), octets(hex("0203"))}),
+                  attribute(Oid{1, 2, 3, 4}, {}), name({prim(0x1e, hex("d800"))})}));
   auto bags = good.safe_bags(kPw);
   ASSERT_TRUE(bags) << bags.error().message();
   const auto& attrs = bags.value().at(0).attributes;
@@ -181,8 +183,8 @@ TEST(PfxWalk, Attributes) {
   EXPECT_TRUE(std::get<vorel::p12::BagAttribute::Other>(attrs[2].value).values.empty());
   EXPECT_EQ(std::get<vorel::p12::BagAttribute::FriendlyName>(attrs[3].value).text, "\xef\xbf\xbd");
 
-  for (auto bad : {name({}), key_id({}), name({prim(0x0c, bytes("utf8"))}), name({prim(0x1e, hex("00"))}),
-                   key_id({bmp(u"x")})}) {
+  for (auto bad :
+       {name({}), key_id({}), name({prim(0x0c, bytes("utf8"))}), name({prim(0x1e, hex("00"))}), key_id({bmp(u"x")})}) {
     const Pfx p = parse_ok(with_attrs({bad}));
     EXPECT_FALSE(p.safe_bags(kPw));
     EXPECT_FALSE(p.certificates(kPw));
@@ -194,8 +196,9 @@ TEST(PfxWalk, UnusableAlgorithms) {
   const Encrypt rc2_128 = [&](const Bytes&) { return Cipher{der(other_alg), Bytes(16, 0)}; };
 
   // As a shrouded key: left out. As an encrypted content: the walk fails.
-  const Pfx key_only = parse_ok(der(pfx({data_content(seq({cert_bag(person().cert), shrouded_key_bag(rc2_128, person().pkcs8),
-                                                           shrouded_key_bag(pbes2(kPw), person().pkcs8)}))})));
+  const Pfx key_only =
+      parse_ok(der(pfx({data_content(seq({cert_bag(person().cert), shrouded_key_bag(rc2_128, person().pkcs8),
+                                          shrouded_key_bag(pbes2(kPw), person().pkcs8)}))})));
   auto keys = key_only.private_keys(kPw);
   ASSERT_TRUE(keys);
   EXPECT_EQ(keys.value().size(), 1u);
@@ -203,8 +206,9 @@ TEST(PfxWalk, UnusableAlgorithms) {
   EXPECT_EQ(content.certificates(kPw).error().kind, ErrorKind::Invalid);
 
   // A PBES2 identifier naming scrypt fails the read itself, so even a shrouded key fails the walk.
-  const Node scrypt = seq({oid(oids::kPbes2), seq({seq({oid(Oid{1, 3, 6, 1, 4, 1, 11591, 4, 11}), seq({octets(Bytes(8, 1))})}),
-                                                   seq({oid(oids::kAes256Cbc), octets(Bytes(16, 0))})})});
+  const Node scrypt =
+      seq({oid(oids::kPbes2), seq({seq({oid(Oid{1, 3, 6, 1, 4, 1, 11591, 4, 11}), seq({octets(Bytes(8, 1))})}),
+                                   seq({oid(oids::kAes256Cbc), octets(Bytes(16, 0))})})});
   const Encrypt scrypt_enc = [&](const Bytes&) { return Cipher{der(scrypt), Bytes(16, 0)}; };
   const Pfx bad_kdf = parse_ok(der(pfx({data_content(seq({shrouded_key_bag(scrypt_enc, person().pkcs8)}))})));
   EXPECT_FALSE(bad_kdf.private_keys(kPw));
@@ -220,7 +224,8 @@ TEST(PfxWalk, ForeignContentTypesFailTheWalk) {
   const Pfx inside = parse_ok(der(pfx({data_content(seq({cert_bag(person().cert)})), enveloped})));
   EXPECT_EQ(inside.certificates(kPw).error().kind, ErrorKind::Invalid);
   // A certificate bag of an unknown certificate type fails the walk as well.
-  const Pfx odd_cert = parse_ok(der(pfx({data_content(seq({safe_bag(oids::kCertBag, seq({oid(Oid{1, 2, 3}), ctx0(octets(bytes("x")))}))}))})));
+  const Pfx odd_cert = parse_ok(
+      der(pfx({data_content(seq({safe_bag(oids::kCertBag, seq({oid(Oid{1, 2, 3}), ctx0(octets(bytes("x")))}))}))})));
   EXPECT_EQ(odd_cert.certificates(kPw).error().kind, ErrorKind::Invalid);
 }
 
@@ -240,9 +245,11 @@ TEST(PfxParse, OuterLayer) {
     if (iterations) kids.push_back(*iterations);
     return seq(std::move(kids));
   };
-  const std::pair<std::optional<Node>, uint32_t> mac_cases[] = {
-      {std::nullopt, 1u}, {integer(2048), 2048u}, {integer_bytes(hex("ff")), 1u},
-      {integer(0x100000000ull), 1u}, {integer(0xffffffffull), 0xffffffffu}};
+  const std::pair<std::optional<Node>, uint32_t> mac_cases[] = {{std::nullopt, 1u},
+                                                                {integer(2048), 2048u},
+                                                                {integer_bytes(hex("ff")), 1u},
+                                                                {integer(0x100000000ull), 1u},
+                                                                {integer(0xffffffffull), 0xffffffffu}};
   for (const auto& [iterations, expected] : mac_cases) {
     const Pfx p = parse_ok(der(pfx({}, mac_with(iterations))));
     ASSERT_TRUE(p.mac_data);
@@ -273,9 +280,11 @@ TEST(PfxParse, CorruptFiles) {
       {"version not an INTEGER", der(seq({octets(hex("03")), data_content(seq({}))})), ErrorKind::Invalid},
       {"no authSafe", der(seq({integer(3)})), ErrorKind::EndOfInput},
       {"authSafe without content", der(seq({integer(3), seq({oid(oids::kData)})})), ErrorKind::EndOfInput},
-      {"data content not OCTET STRING", der(seq({integer(3), seq({oid(oids::kData), ctx0(seq({}))})})), ErrorKind::Invalid},
+      {"data content not OCTET STRING", der(seq({integer(3), seq({oid(oids::kData), ctx0(seq({}))})})),
+       ErrorKind::Invalid},
       {"malformed MacData", der(seq({integer(3), data_content(seq({})), seq({octets({})})})), ErrorKind::Invalid},
-      {"element after MacData", der(seq({integer(3), data_content(seq({})), mac_data(), integer(1)})), ErrorKind::Invalid},
+      {"element after MacData", der(seq({integer(3), data_content(seq({})), mac_data(), integer(1)})),
+       ErrorKind::Invalid},
       {"end-of-contents out of place", hex("30050201030000"), ErrorKind::Invalid},
   };
   for (const Case& c : cases) {

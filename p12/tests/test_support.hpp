@@ -26,7 +26,8 @@ using vorel::p12::Oid;
 inline Bytes bytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
 inline Bytes hex(std::string_view h) {
   Bytes out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoi(std::string(h.substr(i, 2)), nullptr, 16)));
   return out;
 }
 
@@ -112,7 +113,11 @@ inline Bytes encode(const Node& n, Mode m) {
       const Cipher c = (*n.enc)(encode(n.kids.at(0), m));
       Node seq{Node::Cons, 0x30, {}, {}, nullptr};
       if (n.kind == Node::EncContent) {
-        seq.kids.push_back(Node{Node::Raw, 0, encode(Node{Node::Prim, 0x06, hex("2a864886f70d010701"), {}, nullptr}, Mode::Der), {}, nullptr});
+        seq.kids.push_back(Node{Node::Raw,
+                                0,
+                                encode(Node{Node::Prim, 0x06, hex("2a864886f70d010701"), {}, nullptr}, Mode::Der),
+                                {},
+                                nullptr});
         seq.kids.push_back(Node{Node::Raw, 0, c.alg, {}, nullptr});
         seq.kids.push_back(Node{Node::Prim, 0x80, c.ct, {}, nullptr});
       } else {
@@ -253,7 +258,7 @@ inline Encrypt pkcs12_pbe(bool rc2, std::string password, uint64_t iterations = 
 }
 
 struct Pbes2Options {
-  const char* digest = "SHA256";  // nullptr: no prf in the file (HMAC-SHA1 by default)
+  const char* digest = "SHA256";    // nullptr: no prf in the file (HMAC-SHA1 by default)
   bool sha1_as_digest_oid = false;  // name SHA-1 by 1.3.14.3.2.26 instead of leaving it out
   int key_bits = 256;
   uint32_t iterations = 2048;
@@ -280,7 +285,9 @@ inline Encrypt pbes2(std::string password, Pbes2Options o = {}) {
     } else if (o.sha1_as_digest_oid) {
       kdf.push_back(seq({oid(oids::kSha1)}));
     }
-    const Oid& cipher_oid = o.key_bits == 128 ? oids::kAes128Cbc : o.key_bits == 192 ? oids::kAes192Cbc : oids::kAes256Cbc;
+    const Oid& cipher_oid = o.key_bits == 128   ? oids::kAes128Cbc
+                            : o.key_bits == 192 ? oids::kAes192Cbc
+                                                : oids::kAes256Cbc;
     const std::string name = "AES-" + std::to_string(o.key_bits) + "-CBC";
     Bytes full_iv = iv;
     full_iv.resize(16);

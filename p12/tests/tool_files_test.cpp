@@ -1,7 +1,6 @@
 // Files written by the openssl command (current defaults and -legacy) and by Python's cryptography
 // package, made fresh for each run.
 #include <gtest/gtest.h>
-
 #include <openssl/evp.h>
 #include <openssl/x509.h>
 

@@ -1,3 +1,5 @@
+#include "util/channel.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -5,8 +7,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include "util/channel.hpp"
 
 using namespace vorel;
 using namespace std::chrono_literals;

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "util/date.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace vorel;
 using namespace std::chrono;
@@ -32,8 +32,8 @@ TEST(NormalizeDateRange, SpansAndForms) {
   const char* kRange = "Maximum query period is 30 days. Please adjust the parameters.";
   const Case cases[] = {
       {std::nullopt, std::nullopt, std::nullopt, std::nullopt, nullptr},
-      {slash(y, 1, 1), compact(y, 1, 31), compact(y, 1, 1), compact(y, 1, 31), nullptr},  // 30 days pass
-      {slash(y, 1, 1), slash(y, 2, 1), {}, {}, kRange},                                    // 31 days fail
+      {slash(y, 1, 1), compact(y, 1, 31), compact(y, 1, 1), compact(y, 1, 31), nullptr},    // 30 days pass
+      {slash(y, 1, 1), slash(y, 2, 1), {}, {}, kRange},                                     // 31 days fail
       {compact(y, 3, 31), compact(y, 3, 1), compact(y, 3, 31), compact(y, 3, 1), nullptr},  // end before start
       {short_slash(y, 1, 5), std::nullopt, compact(y, 1, 5), std::nullopt, nullptr},
       {std::nullopt, compact(y, 12, 31), std::nullopt, compact(y, 12, 31), nullptr},
@@ -77,14 +77,10 @@ TEST(NormalizeSlashDate, EitherFormInSlashesOut) {
   };
   const std::string ys = std::to_string(y);
   const Case cases[] = {
-      {compact(y, 1, 5), nullptr},
-      {short_slash(y, 1, 5), nullptr},
-      {slash(y, 12, 31), nullptr},
-      {ys + "-01-05", "日期格式錯誤"},
-      {ys + "0230", "日期格式錯誤"},
-      {ys + "/13/01", "日期格式錯誤"},
-      {ys + "/1/", "日期格式錯誤"},
-      {"", "日期格式錯誤"},
+      {compact(y, 1, 5), nullptr},   {short_slash(y, 1, 5), nullptr},
+      {slash(y, 12, 31), nullptr},   {ys + "-01-05", "日期格式錯誤"},
+      {ys + "0230", "日期格式錯誤"}, {ys + "/13/01", "日期格式錯誤"},
+      {ys + "/1/", "日期格式錯誤"},  {"", "日期格式錯誤"},
   };
   for (const auto& c : cases) {
     auto r = normalize_slash_date(c.in);
@@ -108,14 +104,9 @@ TEST(CheckDateWindow, BothLimitsInclusiveOnTheLocalClock) {
     bool ok;
   };
   const Case cases[] = {
-      {slash_date(today), 90, true},
-      {compact_date(today), 0, true},
-      {slash_date(at(90)), 90, true},
-      {compact_date(at(91)), 90, false},
-      {slash_date(at(-1)), 90, false},
-      {slash_date(at(180)), 180, true},
-      {slash_date(at(181)), 180, false},
-      {slash_date(at(3650)), UINT64_MAX, true},
+      {slash_date(today), 90, true},     {compact_date(today), 0, true},           {slash_date(at(90)), 90, true},
+      {compact_date(at(91)), 90, false}, {slash_date(at(-1)), 90, false},          {slash_date(at(180)), 180, true},
+      {slash_date(at(181)), 180, false}, {slash_date(at(3650)), UINT64_MAX, true},
   };
   for (const auto& c : cases) {
     auto r = check_date_window(c.text, c.days, "Conditional orders");

@@ -31,8 +31,8 @@ TEST(DeepNesting, LimitIsExact) {
     IncomingMessage ok = parse_incoming_message(kFill + nested(kMaxNesting, objects));
     EXPECT_EQ(ok.kind, IncomingMessage::Kind::StockFilledNotify);
     // The header counts on its own: one level of its own plus what its members hold.
-    IncomingMessage header_ok =
-        parse_incoming_message(R"({"_c":"c","_t":"p.XBFTXFIL","U":"u","x":)" + nested(kMaxNesting - 1, objects) + "}{}");
+    IncomingMessage header_ok = parse_incoming_message(R"({"_c":"c","_t":"p.XBFTXFIL","U":"u","x":)" +
+                                                       nested(kMaxNesting - 1, objects) + "}{}");
     EXPECT_EQ(header_ok.kind, IncomingMessage::Kind::StockFilledNotify);
 
     IncomingMessage deep = parse_incoming_message(kFill + nested(kMaxNesting + 1, objects));
@@ -59,13 +59,13 @@ TEST(DeepNesting, HostileTextsAreDroppedAndRepliesFail) {
     transport::PendingReply header_reply = registry->register_call("7");
     transport::PendingReply body_reply = registry->register_call("8");
     const std::vector<std::string> texts = {
-        kFill + deep,                                                               // a push
-        R"({"_c":"c","_t":"S","Z":1,"_code":1,"_time":"t"})" + deep,                // a system message
-        R"({"_c":"c","_t":"p.ABCDEFGH","U":"u"})" + deep,                           // an unknown topic
-        R"({"_c":"c","_t":"p.XBFTXFIL","U":"u","x":)" + deep + "}{}",               // a push header
+        kFill + deep,                                                             // a push
+        R"({"_c":"c","_t":"S","Z":1,"_code":1,"_time":"t"})" + deep,              // a system message
+        R"({"_c":"c","_t":"p.ABCDEFGH","U":"u"})" + deep,                         // an unknown topic
+        R"({"_c":"c","_t":"p.XBFTXFIL","U":"u","x":)" + deep + "}{}",             // a push header
         R"({"_requestID":"7","Z":0,"_code":0,"value":)" + deep + R"(}{"ok":1})",  // a reply header's value
-        R"({"_requestID":"8","Z":0,"_code":0})" + deep,                             // a reply body
-        std::string(kFill) + R"({"symb":"2330"})",                                  // and life goes on
+        R"({"_requestID":"8","Z":0,"_code":0})" + deep,                           // a reply body
+        std::string(kFill) + R"({"symb":"2330"})",                                // and life goes on
     };
     // A thread of its own, with the default stack, as the receive thread has.
     std::thread([&] {

@@ -1,3 +1,5 @@
+#include "vorel/events/event_listener.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,8 +8,6 @@
 #include <thread>
 #include <utility>
 #include <vector>
-
-#include "vorel/events/event_listener.hpp"
 
 using namespace vorel;
 using K = SdkEvent::Kind;
@@ -50,11 +50,14 @@ TEST(EventListener, DisconnectIsReportedByTheLastSessionStep) {
   const Case cases[] = {
       {"plain loss", {ev(K::Connected), ev(K::Disconnect)}, {{"100", "connected"}, {"300", "disconnect"}}},
       {"after failed login", {ev(K::LoginFailed), ev(K::Disconnect)}, {{"303", "login failed"}}},
-      {"after logout", {ev(K::LoggedIn), ev(K::LogoutAttempt), ev(K::Disconnect)},
+      {"after logout",
+       {ev(K::LoggedIn), ev(K::LogoutAttempt), ev(K::Disconnect)},
        {{"200", "logged in"}, {"302", "manual disconnect"}}},
-      {"two losses after one logout", {ev(K::LogoutAttempt), ev(K::Disconnect), ev(K::Disconnect)},
+      {"two losses after one logout",
+       {ev(K::LogoutAttempt), ev(K::Disconnect), ev(K::Disconnect)},
        {{"302", "manual disconnect"}, {"302", "manual disconnect"}}},
-      {"login after a failure resets", {ev(K::LoginFailed), ev(K::LoggedIn), ev(K::Disconnect)},
+      {"login after a failure resets",
+       {ev(K::LoginFailed), ev(K::LoggedIn), ev(K::Disconnect)},
        {{"200", "logged in"}, {"300", "disconnect"}}},
       {"ignored kinds", {ev(K::ManualDisconnect), ev(K::Error), ev(K::LogoutAttempt), ev(K::LoginFailed)}, {}},
       {"forwarded unchanged",
@@ -81,7 +84,7 @@ TEST(EventListener, DisconnectIsReportedByTheLastSessionStep) {
 TEST(EventListener, DisconnectEndsOnlyTheLoginOfItsOwnConnection) {
   struct Case {
     const char* name;
-    std::uint64_t login_over;              // 0: unknown connection
+    std::uint64_t login_over;                 // 0: unknown connection
     std::vector<std::uint64_t> ended_before;  // Disconnects handled before the login is set
     std::vector<std::uint64_t> ended_after;
     bool logged_in;
@@ -111,7 +114,7 @@ TEST(EventListener, ApiKeyPushConcernsTheSessionOnlyForItsOwnOrNoIdentity) {
     bool forced_out;
   };
   const Case cases[] = {
-      {std::nullopt, std::nullopt, true},     // naming no identity forces the logout whatever the session is
+      {std::nullopt, std::nullopt, true},  // naming no identity forces the logout whatever the session is
       {std::string("k1"), std::nullopt, true},
       {std::string("k1"), std::string("k1"), true},
       {std::string("k1"), std::string("k2"), false},

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/futopt/account/close_record.hpp"
 
@@ -27,7 +26,7 @@ json close_row(json entries) {
 }
 
 json as_array(const json& row) {
-  static const char* keys[] = {"date", "comp", "sett", "coli", "comm", "ortr", "mark", "symb",
+  static const char* keys[] = {"date", "comp", "sett", "coli", "comm", "ortr", "mark",     "symb",
                                "exdt", "stpr", "capu", "losh", "pric", "lots", "CAFJOURNS"};
   json a = json::array();
   for (const char* k : keys) a.push_back(row.contains(k) ? row[k] : json(nullptr));
@@ -82,8 +81,8 @@ TEST(FutoptCloseRecord, FeeAndTaxFromTheJournal) {
   journal_without_list["CAFJOURNS"] = json::object();
   const std::vector<Case> cases = {
       {close_row({cell(10, 40, 0), cell(10, 55, 0)}), 55.0, std::nullopt},  // the later entry wins
-      {close_row({cell(10, 7, 7)}), 0.0, std::nullopt},                       // a zero is still present
-      {close_row({cell(10, 10, 50), cell(20, 1.5, 0.5)}), -40.0, 1.0},        // joco minus jodo
+      {close_row({cell(10, 7, 7)}), 0.0, std::nullopt},                     // a zero is still present
+      {close_row({cell(10, 10, 50), cell(20, 1.5, 0.5)}), -40.0, 1.0},      // joco minus jodo
       {close_row({cell(30, 9, 0)}), std::nullopt, std::nullopt},
       {close_row(json::array()), std::nullopt, std::nullopt},
       {close_row(nullptr), std::nullopt, std::nullopt},

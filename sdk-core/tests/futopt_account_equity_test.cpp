@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/futopt/account/equity.hpp"
 
@@ -26,12 +25,12 @@ json equity_row() {
 
 // The same row as the 42 values of the array form, in declaration order.
 json equity_array(const json& row) {
-  static const char* keys[] = {"date", "comp", "sett", "curr", "dbor0", "cror0", "dbor1", "cror1", "dbor10",
-                               "cror10", "dbor14", "cror14", "dbor20", "cror20", "dbor60", "cror60", "dbor70",
-                               "cror70", "dbor90", "cror90", "dbor360", "cror360", "dbor500", "cror500",
-                               "dbpr500", "crpr500", "dbvl500", "crvl500", "dbif500", "crif500", "dbor900",
-                               "cror900", "dbor1000", "cror1000", "dbvl1006", "cror1006", "dbor1060",
-                               "cror1060", "dbor1070", "cror1070", "dbor60001", "cror60001"};
+  static const char* keys[] = {"date",     "comp",     "sett",     "curr",     "dbor0",    "cror0",     "dbor1",
+                               "cror1",    "dbor10",   "cror10",   "dbor14",   "cror14",   "dbor20",    "cror20",
+                               "dbor60",   "cror60",   "dbor70",   "cror70",   "dbor90",   "cror90",    "dbor360",
+                               "cror360",  "dbor500",  "cror500",  "dbpr500",  "crpr500",  "dbvl500",   "crvl500",
+                               "dbif500",  "crif500",  "dbor900",  "cror900",  "dbor1000", "cror1000",  "dbvl1006",
+                               "cror1006", "dbor1060", "cror1060", "dbor1070", "cror1070", "dbor60001", "cror60001"};
   json a = json::array();
   for (const char* k : keys) a.push_back(row.contains(k) ? row[k] : json(nullptr));
   return a;
@@ -46,13 +45,13 @@ void expect_fixture(const Equity& e) {
   EXPECT_EQ(e.currency, "TWD");
   EXPECT_DOUBLE_EQ(e.yesterday_balance, 1000000.0);
   EXPECT_DOUBLE_EQ(e.today_balance, 1030000.0);
-  EXPECT_DOUBLE_EQ(e.initial_margin, 82970.0);      // cr minus db
+  EXPECT_DOUBLE_EQ(e.initial_margin, 82970.0);  // cr minus db
   EXPECT_DOUBLE_EQ(e.maintenance_margin, 64000.0);
   EXPECT_DOUBLE_EQ(e.clearing_margin, 61000.0);
-  EXPECT_DOUBLE_EQ(e.today_equity, 1032500.0);      // db minus cr
+  EXPECT_DOUBLE_EQ(e.today_equity, 1032500.0);  // db minus cr
   EXPECT_DOUBLE_EQ(e.today_deposit, 50000.0);
   EXPECT_DOUBLE_EQ(e.today_withdrawal, 20000.0);
-  EXPECT_DOUBLE_EQ(e.today_trading_fee, 52.0);      // (3 - 1) + (60 - 10)
+  EXPECT_DOUBLE_EQ(e.today_trading_fee, 52.0);  // (3 - 1) + (60 - 10)
   EXPECT_DOUBLE_EQ(e.today_trading_tax, 20.0);
   EXPECT_DOUBLE_EQ(e.receivable_premium, 700.0);
   EXPECT_DOUBLE_EQ(e.payable_premium, 300.0);
@@ -161,9 +160,9 @@ TEST(FutoptEquity, MalformedRowsFailTheWholeListWithTheDecodingText) {
 }
 
 TEST(FutoptEquity, ListMemberThatIsNoListIsADecodingError) {
-  for (const auto& [value, text] : std::vector<std::pair<json, std::string>>{
-           {json::object(), "invalid type: map, expected a sequence"},
-           {json("x"), "invalid type: string \"x\", expected a sequence"}}) {
+  for (const auto& [value, text] :
+       std::vector<std::pair<json, std::string>>{{json::object(), "invalid type: map, expected a sequence"},
+                                                 {json("x"), "invalid type: string \"x\", expected a sequence"}}) {
     auto r = parse_equity_response(reply(value));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::OtherError);

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/futopt/account/hybrid_position.hpp"
 
@@ -14,10 +13,11 @@ using nlohmann::json;
 using namespace vorel;
 using namespace vorel::models::futopt;
 
-const char* const kKeys[] = {"date",    "comp",    "sett",    "lino",    "coli",     "symb",     "exdt",     "stpr",
-                             "capu",    "losh",    "pric",    "lots",    "polt",     "ortr",     "curr",     "joco",
-                             "jocd360", "jocr500", "jodr500", "jocv500", "jodv500",  "joci500",  "jodi500",  "jodo1060",
-                             "joco1060", "jodo1070", "joco1070", "jocd1060", "jodo1360", "joco1360", "jodo70", "joco70"};
+const char* const kKeys[] = {"date",     "comp",     "sett",     "lino",     "coli",     "symb",     "exdt",
+                             "stpr",     "capu",     "losh",     "pric",     "lots",     "polt",     "ortr",
+                             "curr",     "joco",     "jocd360",  "jocr500",  "jodr500",  "jocv500",  "jodv500",
+                             "joci500",  "jodi500",  "jodo1060", "joco1060", "jodo1070", "joco1070", "jocd1060",
+                             "jodo1360", "joco1360", "jodo70",   "joco70"};
 
 json leg(const char* symbol, int losh) {
   json l = json::parse(R"({"date": "2024/03/05", "comp": 15901, "sett": 1234567, "lino": 0, "coli": 1,
@@ -202,7 +202,8 @@ TEST(FutoptHybridPosition, MalformedRowsAndLegsFailTheWholeList) {
 }
 
 TEST(FutoptHybridPosition, ListMemberMissingNullOrEmpty) {
-  for (const json& body : {json::object(), json{{"OBBPOSITS", nullptr}}, json{{"OBBPOSITS", {{"OBBPOSITS", nullptr}}}}}) {
+  for (const json& body :
+       {json::object(), json{{"OBBPOSITS", nullptr}}, json{{"OBBPOSITS", {{"OBBPOSITS", nullptr}}}}}) {
     auto r = parse_hybrid_position_response(body);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "查無資料");

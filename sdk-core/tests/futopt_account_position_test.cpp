@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/futopt/account/position.hpp"
 
@@ -13,10 +12,10 @@ using nlohmann::json;
 using namespace vorel;
 using namespace vorel::models::futopt;
 
-const char* const kKeys[] = {"date",    "comp",    "sett",     "coli",     "comm",    "symb",    "exdt",    "stpr",
-                             "capu",    "losh",    "pric",     "lots",     "polt",    "ortr",    "curr500", "jocd360",
-                             "jodo360", "joco360", "jodo500",  "joco500",  "jocr500", "jodr500", "jocv500", "jodv500",
-                             "jodo1060", "joco1060", "jocd1060", "jodo70", "joco70"};
+const char* const kKeys[] = {"date",     "comp",     "sett",     "coli",    "comm",    "symb",    "exdt",    "stpr",
+                             "capu",     "losh",     "pric",     "lots",    "polt",    "ortr",    "curr500", "jocd360",
+                             "jodo360",  "joco360",  "jodo500",  "joco500", "jocr500", "jodr500", "jocv500", "jodv500",
+                             "jodo1060", "joco1060", "jocd1060", "jodo70",  "joco70"};
 
 json position_row() {
   return json::parse(R"({"date": "2024/03/05", "comp": 15901, "sett": 1234567, "coli": 1, "comm": "x0001",
@@ -61,7 +60,7 @@ TEST(FutoptPosition, DecodesObjectAndArrayRowsAlike) {
     EXPECT_EQ(p.order_type, FutOptOrderType::Auto);
     EXPECT_EQ(p.currency, "TWD");
     EXPECT_DOUBLE_EQ(p.profit_or_loss, 600.0);  // the 360 pair wins over the 1060 pair
-    EXPECT_EQ(p.market_price, "20521.0000");   // jocd1060 wins over jocd360
+    EXPECT_EQ(p.market_price, "20521.0000");    // jocd1060 wins over jocd360
     EXPECT_DOUBLE_EQ(p.initial_margin, 63000.0);
     EXPECT_DOUBLE_EQ(p.maintenance_margin, 49000.0);
     EXPECT_DOUBLE_EQ(p.clearing_margin, 46500.0);
@@ -71,7 +70,7 @@ TEST(FutoptPosition, DecodesObjectAndArrayRowsAlike) {
 
 TEST(FutoptPosition, OptionalKeysAbsentOrNullReadAlike) {
   json minimal = {{"date", "d"}, {"comp", 1}, {"sett", 2}, {"coli", 0}, {"comm", "c"},
-                  {"symb", "s"}, {"exdt", 3}, {"losh", 1},  {"lots", 1}, {"polt", 1}};
+                  {"symb", "s"}, {"exdt", 3}, {"losh", 1}, {"lots", 1}, {"polt", 1}};
   json nulls = minimal;
   for (const char* k : kKeys)
     if (!nulls.contains(k)) nulls[k] = nullptr;

@@ -1,8 +1,9 @@
+#include "vorel/methods/futopt_batch_change_bodies.hpp"
+
 #include <gtest/gtest.h>
 
 #include "util/date.hpp"
 #include "vorel/method_call.hpp"
-#include "vorel/methods/futopt_batch_change_bodies.hpp"
 
 using namespace vorel;
 using namespace vorel::methods::futopt;
@@ -44,9 +45,9 @@ TEST(FutOptBatchChangeBodies, WireTexts) {
   lot.market_type = FutOptMarketType::Future;
   lot.new_quantity = 3;
 
-  auto prices = make_futopt_batch_modify_price({price_change("00002", FutOptMarketType::Option, "101.5", std::nullopt),
-                                                price_change("00003", FutOptMarketType::FutureNight, std::nullopt,
-                                                             FutOptPriceType::Market)});
+  auto prices = make_futopt_batch_modify_price(
+      {price_change("00002", FutOptMarketType::Option, "101.5", std::nullopt),
+       price_change("00003", FutOptMarketType::FutureNight, std::nullopt, FutOptPriceType::Market)});
   ASSERT_TRUE(prices.ok());
 
   const std::pair<std::string, std::string> cases[] = {
@@ -55,16 +56,17 @@ TEST(FutOptBatchChangeBodies, WireTexts) {
        R"({"_oxtp":"30","comm1":"A0001","comm2":null,"date":")" + today + R"(","lino1":"32","lino2":""})"},
       {members(FutOptBatchModifyLot{{lot}}),
        R"({"_oxtp":"20","date":")" + today + R"(","lino1":"1","ttva1":3,"txse1":"00001"})"},
-      {members(prices.value()), R"({"_oxtp":"15","date":")" + today +
-                                    R"(","lino1":"2","lino2":"31","ttpt2":"10","ttra1":"101.5","txse1":"00002","txse2":"00003"})"},
+      {members(prices.value()),
+       R"({"_oxtp":"15","date":")" + today +
+           R"(","lino1":"2","lino2":"31","ttpt2":"10","ttra1":"101.5","txse1":"00002","txse2":"00003"})"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }
 
 TEST(FutOptBatchChangeBodies, PriceChangeWithNothingToChangeIsRefused) {
-  auto refused = make_futopt_batch_modify_price(
-      {price_change("1", FutOptMarketType::Future, "1", std::nullopt),
-       price_change("2", FutOptMarketType::Future, std::nullopt, std::nullopt)});
+  auto refused =
+      make_futopt_batch_modify_price({price_change("1", FutOptMarketType::Future, "1", std::nullopt),
+                                      price_change("2", FutOptMarketType::Future, std::nullopt, std::nullopt)});
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text(), "modify price must use new_price");
 }

@@ -55,11 +55,13 @@ TEST(FutOptQueryBodies, WireTexts) {
       {members(futopt::HybridPositionRequest{"2"}), R"({"qcategory":"2"})"},
       {members(futopt::FutOptItems{FutOptMarketType::Option, "TAIMEX"}), R"({"lino":"2","mark":"TAIMEX"})"},
       // No lot is null; no call/put and no second leg leave their keys out.
-      {members(bare), R"({"_oxtp":"600","exdt":"202612","lino":"1","losh":"2","mark":"TAIMEX","symb":"TXF","txsh":null})"},
+      {members(bare),
+       R"({"_oxtp":"600","exdt":"202612","lino":"1","losh":"2","mark":"TAIMEX","symb":"TXF","txsh":null})"},
       {members(spread),
        R"({"_oxtp":"600","capu":"1","exdt":"202612","lino":"1","losh":"2","mark":"TAIMEX","secp":"2","seed":"202701",)"
        R"("sels":"1","sesp":"17000","sesy":"TXO","stpr":"18000","symb":"TXF","txsh":2})"},
-      {members(ConditionSet{"CancelTPSL", R"({"a":1})", "1"}), R"({"lino":"1","request":"{\"a\":1}","webapi":"CancelTPSL"})"},
+      {members(ConditionSet{"CancelTPSL", R"({"a":1})", "1"}),
+       R"({"lino":"1","request":"{\"a\":1}","webapi":"CancelTPSL"})"},
       {members(ConditionGet{"GetTPSL", "{}", std::nullopt}), R"({"request":"{}","webapi":"GetTPSL"})"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/futopt/estimate_margin.hpp"
 
@@ -44,12 +43,15 @@ TEST(EstimateMargin, ReplyFixtureAndFailures) {
   } bad[] = {
       {json::object(), SdkError::Kind::EmptyTargetResponseError, "查無資料"},
       {{{"XBFTXACC", nullptr}}, SdkError::Kind::OtherError, "invalid type: null, expected struct EstimateMarginInner"},
-      {{{"XBFTXACC", {{"date", "d"}, {"curr", "TWD"}, {"joco500", "1"}}}}, SdkError::Kind::OtherError,
+      {{{"XBFTXACC", {{"date", "d"}, {"curr", "TWD"}, {"joco500", "1"}}}},
+       SdkError::Kind::OtherError,
        "invalid type: string \"1\", expected f64"},
       {{{"XBFTXACC", {{"date", "d"}}}}, SdkError::Kind::OtherError, "missing field `curr`"},
-      {{{"XBFTXACC", json::array({"d", "TWD", 1})}}, SdkError::Kind::OtherError,
+      {{{"XBFTXACC", json::array({"d", "TWD", 1})}},
+       SdkError::Kind::OtherError,
        "invalid length 3, expected struct EstimateMarginInner with 4 elements"},
-      {{{"XBFTXACC", json::array({"d", "TWD", 1, 2, 3})}}, SdkError::Kind::OtherError,
+      {{{"XBFTXACC", json::array({"d", "TWD", 1, 2, 3})}},
+       SdkError::Kind::OtherError,
        "invalid length 5, expected fewer elements in array"},
   };
   for (const auto& b : bad) {

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/futopt/filled.hpp"
 
@@ -34,8 +33,8 @@ json as_array(const json& o, std::size_t n = 22) {
 
 json required_only() {
   json o = spread_fill();
-  for (const char* k : {"txse", "clor", "exdt", "stpr", "capu", "sesy", "seed", "sesp", "secp", "sels", "txen", "tten",
-                        "txec", "ttck"})
+  for (const char* k :
+       {"txse", "clor", "exdt", "stpr", "capu", "sesy", "seed", "sesp", "secp", "sels", "txen", "tten", "txec", "ttck"})
     o.erase(k);
   return o;
 }
@@ -94,8 +93,7 @@ TEST(FutOptFilled, MalformedInputsGiveTheReaderTexts) {
       {json("x"), "invalid type: string \"x\", expected struct FutOptFilledData"},
       {as_array(spread_fill(), 13), "invalid length 13, expected struct FutOptFilledData with 22 elements"},
       {as_array(spread_fill(), 15), "invalid length 17, expected struct FutOptFilledData with 22 elements"},
-      {too_long,
-       "invalid length 23, expected fewer elements in array"},
+      {too_long, "invalid length 23, expected fewer elements in array"},
       {with(no_date, {{"DATE", "x"}, {"dates", "x"}}), "missing field `date`"},
       {with(o, {{"comp", "6460"}}), "invalid type: string \"6460\", expected f64"},
       {with(o, {{"exdt", "202404"}}), "invalid type: string \"202404\", expected i64"},
@@ -131,7 +129,9 @@ TEST(FutOptFilled, HistoryReply) {
       {json::object(), SdkError::Kind::EmptyTargetResponseError, 0, ""},
       {{{"XBFTXFILS", nullptr}}, SdkError::Kind::EmptyTargetResponseError, 0, ""},
       {{{"XBFTXFILS", json::object()}}, SdkError::Kind::EmptyTargetResponseError, 0, ""},
-      {{{"XBFTXFILS", {{"XBFTXFILS", {spread_fill(), bad_second}}}}}, SdkError::Kind::ResponseParseError, 0,
+      {{{"XBFTXFILS", {{"XBFTXFILS", {spread_fill(), bad_second}}}}},
+       SdkError::Kind::ResponseParseError,
+       0,
        "missing field `fxtm`"},
       // A list that is not an array finds nothing, as on the stock side.
       {{{"XBFTXFILS", {{"XBFTXFILS", 5}}}}, SdkError::Kind::EmptyTargetResponseError, 0, ""},

@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/futopt/modify.hpp"
 
@@ -56,23 +55,27 @@ TEST(FutOptModify, PriceChangeWritesOnlyWhatIsThere) {
     r.price_type = FutOptPriceType::Market;
     EXPECT_EQ(written(r), want);
   }
-  EXPECT_EQ(debug_text(price_change("20100", FutOptPriceType::Limit)),
-            "FutOptModifyPrice { txse: \"00001\", order_no: \"A0001\", date: \"20250314\", asty: \"1\", market_type: "
-            "Future, price_type: Limit, stock_no: \"TXFC5\", new_price: Some(\"20100\"), new_price_type: Some(Limit) }");
+  EXPECT_EQ(
+      debug_text(price_change("20100", FutOptPriceType::Limit)),
+      "FutOptModifyPrice { txse: \"00001\", order_no: \"A0001\", date: \"20250314\", asty: \"1\", market_type: "
+      "Future, price_type: Limit, stock_no: \"TXFC5\", new_price: Some(\"20100\"), new_price_type: Some(Limit) }");
   EXPECT_NE(debug_text(price_change(std::nullopt, std::nullopt)).find("new_price: None, new_price_type: None }"),
             std::string::npos);
 }
 
 TEST(FutOptModify, LotChange) {
   auto r = futopt_modify_lot_new("00001", "", "20250314", FutOptMarketType::Future, "TXFC5", 2);
-  EXPECT_EQ(debug_text(r), "FutOptModifyLot { txse: \"00001\", order_no: \"\", date: \"20250314\", asty: \"1\", "
-                           "market_type: Future, symbol: \"TXFC5\", new_quantity: 2 }");
+  EXPECT_EQ(debug_text(r),
+            "FutOptModifyLot { txse: \"00001\", order_no: \"\", date: \"20250314\", asty: \"1\", "
+            "market_type: Future, symbol: \"TXFC5\", new_quantity: 2 }");
   for (std::int64_t lots : {std::int64_t{0}, std::int64_t{-3}, std::int64_t{5000000000}}) {
     r.new_quantity = lots;
     json body = json::object();
     serialize_futopt_modify_lot(body, r);
-    EXPECT_EQ(body, (json{{"txse", "00001"}, {"comm", ""}, {"date", "20250314"}, {"asty", "1"}, {"symb", "TXFC5"},
-                          {"ttva", lots}}));
+    EXPECT_EQ(
+        body,
+        (json{
+            {"txse", "00001"}, {"comm", ""}, {"date", "20250314"}, {"asty", "1"}, {"symb", "TXFC5"}, {"ttva", lots}}));
     EXPECT_TRUE(body["ttva"].is_number_integer());
   }
 }

@@ -1,8 +1,9 @@
+#include "vorel/methods/futopt_order_bodies.hpp"
+
 #include <gtest/gtest.h>
 
 #include "vorel/command.hpp"
 #include "vorel/method_call.hpp"
-#include "vorel/methods/futopt_order_bodies.hpp"
 
 using namespace vorel;
 using namespace vorel::methods::futopt;
@@ -88,9 +89,8 @@ TEST(FutOptOrderBodies, BodyOxtpReplacesHeader) {
 
 TEST(FutOptOrderBodies, ChangeMarketTexts) {
   const std::pair<FutOptMarketType, std::string_view> cases[] = {
-      {FutOptMarketType::Future, "1"},     {FutOptMarketType::Option, "2"},
-      {FutOptMarketType::FutureNight, "31"}, {FutOptMarketType::OptionNight, "32"},
-      {FutOptMarketType::UnSupported, ""}, {FutOptMarketType::UnDefined, ""},
+      {FutOptMarketType::Future, "1"},       {FutOptMarketType::Option, "2"},     {FutOptMarketType::FutureNight, "31"},
+      {FutOptMarketType::OptionNight, "32"}, {FutOptMarketType::UnSupported, ""}, {FutOptMarketType::UnDefined, ""},
   };
   for (const auto& [type, want] : cases) EXPECT_EQ(batch_change_market_text(type), want);
 }

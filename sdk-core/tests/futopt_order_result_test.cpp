@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/futopt/order_result.hpp"
 
@@ -29,11 +28,11 @@ json fixture() {
   })");
 }
 
-const std::vector<std::string> kKeys = {
-    "_oxtp", "domn", "date", "lino", "sess", "txse", "comp", "sett", "comm", "asty", "mark",
-    "symb",  "txun", "curr", "exdt", "stpr", "capu", "losh", "sesy", "seed", "sesp", "secp",
-    "sels",  "txpt", "txpr", "txvp", "txsh", "txvs", "txcn", "txtr", "txst", "ttst", "txex",
-    "txem",  "txtm", "ttov", "ttor", "ttpt", "clor", "tttm", "ttec", "txec", "ttck", "XBFTXSTTS"};
+const std::vector<std::string> kKeys = {"_oxtp", "domn", "date", "lino", "sess", "txse", "comp", "sett",     "comm",
+                                        "asty",  "mark", "symb", "txun", "curr", "exdt", "stpr", "capu",     "losh",
+                                        "sesy",  "seed", "sesp", "secp", "sels", "txpt", "txpr", "txvp",     "txsh",
+                                        "txvs",  "txcn", "txtr", "txst", "ttst", "txex", "txem", "txtm",     "ttov",
+                                        "ttor",  "ttpt", "clor", "tttm", "ttec", "txec", "ttck", "XBFTXSTTS"};
 
 json as_array(const json& object) {
   json a = json::array();
@@ -172,9 +171,9 @@ TEST(FutOptOrderResult, MalformedInputsGiveTheReaderTexts) {
   for (const auto& c : cases) EXPECT_EQ(decoded_or_error(c.v), c.want) << c.v.dump();
 
   // Unknown or differently cased keys are skipped; an empty or null history is no history.
-  for (const json& ok : {with(minimal(), {{"XXXX", {1}}, {"Lino", "x"}}), with(minimal(), {{"XBFTXSTTS", nullptr}}),
-                         with(minimal(), {{"XBFTXSTTS", json::object()}}),
-                         with(minimal(), {{"XBFTXSTTS", {{"XBFTXSTTS", nullptr}}}})}) {
+  for (const json& ok :
+       {with(minimal(), {{"XXXX", {1}}, {"Lino", "x"}}), with(minimal(), {{"XBFTXSTTS", nullptr}}),
+        with(minimal(), {{"XBFTXSTTS", json::object()}}), with(minimal(), {{"XBFTXSTTS", {{"XBFTXSTTS", nullptr}}}})}) {
     auto r = deserialize_futopt_order_result(ok);
     ASSERT_TRUE(r) << ok.dump();
     EXPECT_FALSE(r->details);
@@ -191,7 +190,7 @@ TEST(FutOptOrderResult, BrokenHistoryLeavesTheReportWithoutIt) {
   const json broken[] = {
       5,
       "text",
-      {{"XBFTXSTTS", {{{"tttp", 50}}}}},           // a row without "tttm"
+      {{"XBFTXSTTS", {{{"tttp", 50}}}}},  // a row without "tttm"
       {{"XBFTXSTTS", {{{"tttm", "t"}, {"ttov", 1.5}}}}},
       {{"XBFTXSTTS", 1}},
       json::array({nullptr, 2}),

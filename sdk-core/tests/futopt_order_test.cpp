@@ -65,11 +65,12 @@ TEST(FutOptOrder, ConstructorFillsFixedFieldsAndLocalDate) {
                 "\", buy_sell: Buy, symbol: \"TXO20000E4\", market: \"TAIMEX\", price_type: Limit, price: \"530\", "
                 "lot: 1, time_in_force: ROD, order_type: Auto, symbol2: None, buy_sell2: None, user_def: \"From "
                 "Python\" }");
-  EXPECT_EQ(multi_line_text(o),
-            "FutOptOrder {\n    oxtp: NewOrder,\n    market_type: Option,\n    date: \"" + date +
-                "\",\n    buy_sell: Buy,\n    symbol: \"TXO20000E4\",\n    market: \"TAIMEX\",\n    price_type: Limit,\n"
-                "    price: \"530\",\n    lot: 1,\n    time_in_force: ROD,\n    order_type: Auto,\n    symbol2: None,\n"
-                "    buy_sell2: None,\n    user_def: \"From Python\",\n}");
+  EXPECT_EQ(
+      multi_line_text(o),
+      "FutOptOrder {\n    oxtp: NewOrder,\n    market_type: Option,\n    date: \"" + date +
+          "\",\n    buy_sell: Buy,\n    symbol: \"TXO20000E4\",\n    market: \"TAIMEX\",\n    price_type: Limit,\n"
+          "    price: \"530\",\n    lot: 1,\n    time_in_force: ROD,\n    order_type: Auto,\n    symbol2: None,\n"
+          "    buy_sell2: None,\n    user_def: \"From Python\",\n}");
 
   auto spread = build_futopt_order_fields(BSAction::Sell, "TXFC5", BSAction::Buy, "TXFD5", std::nullopt, std::nullopt,
                                           FutOptMarketType::Future, FutOptPriceType::Market, TimeInForce::IOC,

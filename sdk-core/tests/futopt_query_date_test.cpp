@@ -36,8 +36,8 @@ TEST(FutoptQueryDate, FollowsUtc8AndTheNightRule) {
       {"no market ignores the rule", at_utc8(2025, 1, 1, 4, 30, 0), std::nullopt, "20250101"},
       {"sentinel ignores the rule", at_utc8(2025, 1, 1, 0, 1, 0), FutOptMarketType::UnDefined, "20250101"},
       // 23:30 UTC on 31 December is already New Year's Day at UTC+8.
-      {"utc evening is the next day", sys_days{year{2024} / 12 / 31} + hours{23} + minutes{30}, FutOptMarketType::Option,
-       "20250101"},
+      {"utc evening is the next day", sys_days{year{2024} / 12 / 31} + hours{23} + minutes{30},
+       FutOptMarketType::Option, "20250101"},
   };
   for (const auto& c : cases) EXPECT_EQ(vorel::futopt::order_results_date(c.market, c.now), c.date) << c.name;
 }

@@ -2,25 +2,24 @@
 
 #include <map>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "connector_fixture.hpp"
 #include "gateway_test_server.hpp"
+#include "vorel/models/futopt/symbol_maps.hpp"
 #include "vorel/models/futopt/symbol_meta.hpp"
 #include "vorel/vorel_sdk/futopt/symbol_mapping.hpp"
-#include "vorel/models/futopt/symbol_maps.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel {
 namespace {
 
-using nlohmann::json;
 using models::futopt::FutOptSymbolMeta;
 using models::futopt::parse_future_option_mapping_response;
+using nlohmann::json;
 
 json lists(json rows) { return json{{"NFOMACOMS", {{"NFOMACOMS", std::move(rows)}}}}; }
 
@@ -108,9 +107,9 @@ TEST(FutOptSymbolMeta, ARowThatDoesNotReadFailsTheWholeList) {
     EXPECT_EQ(r.error().text(), text) << bad.dump();
   }
   // A list that is not a list is refused with the reader's text rather than read as empty.
-  for (const auto& [value, text] : std::vector<std::pair<json, std::string>>{
-           {json("rows"), "invalid type: string \"rows\", expected a sequence"},
-           {json{{"txsy", "A"}}, "invalid type: map, expected a sequence"}}) {
+  for (const auto& [value, text] :
+       std::vector<std::pair<json, std::string>>{{json("rows"), "invalid type: string \"rows\", expected a sequence"},
+                                                 {json{{"txsy", "A"}}, "invalid type: map, expected a sequence"}}) {
     auto r = parse_future_option_mapping_response(lists(value));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::OtherError);
@@ -132,36 +131,33 @@ std::map<std::string, typename M::mapped_type> sorted(const M& m) {
 
 TEST(FutOptSymbolMaps, FuturesEntries) {
   const std::vector<FutOptSymbolMeta> rows = {
-      row("TXF", "TX", "2"),
-      row("MXF", "MTX", "2"),
-      row("", "FITX", "1"),   // keyed by the symbol less "FI"
-      row("", "F", "1"),      // too short to lose "FI": keyed as it is
-      row("", "FI", "1"),     // "FI" itself gives the empty key
-      row("", "ZZ", "2"),     // any other type: the empty key, which "FI" already took
+      row("TXF", "TX", "2"),  row("MXF", "MTX", "2"), row("", "FITX", "1"),  // keyed by the symbol less "FI"
+      row("", "F", "1"),                                                     // too short to lose "FI": keyed as it is
+      row("", "FI", "1"),                                                    // "FI" itself gives the empty key
+      row("", "ZZ", "2"),      // any other type: the empty key, which "FI" already took
       row("TXF", "TX2", "2"),  // a later row with a known key changes nothing
       row("XXF", "TX", "2"),
   };
   auto e = future_map_entries(rows);
-  EXPECT_EQ(sorted(e.txsy_by_symb), (std::map<std::string, std::string>{
-                                        {"TX", "TXF"}, {"MTX", "MXF"}, {"FITX", ""}, {"F", ""}, {"FI", ""},
-                                        {"ZZ", ""}, {"TX2", "TXF"}}));
-  EXPECT_EQ(sorted(e.symb_by_txsy), (std::map<std::string, std::string>{
-                                        {"TXF", "TX"}, {"MXF", "MTX"}, {"TX", "FITX"}, {"F", "F"}, {"", "FI"},
-                                        {"XXF", "TX"}}));
+  EXPECT_EQ(sorted(e.txsy_by_symb),
+            (std::map<std::string, std::string>{
+                {"TX", "TXF"}, {"MTX", "MXF"}, {"FITX", ""}, {"F", ""}, {"FI", ""}, {"ZZ", ""}, {"TX2", "TXF"}}));
+  EXPECT_EQ(sorted(e.symb_by_txsy),
+            (std::map<std::string, std::string>{
+                {"TXF", "TX"}, {"MXF", "MTX"}, {"TX", "FITX"}, {"F", "F"}, {"", "FI"}, {"XXF", "TX"}}));
 }
 
 TEST(FutOptSymbolMaps, OptionsEntries) {
   const std::vector<FutOptSymbolMeta> rows = {
-      row("TXO", "TXO", "", 1, ""),
-      row("CAO", "2330", "", std::nullopt, ""),  // no sptp: 10 in both maps
-      row("CBO", "2317", "", 100, "X"),          // orsy not empty: first map only
-      row("CCO", "2454", "", 5),                 // orsy absent: first map only
-      row("TXO2", "TXO", "", 7, ""),             // known symbol: ignored in both
+      row("TXO", "TXO", "", 1, ""),     row("CAO", "2330", "", std::nullopt, ""),  // no sptp: 10 in both maps
+      row("CBO", "2317", "", 100, "X"),                                            // orsy not empty: first map only
+      row("CCO", "2454", "", 5),                                                   // orsy absent: first map only
+      row("TXO2", "TXO", "", 7, ""),                                               // known symbol: ignored in both
   };
   auto e = option_map_entries(rows);
-  EXPECT_EQ(sorted(e.txsy_by_symb), (std::map<std::string, OptionProduct>{
-                                        {"TXO", {"TXO", 1}}, {"2330", {"CAO", 10}}, {"2317", {"CBO", 100}},
-                                        {"2454", {"CCO", 5}}}));
+  EXPECT_EQ(sorted(e.txsy_by_symb),
+            (std::map<std::string, OptionProduct>{
+                {"TXO", {"TXO", 1}}, {"2330", {"CAO", 10}}, {"2317", {"CBO", 100}}, {"2454", {"CCO", 5}}}));
   EXPECT_EQ(sorted(e.sptp_by_symb), (std::map<std::string, std::int32_t>{{"TXO", 1}, {"2330", 10}}));
 }
 
@@ -180,8 +176,8 @@ struct ListsGateway {
     auto [header, body] = testing::split_method_call(text);
     std::lock_guard lock(mutex);
     auto it = by_lino.find(body.value("lino", ""));
-    json reply = it != by_lino.end() ? it->second
-                                     : json{{"TAStatus", {{"code", 1}, {"cause", "no list"}, {"erro", "1"}}}};
+    json reply =
+        it != by_lino.end() ? it->second : json{{"TAStatus", {{"code", 1}, {"cause", "no list"}, {"erro", "1"}}}};
     peer.send(testing::reply_text(header["_requestID"], reply));
   }
 };
@@ -213,8 +209,8 @@ TEST(FutOptSymbolMapping, ReloadFillsReplacesAndEmptiesAFailedRefresh) {
   auto& core = *s.core;
   core.set_logged_in(json::object(), std::nullopt);
   s.lists_gw.set("1", lists({{{"txsy", "TXF"}, {"symb", "TX"}, {"type", 2}}}));
-  s.lists_gw.set("31", lists({{{"txsy", "TXF"}, {"symb", "TXN"}, {"type", 2}},
-                              {{"txsy", "MXF"}, {"symb", "MTX"}, {"type", 2}}}));
+  s.lists_gw.set(
+      "31", lists({{{"txsy", "TXF"}, {"symb", "TXN"}, {"type", 2}}, {{"txsy", "MXF"}, {"symb", "MTX"}, {"type", 2}}}));
   s.lists_gw.set("2", lists({{{"txsy", "TXO"}, {"symb", "TXO"}, {"type", 2}, {"sptp", 1}, {"orsy", ""}}}));
   s.lists_gw.set("32", lists(json::array()));
 
@@ -229,10 +225,9 @@ TEST(FutOptSymbolMapping, ReloadFillsReplacesAndEmptiesAFailedRefresh) {
     bodies.push_back(body.dump());
   }
   // Options first, day before night; no account and no session header.
-  EXPECT_EQ(bodies, (std::vector<std::string>{R"({"_json":1,"lino":"2","mark":"TAIMEX"})",
-                                              R"({"_json":1,"lino":"32","mark":"TAIMEX"})",
-                                              R"({"_json":1,"lino":"1","mark":"TAIMEX"})",
-                                              R"({"_json":1,"lino":"31","mark":"TAIMEX"})"}));
+  EXPECT_EQ(bodies, (std::vector<std::string>{
+                        R"({"_json":1,"lino":"2","mark":"TAIMEX"})", R"({"_json":1,"lino":"32","mark":"TAIMEX"})",
+                        R"({"_json":1,"lino":"1","mark":"TAIMEX"})", R"({"_json":1,"lino":"31","mark":"TAIMEX"})"}));
   {
     auto lock = core.lock();
     EXPECT_EQ(core.future_txsy_by_symb("TX"), "TXF");

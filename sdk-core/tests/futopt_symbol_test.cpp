@@ -113,7 +113,10 @@ TEST(FutOptSymbol, OptionsOnMidMarch) {
       {"TXO20000Ex", "error: Week code error, input is x"},
       // Multi-byte characters across the cut points are refused, never split.
       {"TXO20000E\xE4\xB8\x80", "error: Symbol month part error"},
-      {"TXO200\xE4\xB8\x80" "E" + yd, "error: invalid digit found in string"},
+      {"TXO200\xE4\xB8\x80"
+       "E" +
+           yd,
+       "error: invalid digit found in string"},
       {"TXO2000\xE4\xB8\x80" + yd, "error: Symbol month part error"},
       {"TXO20000E\xC3", "error: Week code error, input is \xEF\xBF\xBD"},
   };

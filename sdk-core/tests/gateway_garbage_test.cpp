@@ -29,10 +29,10 @@ std::string mutate(std::string text, std::mt19937& rng) {
   for (int i = 0; i < edits && !text.empty(); ++i) {
     const std::size_t at = rng() % text.size();
     switch (rng() % 4) {
-      case 0: text.erase(at, 1 + rng() % 8); break;                       // drop a few bytes
-      case 1: text.insert(at, 1, kBytes[rng() % kBytes.size()]); break;   // insert one
-      case 2: text[at] = kBytes[rng() % kBytes.size()]; break;            // replace one
-      default: text.resize(at); break;                                    // cut short
+      case 0: text.erase(at, 1 + rng() % 8); break;                      // drop a few bytes
+      case 1: text.insert(at, 1, kBytes[rng() % kBytes.size()]); break;  // insert one
+      case 2: text[at] = kBytes[rng() % kBytes.size()]; break;           // replace one
+      default: text.resize(at); break;                                   // cut short
     }
   }
   return text;

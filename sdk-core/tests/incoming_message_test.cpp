@@ -1,7 +1,8 @@
+#include "vorel/incoming_message.hpp"
+
 #include <gtest/gtest.h>
 
 #include "vorel/incoming_headers.hpp"
-#include "vorel/incoming_message.hpp"
 
 using namespace vorel;
 using Kind = IncomingMessage::Kind;
@@ -33,8 +34,8 @@ TEST(IncomingHeaders, FirstRecordThatReadsWins) {
       {R"({"_c":"c","_t":"t","Z":1,"_code":1,"_time":"x"})", H::System},
       {R"({"_c":"c","_t":"t","Z":1,"_code":1})", H::Other},
       {R"({"_c":"c","_t":"t","Z":1,"_code":1,"_time":"x","U":5})", H::System},  // SystemHeader does not declare U
-      {R"({"_c":"c","_t":5,"U":"u"})", H::None},  // _t not text: every record declares it
-      {R"({"_requestID":1,"Z":0,"_code":0})", H::Other},  // Header does not declare _requestID
+      {R"({"_c":"c","_t":5,"U":"u"})", H::None},                                // _t not text: every record declares it
+      {R"({"_requestID":1,"Z":0,"_code":0})", H::Other},                        // Header does not declare _requestID
       {R"({"_requestID":"1","Z":0,"_code":0,"_mesg":null})", H::Response},
       {R"({"_requestID":null,"Z":0,"_code":0})", H::Other},
       {R"({"_requestID":"1","Z":-5,"_code":0})", H::Response},
@@ -44,7 +45,7 @@ TEST(IncomingHeaders, FirstRecordThatReadsWins) {
       {R"({"_requestID":"1","Z":"5","_code":0,"_c":"c","_t":"t","U":"u"})", H::Notify},
       {R"({"_requestID":"1","Z":0,"_code":0,"_atom":5})", H::Response},
       {R"({"_requestID":"1","Z":0,"_code":0,"Content-Type":5})", H::Other},  // only the reply declares it
-      {R"({"_requestId":"1","Z":0,"_code":0})", H::Other},  // letter case matters: undeclared key
+      {R"({"_requestId":"1","Z":0,"_code":0})", H::Other},                   // letter case matters: undeclared key
       {R"([])", H::None},
       {R"("text")", H::None},
       {R"(null)", H::None},
@@ -67,7 +68,8 @@ TEST(IncomingMessage, Classification) {
     const char* request_id;  // Response only
   };
   const Case cases[] = {
-      {R"({"_requestID":"12","Z":0,"_code":0}{"TAStatus":{"code":0}})", Kind::Response, R"({"TAStatus":{"code":0}})", "12"},
+      {R"({"_requestID":"12","Z":0,"_code":0}{"TAStatus":{"code":0}})", Kind::Response, R"({"TAStatus":{"code":0}})",
+       "12"},
       {R"( {"_requestID":"3","Z":0,"_code":0}   [1,2]  trailing garbage {{)", Kind::Response, "[1,2]", "3"},
       {R"({"_requestID":"4","Z":0,"_code":0,"Content-Type":"text/html; charset=utf-8"}{})", Kind::Response, "{}", "4"},
       {R"({"_requestID":"5","Z":0,"_code":0,"Content-Type":"TEXT/HTML"}{})", Kind::Response, "{}", "5"},
@@ -118,8 +120,10 @@ TEST(IncomingMessage, Failures) {
       {" \r\n\t ", K::ResponseFormatError, "Empty header", std::nullopt},
       {R"({"a":)", K::ResponseParseError, "中台回傳 header 錯誤(", std::nullopt},
       {R"(nonsense)", K::ResponseParseError, "中台回傳 header 錯誤(", std::nullopt},
-      {R"([1]{})", K::ResponseParseError, "Failed to deserialize header: data did not match any variant of untagged enum Headers", std::nullopt},
-      {R"({"_requestID":"8","Z":0,"_code":0,"Content-Type":"text/html"}<html>oops</html>)", K::ResponseProtocalError, "", "8"},
+      {R"([1]{})", K::ResponseParseError,
+       "Failed to deserialize header: data did not match any variant of untagged enum Headers", std::nullopt},
+      {R"({"_requestID":"8","Z":0,"_code":0,"Content-Type":"text/html"}<html>oops</html>)", K::ResponseProtocalError,
+       "", "8"},
       {R"({"_requestID":"9","Z":0,"_code":0}   )", K::ResponseParseError, "empty body", "9"},
       {R"({"_requestID":"10","Z":0,"_code":0}{"a":tru})", K::ResponseParseError, "中台回傳 body 錯誤(", "10"},
       {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"})", K::ResponseFormatError, "empty body", std::nullopt},

@@ -1,9 +1,10 @@
+#include "vorel/models/utils/json_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "vorel/models/utils/field_readers.hpp"
-#include "vorel/models/utils/json_reader.hpp"
 
 using namespace vorel;
 using nlohmann::json;
@@ -13,9 +14,7 @@ namespace sample {
 struct Leg {
   std::int32_t n = 0;
 };
-constexpr auto wire_record(wire::Tag<Leg>) {
-  return wire::record<Leg>("Leg", wire::field<&Leg::n>("n"));
-}
+constexpr auto wire_record(wire::Tag<Leg>) { return wire::record<Leg>("Leg", wire::field<&Leg::n>("n")); }
 
 // One field of every kind the layer chooses by type, plus an explicit reader and a defaulted tail.
 struct Row {
@@ -75,8 +74,8 @@ TEST(JsonReader, ObjectFormFillsEveryKind) {
 }
 
 TEST(JsonReader, MissingOptionalAndDefaultedFields) {
-  auto r = wire::read_record<Row>(json::parse(
-      R"({"_sm":1,"name":"n","comp":1,"tiny":0,"px":0.5,"flag":false,"legs":[],"raw":null})"));
+  auto r = wire::read_record<Row>(
+      json::parse(R"({"_sm":1,"name":"n","comp":1,"tiny":0,"px":0.5,"flag":false,"legs":[],"raw":null})"));
   ASSERT_TRUE(r.ok()) << r.error().text();
   EXPECT_FALSE(r->big);
   EXPECT_FALSE(r->leg);

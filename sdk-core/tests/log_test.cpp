@@ -42,7 +42,7 @@ std::string read_all(std::FILE* f) {
 }
 
 unsigned mode_of(const fs::path& p) {
-  struct stat st{};
+  struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
   return st.st_mode & 0777;
 }
@@ -182,7 +182,8 @@ TEST(LogDispatcher, FilesAreOwnerOnlyAndAppendedAcrossRestarts) {
   EXPECT_EQ(mode_of(f.file("notify.log.")), 0600u);
   {
     // A second process on the same day appends to the day's files.
-    Dispatcher again(f.dir, Level::Debug, [&] { return f.now; }, nullptr);
+    Dispatcher again(
+        f.dir, Level::Debug, [&] { return f.now; }, nullptr);
     again.write(Level::Info, "client", "second");
   }
   const std::string time = format_time(f.now);

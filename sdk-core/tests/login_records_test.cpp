@@ -6,8 +6,8 @@
 
 #include "vorel/method_call.hpp"
 #include "vorel/models/auth/accounts.hpp"
-#include "vorel/models/auth/login_request.hpp"
 #include "vorel/models/auth/login_reply.hpp"
+#include "vorel/models/auth/login_request.hpp"
 
 using namespace vorel;
 using namespace vorel::models;
@@ -111,7 +111,7 @@ TEST(LoginReply, KeepsThePersonAndThePermissionEntries) {
 namespace {
 
 json row(json comp, std::string ptid, int domn, int mode, json chst, json chmm21 = nullptr, json chmm30 = nullptr) {
-  return {{"comp", comp}, {"ptid", ptid},     {"domn", domn},     {"mode", mode},
+  return {{"comp", comp}, {"ptid", ptid},    {"domn", domn},      {"mode", mode},
           {"name", "王"}, {"chst_25", chst}, {"chmm_21", chmm21}, {"chmm_30", chmm30}};
 }
 
@@ -159,7 +159,8 @@ TEST(Accounts, FailuresOfTheDerivation) {
       {"string comp",
        {{"XPSAUTHN", person}, {"XPPPARTYS", {{"XPPPARTYS", {row(1, "a", 1, 0, 0), row("6460", "b", 1, 10000, 0)}}}}},
        "回傳格式解析失敗: 原因 invalid type: string \"6460\", expected f64 請洽所屬營業員"},
-      {"short row", {{"XPSAUTHN", person}, {"XPPPARTYS", {{"XPPPARTYS", {{1, "a"}}}}}},
+      {"short row",
+       {{"XPSAUTHN", person}, {"XPPPARTYS", {{"XPPPARTYS", {{1, "a"}}}}}},
        "回傳格式解析失敗: 原因 invalid length 2, expected struct AccountInner with 8 elements 請洽所屬營業員"},
   };
   for (const auto& c : cases) {
@@ -208,9 +209,17 @@ TEST(Accounts, DmaKeepsOnlyRowsRegisteredForTheLoginIp) {
        "abc//10.0.0.1",
        {"1-a-stock", "1-b-futopt"},
        nullptr},
-      {"exact comparison", {row(1, "a", 1, 0, 0, " 10.0.0.1")}, "abc//10.0.0.1", {}, "您無申請DMA權限或與申請IP不符，請與營業員聯絡"},
-      {"no usable row", {row(1, "a", 1, 10000, 0, "10.0.0.1")}, "abc//10.0.0.1", {},
-       "無簽署完成API使用風險暨聲明書帳號，請與營業員聯絡；若正進行簽署流程並測試連線中，此訊息表連線測試成功，使用權限將應於次日開通"},
+      {"exact comparison",
+       {row(1, "a", 1, 0, 0, " 10.0.0.1")},
+       "abc//10.0.0.1",
+       {},
+       "您無申請DMA權限或與申請IP不符，請與營業員聯絡"},
+      {"no usable row",
+       {row(1, "a", 1, 10000, 0, "10.0.0.1")},
+       "abc//10.0.0.1",
+       {},
+       "無簽署完成API使用風險暨聲明書帳號，請與營業員聯絡；若正進行簽署流程並測試連線中，此訊息表連線測試成功，使用權限"
+       "將應於次日開通"},
       {"empty ip", {row(1, "a", 1, 0, 0, "10.0.0.1")}, "abc//", {}, "您無申請DMA權限或與申請IP不符，請與營業員聯絡"},
       {"empty ip registered", {row(1, "a", 1, 0, 0, nullptr, "")}, "abc//", {"1-a-stock"}, nullptr},
       // The address is tested before the rows are even looked at.

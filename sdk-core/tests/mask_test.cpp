@@ -1,7 +1,8 @@
+#include "util/mask.hpp"
+
 #include <gtest/gtest.h>
 
 #include "util/base64.hpp"
-#include "util/mask.hpp"
 
 using namespace vorel;
 
@@ -58,8 +59,14 @@ TEST(MaskSecrets, RecordTextForms) {
 
 TEST(Base64, StandardAlphabetWithPadding) {
   const std::pair<const char*, const char*> cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},           {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xff\xfe\xfd", "//79"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out) << in;
 }

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "vorel/models/recover.hpp"
 #include "vorel/models/calendar.hpp"
+#include "vorel/models/recover.hpp"
 
 using namespace vorel;
 using namespace vorel::models;
@@ -30,8 +30,9 @@ TEST(Recover, RowsBecomeRecords) {
   ASSERT_TRUE(r.ok()) << r.error().text();
   ASSERT_EQ(r->size(), 3u);
   const auto& a = (*r)[0];
-  EXPECT_EQ(text_form(a),
-            R"(Recover { branch_no: "6460", account: "1234567", account_type: "stock", recover_type: "order", recover_count: 3 })");
+  EXPECT_EQ(
+      text_form(a),
+      R"(Recover { branch_no: "6460", account: "1234567", account_type: "stock", recover_type: "order", recover_count: 3 })");
   EXPECT_EQ((*r)[1].branch_no, "6460");
   EXPECT_EQ((*r)[1].account_type, "futopt");
   EXPECT_EQ((*r)[1].recover_type, "filled");

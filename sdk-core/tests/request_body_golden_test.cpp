@@ -105,8 +105,7 @@ TEST(RequestBodyGolden, StockQueries) {
   all.symbol = "2330";
   all.market_type = MarketType::EmgOdd;
   check({
-      {"order results", envelope_body(new_order_result_request("20240105", false)),
-       R"({"_zero":0,"date":"20240105"})",
+      {"order results", envelope_body(new_order_result_request("20240105", false)), R"({"_zero":0,"date":"20240105"})",
        R"(OrderResultRequest { date: "20240105", date1: None, txse: None, symbol: None, verb: None, market_type: None, _zero: 0 })"},
       {"order results, every option", envelope_body(all),
        R"({"_verb":"1","_zero":0,"date":"20240105","date1":"20240106","lino":"20","symb":"2330","txse":"00001"})",
@@ -120,14 +119,12 @@ TEST(RequestBodyGolden, StockQueries) {
       {"dealt history", envelope_body(DealtHistoryRequest{"20240101", "20240102"}),
        R"({"_zero":0,"date":"20240101","date1":"20240102"})",
        R"(DealtHistoryRequest { date: "20240101", date1: Some("20240102"), _zero: 0 })"},
-      {"batch list", envelope_body(BatchOrderListRequest{"20240105"}),
-       R"({"_oxtp":"120","date":"20240105"})",
+      {"batch list", envelope_body(BatchOrderListRequest{"20240105"}), R"({"_oxtp":"120","date":"20240105"})",
        R"(BatchOrderListRequest { oxtp: BatchOrderList, date: "20240105" })"},
       {"batch detail", envelope_body(BatchOrderDetailRequest{"2024/01/05", "77"}),
        R"({"_oxtp":"100","date":"2024/01/05","txse":"77"})",
        R"(BatchOrderDetailRequest { oxtp: BatchOrderDetail, date: "2024/01/05", batch_seq_no: "77" })"},
-      {"margin loan quota", envelope_body(new_margin_loan_quota("2330")),
-       R"({"_mref":"2","lino":"0","symb":"2330"})",
+      {"margin loan quota", envelope_body(new_margin_loan_quota("2330")), R"({"_mref":"2","lino":"0","symb":"2330"})",
        R"(MarginLoanQuota { lino: "0", symb: "2330", _mref: "2" })"},
       {"symbol quote", envelope_body(new_query_symbol_quote("2330", "30", "20240105")),
        R"({"date":"20240105","lino":"30","symb":"2330"})",
@@ -135,14 +132,11 @@ TEST(RequestBodyGolden, StockQueries) {
       {"symbol snapshot", envelope_body(new_query_symbol_snapshot("0", ",[0]@JSON", "20240105")),
        R"({"comp":"0","date":"20240105","domn":"1","file":"LISTS","jdst":"0","lino":"0","mode":"2","peri":"0","ptid":"PUBLIC","revi":",[0]@JSON"})",
        R"(QuerySymbolSnapshot { domn: "1", peri: "0", date: "20240105", lino: "0", mode: "2", comp: "0", ptid: "PUBLIC", file: "LISTS", revi: ",[0]@JSON", jdst: "0" })"},
-      {"inventory", envelope_body(new_inventory()),
-       R"({"lino":"0","sess":"0","txcp":"IK1SBB"})",
+      {"inventory", envelope_body(new_inventory()), R"({"lino":"0","sess":"0","txcp":"IK1SBB"})",
        R"(Inventory { lino: "0", sess: "0", txcp: "IK1SBB" })"},
-      {"bank remain", envelope_body(new_bank_remain()),
-       R"({"asac":"0","txcp":"-"})",
+      {"bank remain", envelope_body(new_bank_remain()), R"({"asac":"0","txcp":"-"})",
        R"(BankRemain { asac: "0", txcp: "-" })"},
-      {"unrealized", envelope_body(new_unrealized_profit()),
-       R"({"_oxtp":"301","asac":"0","txcp":"QDV"})",
+      {"unrealized", envelope_body(new_unrealized_profit()), R"({"_oxtp":"301","asac":"0","txcp":"QDV"})",
        R"(UnrealizedProfit { _oxtp: "301", asac: "0", txcp: "QDV" })"},
       {"realized", envelope_body(new_realized_profit("20240101", "20240105")),
        R"({"_oxtp":"301","agld":"20240101","asac":"0","date":"20240105","peri":"9","txcp":"QDV"})",
@@ -150,8 +144,7 @@ TEST(RequestBodyGolden, StockQueries) {
       {"maintenance", envelope_body(new_maintenance_new("A123456789")),
        R"({"asac":"0","mode":"0","ptid":"A123456789","txcp":"1001"})",
        R"(MaintenanceNew { mode: "0", txcp: "1001", asac: "0", ptid: "A123456789" })"},
-      {"settlements", envelope_body(new_query_settlements_request("5")),
-       R"({"_oxtp":"300","asac":"0","peri":"5"})",
+      {"settlements", envelope_body(new_query_settlements_request("5")), R"({"_oxtp":"300","asac":"0","peri":"5"})",
        R"(QuerySettlementsRequest { _oxtp: "300", asac: "0", peri: "5" })"},
   });
 }
@@ -191,17 +184,17 @@ TEST(RequestBodyGolden, StockBatches) {
   ASSERT_TRUE(prices.ok());
   check({
       {"batch place",
-       envelope_body(BatchPlaceOrders{{stock_order("580.5", "1", "mine"), stock_order(std::nullopt, std::nullopt, std::nullopt)}}),
+       envelope_body(BatchPlaceOrders{
+           {stock_order("580.5", "1", "mine"), stock_order(std::nullopt, std::nullopt, std::nullopt)}}),
        R"({"_oxtp":"10","clor1":"mine","lino1":"30","lino2":"30","losh1":"2","losh2":"2","sess1":"1","sess2":"0","symb1":"2330","symb2":"2330","txcn1":"20","txcn2":"20","txpr1":"580.5","txpr2":null,"txpt1":"0","txpt2":"0","txsh1":2000,"txsh2":2000,"txtr1":"10","txtr2":"10"})",
        R"([Order { oxtp: NewOrder, market_type: Fixing, sess: Some("1"), date: None, buy_sell: Sell, stock_no: "2330", price_type: Limit, price: Some("580.5"), quantity: 2000, time_in_force: IOC, order_type: DayTrade, user_def: Some("mine") }, Order { oxtp: NewOrder, market_type: Fixing, sess: None, date: None, buy_sell: Sell, stock_no: "2330", price_type: Limit, price: None, quantity: 2000, time_in_force: IOC, order_type: DayTrade, user_def: None }])"},
-      {"batch place, empty", envelope_body(BatchPlaceOrders{}),
-       R"({"_oxtp":"10"})",
-       R"([])"},
+      {"batch place, empty", envelope_body(BatchPlaceOrders{}), R"({"_oxtp":"10"})", R"([])"},
       {"batch cancel", envelope_body(BatchCancelOrders{{result}}),
        R"({"_oxtp":"30","domn":"1","lino1":"20","sbdm":"0","sess":"0","txse1":"00009"})",
        R"([OrderResult { function_type: None, date: "", seq_no: "00009", branch_no: "", account: "", order_no: Some("B02"), asset_type: None, market: None, market_type: Odd, stock_no: None, buy_sell: None, price_type: None, price: None, quantity: None, time_in_force: None, order_type: None, is_pre_order: false, status: None, after_price_type: None, after_price: None, unit: None, after_qty: None, filled_qty: None, filled_money: None, before_qty: None, before_price: None, user_def: None, last_time: "", details: None, error_message: None }])"},
       {"batch quantity",
-       envelope_body(BatchModifyQuantity{{ms::build_modify_quantity_request("00008", "", "20240105", MarketType::Emg, "6488", 3000)}}),
+       envelope_body(BatchModifyQuantity{
+           {ms::build_modify_quantity_request("00008", "", "20240105", MarketType::Emg, "6488", 3000)}}),
        R"({"_oxtp":"20","domn":"1","lino1":"0","sbdm":"0","sess":"0","ttva1":3000,"txse1":"00008"})",
        R"([ModifyQuantity { txse: "00008", order_no: "", date: "20240105", asty: "1", market_type: Emg, stock_no: "6488", new_quantity: 3000 }])"},
       {"batch price", envelope_body(*prices),
@@ -222,8 +215,7 @@ TEST(RequestBodyGolden, FutOptOrders) {
        R"({"_oxtp":"30","comm":"","date":"20261201","symb":"TXF","txse":"00012"})",
        R"(FutOptCancelOrderRequest { txse: "00012", comm: "", date: "20261201", symb: "TXF", oxtp: CancelOrder })"},
       {"batch place", envelope_body(fo::FutOptBatchPlaceOrders{{spread(), single_leg()}}),
-       R"({"_oxtp":"10","capu1":"1","clor1":"a\"b","exdt1":"202612","exdt2":"202612","lino1":"32","lino2":"1","losh1":"2","losh2":"1","mark1":"TAIMEX","mark2":"TAIMEX","secp1":"2","seed1":"202701","sels1":"1","sesp1":"17000","sesy1":"TXO","stpr1":"18000","symb1":"TXF","symb2":"TXF","txcn1":"20","txcn2":"0","txpr1":"18000","txpr2":null,"txpt1":"15","txpt2":"0","txsh1":3,"txsh2":null,"txtr1":"4","txtr2":"0"})",
-       R"([FutOptOrderRequest { lot: Some(3), date: "20261201", symbol: "TXF", market: "TAIMEX", expired_date: "202612", price: Some("18000"), exercise_price: Some("18000"), second_symbol: Some("TXO"), second_exercise_price: Some("17000"), second_expired_date: Some("202701"), user_def: Some("a\"b"), buy_sell: Sell, time_in_force: IOC, second_buy_sell: Some(Buy), market_type: OptionNight, price_type: RangeMarket, order_type: FdayTrade, strike: 7, second_strike: 9, call_put: Some(Call), second_call_put: Some(Put), oxtp: NewOrder }, FutOptOrderRequest { lot: None, date: "20261201", symbol: "TXF", market: "TAIMEX", expired_date: "202612", price: None, exercise_price: None, second_symbol: None, second_exercise_price: None, second_expired_date: None, user_def: None, buy_sell: Buy, time_in_force: ROD, second_buy_sell: None, market_type: Future, price_type: Limit, order_type: New, strike: 7, second_strike: 0, call_put: None, second_call_put: None, oxtp: NewOrder }])"},
+       R"({"_oxtp":"10","capu1":"1","clor1":"a\"b","exdt1":"202612","exdt2":"202612","lino1":"32","lino2":"1","losh1":"2","losh2":"1","mark1":"TAIMEX","mark2":"TAIMEX","secp1":"2","seed1":"202701","sels1":"1","sesp1":"17000","sesy1":"TXO","stpr1":"18000","symb1":"TXF","symb2":"TXF","txcn1":"20","txcn2":"0","txpr1":"18000","txpr2":null,"txpt1":"15","txpt2":"0","txsh1":3,"txsh2":null,"txtr1":"4","txtr2":"0"})", R"([FutOptOrderRequest { lot: Some(3), date: "20261201", symbol: "TXF", market: "TAIMEX", expired_date: "202612", price: Some("18000"), exercise_price: Some("18000"), second_symbol: Some("TXO"), second_exercise_price: Some("17000"), second_expired_date: Some("202701"), user_def: Some("a\"b"), buy_sell: Sell, time_in_force: IOC, second_buy_sell: Some(Buy), market_type: OptionNight, price_type: RangeMarket, order_type: FdayTrade, strike: 7, second_strike: 9, call_put: Some(Call), second_call_put: Some(Put), oxtp: NewOrder }, FutOptOrderRequest { lot: None, date: "20261201", symbol: "TXF", market: "TAIMEX", expired_date: "202612", price: None, exercise_price: None, second_symbol: None, second_exercise_price: None, second_expired_date: None, user_def: None, buy_sell: Buy, time_in_force: ROD, second_buy_sell: None, market_type: Future, price_type: Limit, order_type: New, strike: 7, second_strike: 0, call_put: None, second_call_put: None, oxtp: NewOrder }])"},
   });
 }
 
@@ -270,7 +262,8 @@ TEST(RequestBodyGolden, FutOptBatchChanges) {
   // The batch carries today's local date; the goldens hold it as DATE.
   const std::string today = compact_date(today_local());
   auto dated = [&](Golden g) {
-    for (auto at = g.json.find(today); at != std::string::npos; at = g.json.find(today)) g.json.replace(at, today.size(), "DATE");
+    for (auto at = g.json.find(today); at != std::string::npos; at = g.json.find(today))
+      g.json.replace(at, today.size(), "DATE");
     return g;
   };
   check({
@@ -314,11 +307,9 @@ TEST(RequestBodyGolden, FutOptQueries) {
   legs.second_expired_date = "202701";
   legs.second_buy_sell = BSAction::Buy;
   check({
-      {"order results, nothing", envelope_body(fo::FutOptOrderResultRequest{}),
-       R"({"_zero":0})",
+      {"order results, nothing", envelope_body(fo::FutOptOrderResultRequest{}), R"({"_zero":0})",
        R"(FutOptOrderResultRequest { date: None, date1: None, txse: None, symbol: None, verb: None, market_type: None, market_type2: None, _zero: 0 })"},
-      {"order results, code", envelope_body(code_only),
-       R"({"_zero":0,"lino":"31"})",
+      {"order results, code", envelope_body(code_only), R"({"_zero":0,"lino":"31"})",
        R"(FutOptOrderResultRequest { date: None, date1: None, txse: None, symbol: None, verb: None, market_type: Some(FutureNight), market_type2: None, _zero: 0 })"},
       {"order results, list replaces code", envelope_body(all),
        R"({"_verb":"1","_zero":0,"date":"20261201","date1":"20261202","lino":[1,2],"symb":"TXF","txse":"00001"})",
@@ -326,11 +317,11 @@ TEST(RequestBodyGolden, FutOptQueries) {
       {"dealt history", envelope_body(fo::DealtHistoryRequest{FutOptMarketType::OptionNight, "20261201", "20261203"}),
        R"({"_zero":0,"date":"20261201","date1":"20261203","lino":"32"})",
        R"(DealtHistoryRequest { market_type: OptionNight, date: "20261201", date1: Some("20261203"), _zero: 0 })"},
-      {"dealt history, one date", envelope_body(fo::DealtHistoryRequest{FutOptMarketType::Future, "20261201", std::nullopt}),
+      {"dealt history, one date",
+       envelope_body(fo::DealtHistoryRequest{FutOptMarketType::Future, "20261201", std::nullopt}),
        R"({"_zero":0,"date":"20261201","lino":"1"})",
        R"(DealtHistoryRequest { market_type: Future, date: "20261201", date1: None, _zero: 0 })"},
-      {"equity", envelope_body(fo::new_equity_request()),
-       R"({"bkma":"0","qcategory":"200","qlookup":"1"})",
+      {"equity", envelope_body(fo::new_equity_request()), R"({"bkma":"0","qcategory":"200","qlookup":"1"})",
        R"(EquityRequest { qcategory: "200", bkma: "0", qlookup: "1" })"},
       {"closed positions", envelope_body(fo::new_inventory_request("20261201", "20261202")),
        R"({"date":"20261201","date1":"20261202","dwel":3,"qcategory":"9","qlookup":"31"})",
@@ -341,18 +332,15 @@ TEST(RequestBodyGolden, FutOptQueries) {
       {"single position", envelope_body(fo::SinglePositionRequest{"0", 1, 2, 3, 4, 5}),
        R"({"dwel":4,"lino":1,"polt":2,"polt1":3,"qcategory":"0","qlookup":5})",
        R"(SinglePositionRequest { qcategory: "0", lino: 1, polt: 2, polt1: 3, dwel: 4, qlookup: 5 })"},
-      {"hybrid position", envelope_body(fo::HybridPositionRequest{"5"}),
-       R"({"qcategory":"5"})",
+      {"hybrid position", envelope_body(fo::HybridPositionRequest{"5"}), R"({"qcategory":"5"})",
        R"(HybridPositionRequest { qcategory: "5" })"},
       {"single position query", envelope_body(fo::new_single_position_request()),
        R"({"dwel":4,"lino":0,"polt":1,"polt1":99999,"qcategory":"100","qlookup":31})",
        R"(SinglePositionRequest { qcategory: "100", lino: 0, polt: 1, polt1: 99999, dwel: 4, qlookup: 31 })"},
-      {"hybrid position query", envelope_body(fo::new_hybrid_position_request()),
-       R"({"qcategory":"800"})",
+      {"hybrid position query", envelope_body(fo::new_hybrid_position_request()), R"({"qcategory":"800"})",
        R"(HybridPositionRequest { qcategory: "800" })"},
       {"items", envelope_body(fo::FutOptItems{FutOptMarketType::FutureNight, "TAIMEX"}),
-       R"({"lino":"31","mark":"TAIMEX"})",
-       R"(FutOptItems { market_type: FutureNight, mark: "TAIMEX" })"},
+       R"({"lino":"31","mark":"TAIMEX"})", R"(FutOptItems { market_type: FutureNight, mark: "TAIMEX" })"},
       {"margin", envelope_body(bare),
        R"({"_oxtp":"600","exdt":"202612","lino":"1","losh":"2","mark":"TAIMEX","symb":"TXF","txsh":null})",
        R"(EstimateMarginRequest { oxtp: EstimateMargin, market_type: Future, buy_sell: Sell, symbol: "TXF", market: "TAIMEX", expired_date: "202612", lot: None, call_put: None, exercise_price: None, second_symbol: None, second_call_put: None, second_exercise_price: None, second_expired_date: None, second_buy_sell: None })"},
@@ -385,8 +373,7 @@ TEST(RequestBodyGolden, Logins) {
       {"dma", whole_body(new_dma_authenticate("A1", "pw", "2.2.8")),
        R"({"_clid":"Tindo_Py_API,2.2.8","_json":1,"auin":"pw","auno":0,"clerk":"32801","ptid":"A1"})",
        R"(DMAAuthenticate { personal_id: "A1", auno: 0, auin: "***", clerk: "32801", version: "Tindo_Py_API,2.2.8", is_json: 1 })"},
-      {"token code", whole_body(AuthEncrypt{}),
-       R"({"_json":1,"auau":"TINDO"})",
+      {"token code", whole_body(AuthEncrypt{}), R"({"_json":1,"auau":"TINDO"})",
        R"(AuthEncrypt { code: "TINDO", is_json: 1 })"},
       {"api key", whole_body(new_authenticate_api_key("A1", "key", "32800", "2.2.8")),
        R"({"_clid":"Tindo_Py_API,2.2.8","_json":1,"auca":300,"auin":"key","auno":0,"clerk":"32800","domn":0,"mode":0,"ptid":"A1"})",

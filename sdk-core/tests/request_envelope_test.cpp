@@ -45,16 +45,19 @@ TEST(Command, EnvelopeFormsAreFlatAndKeySorted) {
   StockCommon modify = session_common("32800");
   modify.oxtp = Oxtp::ModifyPrice;
   const Case cases[] = {
-      {"recovery after a certificate login", serialize_command(Command<EmptyBody>{std::nullopt, session_common("32800"), {}, 1}),
+      {"recovery after a certificate login",
+       serialize_command(Command<EmptyBody>{std::nullopt, session_common("32800"), {}, 1}),
        R"({"_json":1,"clerk":"32800","domn":"1","sbdm":"0"})"},
-      {"recovery after a DMA login", serialize_command(Command<EmptyBody>{std::nullopt, session_common("32801"), {}, 1}),
+      {"recovery after a DMA login",
+       serialize_command(Command<EmptyBody>{std::nullopt, session_common("32801"), {}, 1}),
        R"({"_json":1,"clerk":"32801","domn":"1","sbdm":"0"})"},
       {"condition request: fresh header, no clerk, no account",
        serialize_command(Command<EmptyBody>{std::nullopt, futopt_domain_common(), {}, 1}),
        R"({"_json":1,"domn":"2","sbdm":"0"})"},
       {"neither account nor header", serialize_command(Command<EmptyBody>{std::nullopt, std::nullopt, {}, 1}),
        R"({"_json":1})"},
-      {"account writes comp and sett only", serialize_command(Command<EmptyBody>{kAccount, session_common("32800"), {}, 1}),
+      {"account writes comp and sett only",
+       serialize_command(Command<EmptyBody>{kAccount, session_common("32800"), {}, 1}),
        R"({"_json":1,"clerk":"32800","comp":"6460","domn":"1","sbdm":"0","sett":"1234567"})"},
       {"unblock mode is the number 2", serialize_command(Command<EmptyBody>{kAccount, unblock, {}, 1}),
        R"({"_asyn":2,"_json":1,"clerk":"32800","comp":"6460","domn":"1","sbdm":"0","sett":"1234567"})"},
@@ -110,17 +113,20 @@ TEST(MethodCall, HeaderText) {
 }
 
 TEST(MethodCall, TextIsHeaderThenBodyWithNothingBetween) {
-  nlohmann::json body = nlohmann::json::parse(R"({"sett":"1","_sign":"x/y+z==","nest":{"b":[2,1],"a":null},"_json":1})");
+  nlohmann::json body =
+      nlohmann::json::parse(R"({"sett":"1","_sign":"x/y+z==","nest":{"b":[2,1],"a":null},"_json":1})");
   std::string text = method_call_text(build_request_header("5", "XCPRecover", ""), body);
-  EXPECT_EQ(text,
-            R"({"_oprn":"XCPRecover","_requestID":"5"}{"_json":1,"_sign":"x/y+z==","nest":{"a":null,"b":[2,1]},"sett":"1"})");
+  EXPECT_EQ(
+      text,
+      R"({"_oprn":"XCPRecover","_requestID":"5"}{"_json":1,"_sign":"x/y+z==","nest":{"a":null,"b":[2,1]},"sett":"1"})");
 }
 
 TEST(MethodCall, CompactTextEscapesOnlyWhatItMust) {
   nlohmann::json v = {{"k", std::string("a\"b\\c/\b\f\n\r\t\x01\x1f\x7f 中")}};
   EXPECT_EQ(compact_json_text(v), "{\"k\":\"a\\\"b\\\\c/\\b\\f\\n\\r\\t\\u0001\\u001f\x7f 中\"}");
   // Byte order of keys: digits, capitals, "_", small letters.
-  nlohmann::json keys = {{"clerk", 1}, {"_sigs", 1}, {"Z", 1}, {"_asyn", 1}, {"9", 1}, {"_sigf", 1}, {"_sign", 1}, {"_oxtp", 1}};
+  nlohmann::json keys = {{"clerk", 1}, {"_sigs", 1}, {"Z", 1},     {"_asyn", 1},
+                         {"9", 1},     {"_sigf", 1}, {"_sign", 1}, {"_oxtp", 1}};
   EXPECT_EQ(compact_json_text(keys), R"({"9":1,"Z":1,"_asyn":1,"_oxtp":1,"_sigf":1,"_sign":1,"_sigs":1,"clerk":1})");
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vorel/request_signing.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vorel {
 namespace {

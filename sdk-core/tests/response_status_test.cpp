@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vorel/response_status.hpp"
+
+#include <gtest/gtest.h>
 
 namespace vorel {
 namespace {
@@ -22,20 +22,24 @@ const Case kCases[] = {
     {"code 0, erro null", R"({"TAStatus":{"date":"d","time":"t","code":0,"count":1,"erro":null}})", true},
     {"code 0, erro \"0\"", R"({"TAStatus":{"date":"d","time":"t","code":0,"count":1,"erro":"0"}})", true},
     {"array form, ok", R"({"TAStatus":["d","t",0,1,null,null]})", true},
-    {"code 0, erro empty", R"({"TAStatus":{"date":"d","time":"t","code":0,"count":1,"erro":"","cause":"bad"}})",
-     false, SdkError::Kind::ResponseError, "bad"},
+    {"code 0, erro empty", R"({"TAStatus":{"date":"d","time":"t","code":0,"count":1,"erro":"","cause":"bad"}})", false,
+     SdkError::Kind::ResponseError, "bad"},
     {"code set, erro \"0\"", R"({"TAStatus":{"date":"d","time":"t","code":5,"count":1,"erro":"0","cause":"no"}})",
      false, SdkError::Kind::ResponseError, "no"},
     {"code set, no cause", R"({"TAStatus":{"date":"d","time":"t","code":5,"count":1}})", false,
      SdkError::Kind::ResponseError, ""},
     {"batch reply with its list passes", R"({"TASystem":{"oprn":"BatXBFTXOrd"},"XBFTXORDS":[],
-      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})", true},
+      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})",
+     true},
     {"batch reply with a null list passes", R"({"TASystem":{"oprn":"BatXBFTXOrd"},"XBFTXORDS":null,
-      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})", true},
+      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})",
+     true},
     {"batch reply without its list is checked", R"({"TASystem":{"oprn":"BatXBFTXOrd"},
-      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})", false, SdkError::Kind::ResponseError, "x"},
+      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})",
+     false, SdkError::Kind::ResponseError, "x"},
     {"function code differs in case", R"({"TASystem":{"oprn":"batxbftxord"},"XBFTXORDS":[],
-      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})", false, SdkError::Kind::ResponseError, "x"},
+      "TAStatus":{"date":"d","time":"t","code":9,"count":1,"cause":"x"}})",
+     false, SdkError::Kind::ResponseError, "x"},
     {"status without count", R"({"TAStatus":{"date":"d","time":"t","code":0}})", false,
      SdkError::Kind::ResponseParseError},
     {"code as a text", R"({"TAStatus":{"date":"d","time":"t","code":"0","count":1}})", false,

@@ -1,8 +1,9 @@
+#include "vorel/vorel_sdk/sdk_core.hpp"
+
 #include <gtest/gtest.h>
 
 #include "connector_fixture.hpp"
 #include "gateway_test_server.hpp"
-#include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel {
 namespace {
@@ -23,7 +24,8 @@ class FakeSigner : public RequestSigner {
 };
 
 Account account(std::string branch, std::string number, std::string type) {
-  return Account{.branch_no = std::move(branch), .account = std::move(number), .account_type = std::move(type), .name = "name"};
+  return Account{
+      .branch_no = std::move(branch), .account = std::move(number), .account_type = std::move(type), .name = "name"};
 }
 
 struct Session {
@@ -37,7 +39,8 @@ struct Session {
   std::shared_ptr<SdkCore> core;
 
   bool saw(const std::string& code, std::size_t n = 1) {
-    return sink->events.wait([&](const auto& v) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), code)) >= n; });
+    return sink->events.wait(
+        [&](const auto& v) { return static_cast<std::size_t>(std::count(v.begin(), v.end(), code)) >= n; });
   }
 };
 
@@ -64,7 +67,8 @@ TEST(SdkCore, ConnectsAtOnceAndReportsIt) {
   EXPECT_FALSE(s.core->logged_in());
   EXPECT_EQ(s.core->check_logged_in().error().sdk_error()->kind, SdkError::Kind::NotLoginError);
   auto lock = s.core->lock();
-  auto reply = s.core->call(WaitingService::OrderResults, Command<testing::TestBody>{std::nullopt, s.core->stock_common(), {"X"}, 1});
+  auto reply = s.core->call(WaitingService::OrderResults,
+                            Command<testing::TestBody>{std::nullopt, s.core->stock_common(), {"X"}, 1});
   ASSERT_TRUE(reply.ok()) << reply.error().text();
   auto sent = s.gateway.peer(0)->received();
   ASSERT_EQ(sent.size(), 1u);
@@ -77,12 +81,12 @@ TEST(SdkCore, AccountChecks) {
   ASSERT_TRUE(s.core);
   auto& core = *s.core;
   core.begin_login(std::make_shared<FakeSigner>());
-  core.complete_login(LoginOutcome{{account("6460", "1", "stock"), account("6460", "1", "stock"),
-                                    account("F001", "9", "futopt")},
-                                   LoginKind::Certificate,
-                                   {{"aupt", nullptr}},
-                                   std::nullopt,
-                                   std::nullopt});
+  core.complete_login(
+      LoginOutcome{{account("6460", "1", "stock"), account("6460", "1", "stock"), account("F001", "9", "futopt")},
+                   LoginKind::Certificate,
+                   {{"aupt", nullptr}},
+                   std::nullopt,
+                   std::nullopt});
   EXPECT_TRUE(s.saw("200"));
 
   using K = SdkError::Kind;
@@ -122,7 +126,10 @@ TEST(SdkCore, LoginKindsAndPermissions) {
   auto& core = *s.core;
   // An API-key login with a certificate and a reduced permission set.
   core.begin_login(std::make_shared<FakeSigner>());
-  core.complete_login(LoginOutcome{{account("6460", "1", "stock")}, LoginKind::ApiKey, {}, "key-1",
+  core.complete_login(LoginOutcome{{account("6460", "1", "stock")},
+                                   LoginKind::ApiKey,
+                                   {},
+                                   "key-1",
                                    std::set<Permission>{Permission::StockAccounting}});
   EXPECT_EQ(core.session_api_key_id(), "key-1");
   EXPECT_TRUE(core.check_account(account("6460", "1", "stock"), Market::Stock).ok());
@@ -161,7 +168,8 @@ TEST(SdkCore, LogoutDisconnectsAtOnceAndLoginReconnects) {
   ASSERT_TRUE(s.core);
   auto& core = *s.core;
   core.begin_login(std::make_shared<FakeSigner>());
-  core.complete_login(LoginOutcome{{account("6460", "1", "stock")}, LoginKind::Certificate, {}, std::nullopt, std::nullopt});
+  core.complete_login(
+      LoginOutcome{{account("6460", "1", "stock")}, LoginKind::Certificate, {}, std::nullopt, std::nullopt});
   {
     auto lock = core.lock();
     EXPECT_TRUE(core.logout());
@@ -177,7 +185,8 @@ TEST(SdkCore, LogoutDisconnectsAtOnceAndLoginReconnects) {
   ASSERT_TRUE(core.ensure_connected().ok());
   EXPECT_TRUE(core.lock_connector()->connected());
   EXPECT_TRUE(s.saw("100", 2));
-  auto reply = core.call(WaitingService::OrderResults, Command<testing::TestBody>{std::nullopt, std::nullopt, {"Y"}, 1});
+  auto reply =
+      core.call(WaitingService::OrderResults, Command<testing::TestBody>{std::nullopt, std::nullopt, {"Y"}, 1});
   ASSERT_TRUE(reply.ok()) << reply.error().text();
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "vorel/events/sdk_event.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace vorel;
 using K = SdkEvent::Kind;

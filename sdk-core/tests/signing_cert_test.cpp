@@ -1,6 +1,6 @@
+#include "cert/signing_cert.hpp"
+
 #include <gtest/gtest.h>
-#include <thread>
-#include <atomic>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/param_build.h>
@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,9 +18,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "cert/signing_cert.hpp"
 #include "cert/x509_fields.hpp"
 
 using namespace vorel;
@@ -88,7 +89,7 @@ struct Rdn {
 
 struct CertSpec {
   std::vector<Rdn> subject;
-  long valid_seconds = 86400;  // from now; negative for a certificate that has expired
+  long valid_seconds = 86400;                  // from now; negative for a certificate that has expired
   std::optional<Bytes> serial = std::nullopt;  // content octets of a positive serial
 };
 
@@ -177,7 +178,8 @@ class SigningCertTest : public ::testing::Test {
 
   static std::string write(const std::string& name, const Bytes& data) {
     const fs::path p = dir_ / name;
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), static_cast<long>(data.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), static_cast<long>(data.size()));
     return p.string();
   }
   static std::string write_p12(const std::string& name, const FileSpec& spec, const std::string& pw = "pw") {
@@ -227,8 +229,8 @@ TEST_F(SigningCertTest, Errors) {
        "The cert file location my be wrong No such file or directory"},
       {"a folder", dir_.string(), "pw", K::CertFileReadError, "cert file read error"},
       {"a FIFO without writer", fifo, "pw", K::CertFileReadError, "cert file read error"},
-      {"PEM text", write("pem.p12", Bytes{'-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N'}), "pw", K::CertFileReadError,
-       "cert file read error"},
+      {"PEM text", write("pem.p12", Bytes{'-', '-', '-', '-', '-', 'B', 'E', 'G', 'I', 'N'}), "pw",
+       K::CertFileReadError, "cert file read error"},
       {"wrong password, certificates encrypted", write_p12("enc.p12", {{me}, {*key_}}), "bad", K::KeyError,
        "certificate key error"},
       {"wrong password, certificates plain", write_p12("plain.p12", {{me}, {*key_}, true}), "bad", K::PasswordError,
@@ -313,8 +315,8 @@ TEST_F(SigningCertTest, EveryEncryptionSchemeLoads) {
 
 // The prepared signing context is shared: threads signing at once each get the whole, same signature.
 TEST_F(SigningCertTest, ThreadsSigningAtOnceGetTheSameSignature) {
-  auto r = load_signing_cert(write_p12("threads.p12", {{person_cert(*key_, "A123456789")}, {*key_}}), "pw",
-                             "A123456789");
+  auto r =
+      load_signing_cert(write_p12("threads.p12", {{person_cert(*key_, "A123456789")}, {*key_}}), "pw", "A123456789");
   ASSERT_TRUE(r);
   const std::string want = sign_text(*r, "2,1,0,32800");
   std::atomic<int> wrong{0};
@@ -340,10 +342,12 @@ TEST_F(SigningCertTest, SignatureVerifiesWithTheOpensslCommand) {
     const std::string sig = sign_text(*r, text);
     EXPECT_EQ(sig.size(), 344u);  // 4 * ceil(256 / 3) for a 2048-bit key
     EXPECT_EQ(sign_text(*r, text), sig);
-    EXPECT_EQ(sig.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="), std::string::npos);
+    EXPECT_EQ(sig.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
 
     Bytes raw(256 + 2);
-    const int len = EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(sig.data()), static_cast<int>(sig.size()));
+    const int len =
+        EVP_DecodeBlock(raw.data(), reinterpret_cast<const unsigned char*>(sig.data()), static_cast<int>(sig.size()));
     ASSERT_GE(len, 256);
     raw.resize(256);  // EVP_DecodeBlock counts the padding characters as bytes
 
@@ -375,7 +379,8 @@ TEST_F(SigningCertTest, LongAndSignedSerials) {
       // 64 bits with the top bit set: nine content octets with the sign octet.
       {{0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "18446744073709551615"},
       // The 159-bit serials that current CAs issue.
-      {{0x4a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f, 0x60, 0x71, 0x82, 0x93, 0xa4, 0xb5, 0xc6, 0xd7, 0xe8, 0xf9, 0x0a, 0x1b, 0x2c, 0x3d},
+      {{0x4a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f, 0x60, 0x71, 0x82, 0x93,
+        0xa4, 0xb5, 0xc6, 0xd7, 0xe8, 0xf9, 0x0a, 0x1b, 0x2c, 0x3d},
        "423071290963304839223472936644829680046645652541"},
   };
   int n = 0;
@@ -429,8 +434,8 @@ const Bytes kEmail{0x2a, 0x86, 0x48, 0x86, 0xf7, 0x0d, 0x01, 0x09, 0x01};
 Bytes fake_cert(const Bytes& serial_content, std::vector<Bytes> rdns) {
   Bytes name;
   for (const Bytes& r : rdns) name = cat({name, tlv(0x31, r)});
-  const Bytes tbs = cat({tlv(0xa0, tlv(0x02, {2})), tlv(0x02, serial_content), tlv(0x30, {}), tlv(0x30, {}), tlv(0x30, {}),
-                         tlv(0x30, name), tlv(0x30, {})});
+  const Bytes tbs = cat({tlv(0xa0, tlv(0x02, {2})), tlv(0x02, serial_content), tlv(0x30, {}), tlv(0x30, {}),
+                         tlv(0x30, {}), tlv(0x30, name), tlv(0x30, {})});
   return tlv(0x30, cat({tlv(0x30, tbs), tlv(0x30, {}), tlv(0x03, {0})}));
 }
 
@@ -443,9 +448,12 @@ TEST(SubjectText, Rfc4514Form) {
     const char* text;
   };
   const Case cases[] = {
-      {"names last to first", {atv(kC, str(0x13, "TW")), atv(kOu, str(0x0c, "Unit")), atv(kCn, str(0x0c, "A1"))},
+      {"names last to first",
+       {atv(kC, str(0x13, "TW")), atv(kOu, str(0x0c, "Unit")), atv(kCn, str(0x0c, "A1"))},
        "CN=A1,OU=Unit,C=TW"},
-      {"multi-valued name in stored order", {cat({atv(kCn, str(0x0c, "A1")), atv(kOu, str(0x14, "T61"))})}, "CN=A1+OU=T61"},
+      {"multi-valued name in stored order",
+       {cat({atv(kCn, str(0x0c, "A1")), atv(kOu, str(0x14, "T61"))})},
+       "CN=A1+OU=T61"},
       {"IA5String", {atv(kCn, str(0x16, "ia5"))}, "CN=ia5"},
       {"UTF-8 text stands as it is", {atv(kCn, str(0x0c, "王小明"))}, "CN=王小明"},
       {"special characters", {atv(kCn, str(0x0c, "a,b+c\"d\\e<f>g;h=i"))}, "CN=a\\,b\\+c\\\"d\\\\e\\<f\\>g\\;h=i"},

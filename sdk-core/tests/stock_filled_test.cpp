@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/stock/batch.hpp"
 #include "vorel/models/stock/filled.hpp"
@@ -213,8 +212,9 @@ TEST(StockBatchResult, ListReply) {
     account: "26",
     batch_seq_no: "0001",
 })");
-  EXPECT_EQ(debug_text(r->front()),
-            R"(BatchResult { function_type: 120, date: "2024/03/05", branch_no: "6460", account: "26", batch_seq_no: "0001" })");
+  EXPECT_EQ(
+      debug_text(r->front()),
+      R"(BatchResult { function_type: 120, date: "2024/03/05", branch_no: "6460", account: "26", batch_seq_no: "0001" })");
 
   auto none = parse_batch_list_response(json{{"TAStatus", json::object()}});
   ASSERT_TRUE(none);

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/stock/order_result.hpp"
 
@@ -28,10 +27,10 @@ const char* kReport = R"({
 
 json array_form(const json& report) {
   json a = json::array();
-  for (const char* k : {"_oxtp", "domn", "date", "lino", "sess", "txse", "comp", "sett", "comm", "asty", "mark",
-                        "symb", "losh", "txpt", "txpr", "txsh", "txcn", "txst", "ttst", "txtr", "ttpt", "txvp",
-                        "txun", "txvs", "txex", "txem", "ttov", "ttor", "clor", "tttm", "txtm", "ttec", "txec",
-                        "XBFTXSTTS"})
+  for (const char* k :
+       {"_oxtp", "domn", "date", "lino", "sess", "txse", "comp", "sett", "comm", "asty",     "mark", "symb",
+        "losh",  "txpt", "txpr", "txsh", "txcn", "txst", "ttst", "txtr", "ttpt", "txvp",     "txun", "txvs",
+        "txex",  "txem", "ttov", "ttor", "clor", "tttm", "txtm", "ttec", "txec", "XBFTXSTTS"})
     a.push_back(report.contains(k) ? report.at(k) : json(nullptr));
   return a;
 }
@@ -321,8 +320,8 @@ TEST(StockOrderResult, DerivedStatusTimeAndMessage) {
       {R"("ttec": "y")", std::nullopt, false, "", "y"},
   };
   for (const auto& c : cases) {
-    auto r = order_result_from_value(json::parse(
-        std::string(R"({"domn": 1, "date": "d", "txse": "1", "comp": 1, "sett": "2", )") + c.extra + "}"));
+    auto r = order_result_from_value(
+        json::parse(std::string(R"({"domn": 1, "date": "d", "txse": "1", "comp": 1, "sett": "2", )") + c.extra + "}"));
     ASSERT_TRUE(r) << c.extra;
     EXPECT_EQ(r->status, c.status) << c.extra;
     EXPECT_EQ(r->is_pre_order, c.pre_order) << c.extra;
@@ -343,8 +342,9 @@ TEST(StockOrderResult, ReplyParsers) {
 
   auto bad = parse_order_result(json{{"XBFTXORD", 5}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text(), "回傳格式解析失敗: 原因 invalid type: integer `5`, expected struct OrderResultHidden "
-                                "請洽所屬營業員");
+  EXPECT_EQ(bad.error().text(),
+            "回傳格式解析失敗: 原因 invalid type: integer `5`, expected struct OrderResultHidden "
+            "請洽所屬營業員");
 
   auto batch = parse_batch_order_results(json{{"XBFTXORDS", {{"XBFTXORDS", {report, array_form(report)}}}}});
   ASSERT_TRUE(batch) << batch.error().text();

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/stock/cancel_order.hpp"
 #include "vorel/models/stock/modify_price.hpp"
@@ -133,8 +132,8 @@ TEST(StockOrder, CheckOrderRules) {
        "No UnSupported or UnDefined type"},
       {"sentinel side after price rules", with(limit_buy(1000), [](Order& o) { o.buy_sell = BSAction::UnDefined; }),
        "No UnSupported or UnDefined type"},
-      {"price fault before side", with(limit_buy(1000, MarketType::Common, "1e3"),
-                                       [](Order& o) { o.buy_sell = BSAction::UnDefined; }),
+      {"price fault before side",
+       with(limit_buy(1000, MarketType::Common, "1e3"), [](Order& o) { o.buy_sell = BSAction::UnDefined; }),
        "Price should be numbers with up to 2 decimal places, input is 1e3"},
       {"sentinel time in force", with(limit_buy(1000), [](Order& o) { o.time_in_force = TimeInForce::UnSupported; }),
        "No UnSupported or UnDefined type"},
@@ -172,7 +171,8 @@ TEST(StockModifyPrice, CheckTable) {
       {PriceType::Limit, "anything", std::nullopt, "ok"},
       {PriceType::Market, "31.5", PriceType::Limit, "MarketPrice cannot change to others"},
       {PriceType::Limit, "31.5", PriceType::Limit, "ok"},
-      {PriceType::Limit, "31,5", PriceType::Limit, "Price should be numbers with up to 2 decimal places, input is 31,5"},
+      {PriceType::Limit, "31,5", PriceType::Limit,
+       "Price should be numbers with up to 2 decimal places, input is 31,5"},
       {PriceType::Limit, "31.555", PriceType::Limit,
        "Price should be numbers with up to 2 decimal places, input is 31.555"},
       {PriceType::Limit, "31.5", PriceType::UnSupported, "No UnSupported or UnDefined type"},

@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/stock/bank_remain.hpp"
 #include "vorel/models/stock/margin_loan_quota.hpp"
@@ -49,9 +48,9 @@ TEST(StockBankRemain, FirstTwdRow) {
 TEST(StockBankRemain, Failures) {
   json second_outer = bank_reply({{{"curr", "USD"}}});
   second_outer["XBBASLDRS"]["XBBASLDRS"].push_back({{"XBBASLDRS", {{"XBBASLDRS", {twd(1, 1)}}}}});
-  for (const json& reply : {json::object(), json{{"XBBASLDRS", {{"XBBASLDRS", json::array()}}}}, bank_reply(json::array()),
-                            bank_reply({{{"curr", "twd"}}, {{"curr", "TWD "}}}), bank_reply(json::object()),
-                            second_outer}) {
+  for (const json& reply :
+       {json::object(), json{{"XBBASLDRS", {{"XBBASLDRS", json::array()}}}}, bank_reply(json::array()),
+        bank_reply({{{"curr", "twd"}}, {{"curr", "TWD "}}}), bank_reply(json::object()), second_outer}) {
     auto r = parse_bank_remain_response(reply);
     ASSERT_FALSE(r) << reply.dump();
     EXPECT_EQ(r.error().text(), "查無資料") << reply.dump();
@@ -166,8 +165,8 @@ TEST(StockQuota, DayTradeMerge) {
 TEST(StockQuota, Failures) {
   json second_outer = quota_reply(json::array());
   second_outer["XBIFSINSS"]["XBIFSINSS"].push_back({{"XPIGAUGES", {{"XPIGAUGES", {{{"ggno", 3}, {"ggdd", "d"}}}}}}});
-  for (const json& reply : {json::object(), json{{"XBIFSINSS", {{"XBIFSINSS", json::array()}}}},
-                            quota_reply(json::object())}) {
+  for (const json& reply :
+       {json::object(), json{{"XBIFSINSS", {{"XBIFSINSS", json::array()}}}}, quota_reply(json::object())}) {
     auto m = parse_margin_quota_response(reply);
     ASSERT_FALSE(m) << reply.dump();
     EXPECT_EQ(m.error().text(), "查無資料") << reply.dump();
@@ -197,8 +196,8 @@ TEST(StockQuota, Failures) {
     ASSERT_FALSE(m) << row.dump();
     EXPECT_EQ(m.error().sdk_error()->kind, SdkError::Kind::OtherError) << row.dump();
   }
-  auto kept = parse_margin_quota_response(quota_reply(
-      {{{"ggno", 3}, {"ggdd", "d"}, {"ggso", 9223372036854775807LL}, {"gglx", -2147483648LL}}}));
+  auto kept = parse_margin_quota_response(
+      quota_reply({{{"ggno", 3}, {"ggdd", "d"}, {"ggso", 9223372036854775807LL}, {"gglx", -2147483648LL}}}));
   ASSERT_TRUE(kept);
   EXPECT_EQ(kept->shortsell_orig_quota, 9223372036854775807LL);
   EXPECT_EQ(kept->margin_ratio, -2147483648LL);
@@ -271,8 +270,7 @@ TEST(StockQuote, Readers) {
     json value;
     bool expected;
   };
-  for (const auto& [value, expected] :
-       {Flag{"3", true}, Flag{"03", false}, Flag{"3 ", false}, Flag{"", false}}) {
+  for (const auto& [value, expected] : {Flag{"3", true}, Flag{"03", false}, Flag{"3 ", false}, Flag{"", false}}) {
     bool out = !expected;
     ASSERT_TRUE(read_flag_is_three(value, out));
     EXPECT_EQ(out, expected) << value.dump();
@@ -386,8 +384,8 @@ TEST(StockQuote, TextForm) {
     ask_price: 95.5,
     ask_volume: 80,
 })");
-  auto bare = parse_symbol_quote_response(
-      json{{"NFSLISTS", {{"mark", "TAI"}, {"symb", "2330"}, {"bord", "0"}, {"lino", 99}, {"txun", 1000}, {"time", "t"}}}});
+  auto bare = parse_symbol_quote_response(json{
+      {"NFSLISTS", {{"mark", "TAI"}, {"symb", "2330"}, {"bord", "0"}, {"lino", 99}, {"txun", 1000}, {"time", "t"}}}});
   ASSERT_TRUE(bare) << bare.error().text();
   const std::string text = text_form(bare.value());
   std::size_t nones = 0;

@@ -20,8 +20,8 @@ TEST(StockReplyPointer, FindsMembersAndIndices) {
 
 TEST(StockReplyPointer, FindsNothing) {
   const json reply = json::parse(R"({"A": {"A": []}, "L": [10, 20], "s": "x", "n": null})");
-  for (const char* p : {"/B", "/A/A/0/B", "/L/2", "/L/01", "/L/-", "/L/+1", "/L/x", "/s/0", "/n/x", "A",
-                        "/L/99999999999999999999999"})
+  for (const char* p :
+       {"/B", "/A/A/0/B", "/L/2", "/L/01", "/L/-", "/L/+1", "/L/x", "/s/0", "/n/x", "A", "/L/99999999999999999999999"})
     EXPECT_EQ(value_at(reply, p), nullptr) << p;
   // A null member is found; the parser decides what null means.
   ASSERT_NE(value_at(reply, "/n"), nullptr);

@@ -103,8 +103,8 @@ TEST(BatchBodies, ChangeBodiesCarryFixedMembersAndNumberedItems) {
             R"({"_oxtp":"20","domn":"1","lino1":"0","sbdm":"0","sess":"0","ttva1":2000,"txse1":"9"})");
 
   ModifyPrice only_price{"7", "", "d", "1", PriceType::Limit, "2330", "66", std::nullopt, MarketType::Common};
-  ModifyPrice only_type{"8", "", "d", "1", PriceType::Limit, "2330", std::nullopt, PriceType::LimitUp,
-                        MarketType::Fixing};
+  ModifyPrice only_type{
+      "8", "", "d", "1", PriceType::Limit, "2330", std::nullopt, PriceType::LimitUp, MarketType::Fixing};
   auto body = make_batch_modify_price({only_price, only_type});
   ASSERT_TRUE(body.ok());
   EXPECT_EQ(written(*body), R"({"_oxtp":"15","domn":"1","lino1":"0","lino2":"30","sbdm":"0","sess":"0",)"

@@ -2,9 +2,8 @@
 
 #include <ctime>
 #include <limits>
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/stock/maintenance.hpp"
 #include "vorel/models/stock/settlement.hpp"
@@ -70,9 +69,9 @@ TEST(StockSettlement, DecodesDays) {
 TEST(StockSettlement, ValueRows) {
   const json value = json::parse(kValueRow);
   // Not sent, or sent empty: the day carries only its date.
-  for (const json& d : {json{{"date", "2023/10/16"}}, json{{"date", "2023/10/16"}, {"XBBOPLDRS", nullptr}},
-                        json{{"date", "2023/10/16"}, {"XBBOPLDRS", json::object()}}, day(json::array()),
-                        json::array({"2023/10/16"})}) {
+  for (const json& d :
+       {json{{"date", "2023/10/16"}}, json{{"date", "2023/10/16"}, {"XBBOPLDRS", nullptr}},
+        json{{"date", "2023/10/16"}, {"XBBOPLDRS", json::object()}}, day(json::array()), json::array({"2023/10/16"})}) {
     auto r = parse(settlement_reply({d}));
     ASSERT_TRUE(r) << d.dump() << ": " << r.error().text();
     const Settlement& s = r->details->front();
@@ -349,8 +348,7 @@ TEST(StockMaintenance, Failures) {
     ASSERT_FALSE(r) << body.dump();
     EXPECT_EQ(r.error().text(), parse_error(reason)) << body.dump();
   }
-  auto codes = parse_maintenance_response(
-      row({{"symb", "2330"}, {"cixx", "A"}, {"txtr", 5}}), "26", "6460");
+  auto codes = parse_maintenance_response(row({{"symb", "2330"}, {"cixx", "A"}, {"txtr", 5}}), "26", "6460");
   ASSERT_TRUE(codes);
   EXPECT_EQ(codes->maintenance_detail[0].order_type, OrderType::UnSupported);
   auto envelope = wire::read_record<MaintenanceNewResponse>(json::parse(R"({"XPXFIAST": null, "x": 1})"));

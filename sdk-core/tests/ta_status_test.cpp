@@ -1,8 +1,8 @@
+#include "vorel/models/ta_status.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include "vorel/models/ta_status.hpp"
 
 using namespace vorel;
 using nlohmann::json;
@@ -83,8 +83,9 @@ TEST(TAStatus, ErrorRule) {
     bool error;
   };
   const Case cases[] = {
-      {0, std::nullopt, false}, {0, "0", false},  {0, "", true},       {0, "00", true}, {0, " 0", true},
-      {0, "0 ", true},          {7, "0", true},   {-1, std::nullopt, true}, {0, "1", true},
+      {0, std::nullopt, false}, {0, "0", false},          {0, "", true},
+      {0, "00", true},          {0, " 0", true},          {0, "0 ", true},
+      {7, "0", true},           {-1, std::nullopt, true}, {0, "1", true},
   };
   for (const auto& c : cases) {
     TAStatus s{"d", "t", c.code, 0, std::nullopt, c.erro};

@@ -1,10 +1,11 @@
+#include "vorel/models/utils/text_form.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
 #include "vorel/models/account_res.hpp"
-#include "vorel/models/utils/text_form.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 using namespace vorel;
@@ -25,7 +26,7 @@ TEST(TextForm, Quoting) {
       {"zero\u200bwidth", R"("zero\u{200b}width")"},
       {"\ufeffbom", R"("\u{feff}bom")"},
       {"ideo\u3000space", R"("ideo\u{3000}space")"},
-      {"e\u0301", R"("e\u{301}")"},  // a combining mark
+      {"e\u0301", R"("e\u{301}")"},      // a combining mark
       {"\U000F0000", R"("\u{f0000}")"},  // private use
       {"bad\xff", "\"bad\xEF\xBF\xBD\""},
   };
@@ -74,11 +75,8 @@ TEST(TextForm, Floats) {
 TEST(TextForm, OneLineLayout) {
   std::optional<std::string> none;
   std::optional<std::string> lino = "X1";
-  auto s = text::OneLine("ConditionSet")
-               .text("webapi", "QCT01")
-               .text("request", "a\"b")
-               .opt_text("lino", none)
-               .finish();
+  auto s =
+      text::OneLine("ConditionSet").text("webapi", "QCT01").text("request", "a\"b").opt_text("lino", none).finish();
   EXPECT_EQ(s, R"(ConditionSet { webapi: "QCT01", request: "a\"b", lino: None })");
   EXPECT_EQ(text::OneLine("C").opt_text("lino", lino).finish(), R"(C { lino: Some("X1") })");
 
@@ -93,9 +91,8 @@ TEST(TextForm, OneLineLayout) {
                    .member("order_type", OrderType::Stock)
                    .bare_opt_text("user_def", none)
                    .finish();
-  EXPECT_EQ(order,
-            R"(Order { buy_sell: Buy, symbol: "2330", price: "580", quantity: 1000, market_type: Common, )"
-            R"(price_type: Limit, time_in_force: ROD, order_type: Stock, user_def: None })");
+  EXPECT_EQ(order, R"(Order { buy_sell: Buy, symbol: "2330", price: "580", quantity: 1000, market_type: Common, )"
+                   R"(price_type: Limit, time_in_force: ROD, order_type: Stock, user_def: None })");
   EXPECT_EQ(text::OneLine("R").integer("n", -5).real("x", 1.0).boolean("b", true).finish(),
             "R { n: -5, x: 1.0, b: true }");
   EXPECT_EQ(models::text_form(models::AccountRes{"6460", "12\"3"}),

@@ -1,9 +1,10 @@
+#include "vorel/types/trading_enums.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "vorel/models/utils/enum_readers.hpp"
-#include "vorel/types/trading_enums.hpp"
 
 using namespace vorel;
 using namespace vorel::models;
@@ -143,15 +144,14 @@ TEST(TradingEnums, ReplyCodes) {
                                 {13, OrderType::UnSupported, "13, parse OrderType UnSupported Enum"},
                                 {14, OrderType::UnSupported, "14, parse OrderType UnSupported Enum"},
                                 {1, OrderType::UnDefined, "1, parse OrderType Undefined Enum"}});
-  check_reply_codes<FutOptOrderType>(
-      futopt_order_type_from_code,
-      {{0, FutOptOrderType::New, nullptr},
-       {1, FutOptOrderType::Close, nullptr},
-       {2, FutOptOrderType::Auto, nullptr},
-       {4, FutOptOrderType::FdayTrade, nullptr},
-       {3, FutOptOrderType::UnSupported, "3, parse FutOptOrderType UnSupported Enum"},
-       {9, FutOptOrderType::UnSupported, "9, parse FutOptOrderType UnSupported Enum"},
-       {6, FutOptOrderType::UnDefined, "6, parse FutOptOrderType Undefined Enum"}});
+  check_reply_codes<FutOptOrderType>(futopt_order_type_from_code,
+                                     {{0, FutOptOrderType::New, nullptr},
+                                      {1, FutOptOrderType::Close, nullptr},
+                                      {2, FutOptOrderType::Auto, nullptr},
+                                      {4, FutOptOrderType::FdayTrade, nullptr},
+                                      {3, FutOptOrderType::UnSupported, "3, parse FutOptOrderType UnSupported Enum"},
+                                      {9, FutOptOrderType::UnSupported, "9, parse FutOptOrderType UnSupported Enum"},
+                                      {6, FutOptOrderType::UnDefined, "6, parse FutOptOrderType Undefined Enum"}});
   check_reply_codes<PriceType>(price_type_from_code,
                                {{0, PriceType::Limit, nullptr},
                                 {10, PriceType::Market, nullptr},
@@ -162,17 +162,16 @@ TEST(TradingEnums, ReplyCodes) {
                                 {40, PriceType::UnSupported, "40, parse PriceType UnSupported Enum"},
                                 {41, PriceType::UnSupported, "41, parse PriceType UnSupported Enum"},
                                 {20, PriceType::UnDefined, "20, parse PriceType Undefined Enum"}});
-  check_reply_codes<FutOptPriceType>(
-      futopt_price_type_from_code,
-      {{0, FutOptPriceType::Limit, nullptr},
-       {10, FutOptPriceType::Market, nullptr},
-       {15, FutOptPriceType::RangeMarket, nullptr},
-       {21, FutOptPriceType::Reference, nullptr},
-       {1, FutOptPriceType::UnSupported, "1, parse FutOptPriceType UnSupported Enum"},
-       {2, FutOptPriceType::UnSupported, "2, parse FutOptPriceType UnSupported Enum"},
-       {40, FutOptPriceType::UnSupported, "40, parse FutOptPriceType UnSupported Enum"},
-       {41, FutOptPriceType::UnSupported, "41, parse FutOptPriceType UnSupported Enum"},
-       {3, FutOptPriceType::UnDefined, "3, parse FutOptPriceType Undefined Enum"}});
+  check_reply_codes<FutOptPriceType>(futopt_price_type_from_code,
+                                     {{0, FutOptPriceType::Limit, nullptr},
+                                      {10, FutOptPriceType::Market, nullptr},
+                                      {15, FutOptPriceType::RangeMarket, nullptr},
+                                      {21, FutOptPriceType::Reference, nullptr},
+                                      {1, FutOptPriceType::UnSupported, "1, parse FutOptPriceType UnSupported Enum"},
+                                      {2, FutOptPriceType::UnSupported, "2, parse FutOptPriceType UnSupported Enum"},
+                                      {40, FutOptPriceType::UnSupported, "40, parse FutOptPriceType UnSupported Enum"},
+                                      {41, FutOptPriceType::UnSupported, "41, parse FutOptPriceType UnSupported Enum"},
+                                      {3, FutOptPriceType::UnDefined, "3, parse FutOptPriceType Undefined Enum"}});
   check_reply_codes<CallPut>(call_put_from_code, {{1, CallPut::Call, nullptr},
                                                   {2, CallPut::Put, nullptr},
                                                   {0, CallPut::UnDefined, "0, parse CallPut Undefined Enum"},
@@ -233,5 +232,6 @@ TEST(TradingEnums, CallPutStrictAndLenient) {
   s = parse_opt_call_put_strict(json(-1), cp);
   ASSERT_FALSE(s.ok());
   EXPECT_EQ(s.error().text(), "-1 parse CallPut to Enum error");
-  EXPECT_EQ(parse_opt_call_put_strict(json(1.0), cp).error().text(), "invalid type: floating point `1.0`, expected i64");
+  EXPECT_EQ(parse_opt_call_put_strict(json(1.0), cp).error().text(),
+            "invalid type: floating point `1.0`, expected i64");
 }

@@ -21,14 +21,17 @@ TEST(PingPongSchedule, SilentIntervalsInARow) {
       {2, {false, true, false, true}, {V::PongMissed, V::Alive, V::PongMissed, V::Alive}},
       {2, {true, false, false}, {V::Alive, V::PongMissed, V::GiveUp}},
       {1, {false}, {V::GiveUp}},
-      {3, {false, false, true, false, false, false}, {V::PongMissed, V::PongMissed, V::Alive, V::PongMissed, V::PongMissed, V::GiveUp}},
+      {3,
+       {false, false, true, false, false, false},
+       {V::PongMissed, V::PongMissed, V::Alive, V::PongMissed, V::PongMissed, V::GiveUp}},
       {0, {false, false, false, false}, {V::PongMissed, V::PongMissed, V::PongMissed, V::PongMissed}},
       {-3, {false, false, false}, {V::PongMissed, V::PongMissed, V::PongMissed}},
   };
   for (const auto& c : cases) {
     PingPongSchedule s(c.missed_count);
     for (std::size_t i = 0; i < c.frames_read.size(); ++i)
-      EXPECT_EQ(s.interval_ended(c.frames_read[i]), c.verdicts[i]) << "missed_count " << c.missed_count << " step " << i;
+      EXPECT_EQ(s.interval_ended(c.frames_read[i]), c.verdicts[i])
+          << "missed_count " << c.missed_count << " step " << i;
   }
 }
 
@@ -40,11 +43,9 @@ TEST(PingPongSchedule, ActivityCountsInWholeUnixSeconds) {
     bool counts;
   };
   const Case cases[] = {
-      {100ms, 900ms, true},    // earlier in the ping's own second
-      {900ms, 100ms, true},
-      {999ms, 1000ms, false},  // the second before the ping's
-      {2500ms, 1000ms, true},
-      {0ms, 0ms, true},
+      {100ms, 900ms, true},                            // earlier in the ping's own second
+      {900ms, 100ms, true},   {999ms, 1000ms, false},  // the second before the ping's
+      {2500ms, 1000ms, true}, {0ms, 0ms, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(read_since_ping(second + c.read, second + c.ping), c.counts) << c.read.count() << " " << c.ping.count();
@@ -130,11 +131,15 @@ TEST(Utf8Lossy, InvalidSequencesBecomeReplacementCharacters) {
       {"plain", "plain"},
       {"中文", "中文"},
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-      {"a\xFF" "b", "a" + R + "b"},
-      {"\xC0\xAF", R + R},               // overlong lead byte
-      {"\xE4\xB8", R},                   // truncated at the end
-      {"\xE4\xB8" "x", R + "x"},         // truncated in the middle
-      {"\xED\xA0\x80", R + R + R},       // surrogate
+      {"a\xFF"
+       "b",
+       "a" + R + "b"},
+      {"\xC0\xAF", R + R},  // overlong lead byte
+      {"\xE4\xB8", R},      // truncated at the end
+      {"\xE4\xB8"
+       "x",
+       R + "x"},                            // truncated in the middle
+      {"\xED\xA0\x80", R + R + R},          // surrogate
       {"\xF4\x90\x80\x80", R + R + R + R},  // beyond U+10FFFF
       {std::string("\0a", 2), std::string("\0a", 2)},
   };

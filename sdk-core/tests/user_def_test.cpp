@@ -1,7 +1,8 @@
+#include "vorel/vorel_sdk/user_def.hpp"
+
 #include <gtest/gtest.h>
 
 #include "util/text.hpp"
-#include "vorel/vorel_sdk/user_def.hpp"
 
 using namespace vorel;
 
@@ -13,10 +14,10 @@ TEST(TextHelpers, CutTo10BytesKeepsWholeCharacters) {
       {"abcdefghijkl", "abcdefghij"},
       {"abcdefghij", "abcdefghij"},
       {"", ""},
-      {"委託單資", "委託單"},                // four 3-byte characters: three fit (9 bytes)
-      {"a委託單資", "a委託單"},              // 10 bytes exactly
-      {"ab委託單資", "ab委託"},              // the third wide character would end at byte 11
-      {"😀😀😀", "😀😀"},                    // 4-byte characters
+      {"委託單資", "委託單"},    // four 3-byte characters: three fit (9 bytes)
+      {"a委託單資", "a委託單"},  // 10 bytes exactly
+      {"ab委託單資", "ab委託"},  // the third wide character would end at byte 11
+      {"😀😀😀", "😀😀"},             // 4-byte characters
       {std::string("abcdefghi\xff\xfe"), std::string("abcdefghi\xff")},  // malformed bytes count alone
   };
   for (const auto& c : cases) EXPECT_EQ(cut_to_10_bytes(c.in), c.out) << c.in;
@@ -28,12 +29,8 @@ TEST(TextHelpers, CheckAlphanumericCollectsOffendingCharacters) {
     std::optional<std::string> bad;
   };
   const Case cases[] = {
-      {"abcXYZ019", std::nullopt},
-      {"", std::nullopt},
-      {"ab-12_cd", std::string("-_")},
-      {"a b", std::string(" ")},
-      {"--", std::string("--")},
-      {"單a號", std::string("單號")},
+      {"abcXYZ019", std::nullopt}, {"", std::nullopt},        {"ab-12_cd", std::string("-_")},
+      {"a b", std::string(" ")},   {"--", std::string("--")}, {"單a號", std::string("單號")},
       {"x\n", std::string("\n")},
   };
   for (const auto& c : cases) EXPECT_EQ(check_alphanumeric(c.in), c.bad) << c.in;

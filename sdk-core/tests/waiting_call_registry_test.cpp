@@ -1,3 +1,5 @@
+#include "transport/waiting_call_registry.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "transport/transport_error.hpp"
-#include "transport/waiting_call_registry.hpp"
 
 using namespace vorel;
 using namespace vorel::transport;
@@ -159,7 +160,8 @@ TEST(WaitingCallRegistry, ConcurrentCallsEachGetTheirOwnReply) {
     });
   }
   while (registered.load() < kCalls) std::this_thread::yield();
-  for (int i = kCalls - 1; i >= 0; --i) EXPECT_EQ(registry->resolve_call(std::to_string(i), body(i)), ReplyFate::Delivered);
+  for (int i = kCalls - 1; i >= 0; --i)
+    EXPECT_EQ(registry->resolve_call(std::to_string(i), body(i)), ReplyFate::Delivered);
   for (auto& t : callers) t.join();
   for (int i = 0; i < kCalls; ++i) EXPECT_EQ(got[i], i);
   EXPECT_EQ(registry->waiting_calls(), 0u);

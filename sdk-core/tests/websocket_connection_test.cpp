@@ -1,11 +1,19 @@
 // The connection against a tiny WebSocket server in the test process (plain and TLS, on 127.0.0.1).
-#include <gtest/gtest.h>
+#include "transport/websocket_connection.hpp"
 
+#include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
 #include <atomic>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,17 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
-
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"
-#include "transport/websocket_connection.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
 
@@ -57,8 +56,8 @@ void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // Valid from `from` to `until`, in seconds from now.
-CertPtr make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* san,
-                  long from = -3600, long until = 24 * 3600) {
+CertPtr make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* san, long from = -3600,
+                  long until = 24 * 3600) {
   static long serial = 1;
   CertPtr cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
@@ -222,7 +221,8 @@ Handler redirect_handler(std::string location) {
 // Accepts on 127.0.0.1 until destroyed; each connection runs its handler on a thread of its own.
 class TestServer {
  public:
-  explicit TestServer(Handler handler) : handler_(std::move(handler)), acceptor_(ioc_, {asio::ip::make_address("127.0.0.1"), 0}) {
+  explicit TestServer(Handler handler)
+      : handler_(std::move(handler)), acceptor_(ioc_, {asio::ip::make_address("127.0.0.1"), 0}) {
     accept_thread_ = std::thread([this] {
       for (;;) {
         beast::error_code ec;

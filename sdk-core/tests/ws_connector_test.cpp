@@ -1,3 +1,5 @@
+#include "vorel/ws_connector.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "transport/transport_error.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/receive_thread.hpp"
-#include "vorel/ws_connector.hpp"
 
 namespace vorel {
 namespace {
@@ -38,8 +39,7 @@ class FakeSigner : public RequestSigner {
 };
 
 struct Rig {
-  explicit Rig(TestGateway::Handler handler, transport::PingSettings ping = {})
-      : gateway(std::move(handler)) {
+  explicit Rig(TestGateway::Handler handler, transport::PingSettings ping = {}) : gateway(std::move(handler)) {
     ConnectorSettings s;
     s.url = gateway.url();
     s.ping = ping;
@@ -218,8 +218,9 @@ TEST(WsConnector, GarbageTextsNeitherHangNorEndTheLine) {
 TEST(WsConnector, RefusedReplyIsTheGatewaysCause) {
   Rig rig([](Peer& peer, const std::string& text) {
     auto [header, body] = testing::split_method_call(text);
-    peer.send(testing::reply_text(header["_requestID"],
-                                  {{"TAStatus", {{"date", "d"}, {"time", "t"}, {"code", 7}, {"count", 0}, {"cause", "餘額不足"}}}}));
+    peer.send(testing::reply_text(
+        header["_requestID"],
+        {{"TAStatus", {{"date", "d"}, {"time", "t"}, {"code", 7}, {"count", 0}, {"cause", "餘額不足"}}}}));
   });
   ASSERT_TRUE(rig.connector->connect().ok());
   auto waited = rig.connector->call_method(command("A"), gateway::kOrderQuery);
@@ -312,7 +313,8 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   EventDrain drain;
   auto sink = std::make_shared<HoldingSink>();
   testing::TestGateway gateway([](Peer& peer, const std::string& text) {
-    for (int i = 0; i < 5; ++i) peer.send(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")" + std::to_string(i) + "\"}");
+    for (int i = 0; i < 5; ++i)
+      peer.send(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")" + std::to_string(i) + "\"}");
     echo(peer, text);
   });
   ConnectorSettings settings;
@@ -380,9 +382,9 @@ TEST(WsConnector, PushesAndApiKeyNoticesAreRouted) {
   auto pushes = rig.sink->pushes.items();
   std::vector<PushKind> kinds;
   for (const auto& p : pushes) kinds.push_back(p.kind);
-  EXPECT_EQ(kinds, (std::vector<PushKind>{PushKind::OnOrder, PushKind::OnOrderChanged, PushKind::OnFilled,
-                                          PushKind::OnFutoptOrder, PushKind::OnOrderFutoptChanged,
-                                          PushKind::OnFutoptFilled}));
+  EXPECT_EQ(kinds,
+            (std::vector<PushKind>{PushKind::OnOrder, PushKind::OnOrderChanged, PushKind::OnFilled,
+                                   PushKind::OnFutoptOrder, PushKind::OnOrderFutoptChanged, PushKind::OnFutoptFilled}));
   EXPECT_EQ(pushes[0].body["symb"], "2330");
   EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::ApiKeyChanged));
   auto events = rig.drain.events.items();
@@ -393,9 +395,14 @@ TEST(WsConnector, ApiKeyOxtpReading) {
   struct Case {
     const char* body;
     std::int64_t oxtp;
-  } cases[] = {{R"({"_oxtp":58})", 58},          {R"({"_oxtp":78})", 78},  {R"({"_oxtp":58.0})", 0},
-               {R"({"_oxtp":"58"})", 0},         {R"({})", 0},             {R"([58])", 0},
-               {R"({"_oxtp":18446744073709551615})", 0}, {R"({"_oxtp":-3})", -3}};
+  } cases[] = {{R"({"_oxtp":58})", 58},
+               {R"({"_oxtp":78})", 78},
+               {R"({"_oxtp":58.0})", 0},
+               {R"({"_oxtp":"58"})", 0},
+               {R"({})", 0},
+               {R"([58])", 0},
+               {R"({"_oxtp":18446744073709551615})", 0},
+               {R"({"_oxtp":-3})", -3}};
   for (const auto& c : cases) EXPECT_EQ(api_key_oxtp(json::parse(c.body)), c.oxtp) << c.body;
 }
 
@@ -422,8 +429,10 @@ TEST(Services, CodesOfEveryOperation) {
   struct Case {
     const OrderService& service;
     const char* oprn;
-  } orders[] = {{OrderService::PlaceOrder, "SetXBFTXOrd"},         {OrderService::FutoptModifyLot, "SetXBFTXOrd"},
-                {OrderService::BatchCancelOrder, "BatXBFTXOrd"},   {OrderService::FutoptBatchPlaceOrder, "BatXBFTXOrd"}};
+  } orders[] = {{OrderService::PlaceOrder, "SetXBFTXOrd"},
+                {OrderService::FutoptModifyLot, "SetXBFTXOrd"},
+                {OrderService::BatchCancelOrder, "BatXBFTXOrd"},
+                {OrderService::FutoptBatchPlaceOrder, "BatXBFTXOrd"}};
   for (const auto& c : orders) {
     const ServiceEntry& e = c.service;
     EXPECT_EQ(e.function.oprn, c.oprn);

@@ -48,7 +48,8 @@ bool python_closed() { return live_threads().python_closed.load(); }
 // without the lock leaves it behind rather than releasing Python objects unlocked.
 class SlotsHold {
  public:
-  explicit SlotsHold(std::shared_ptr<CallbackSlots> slots) : slots_(new std::shared_ptr<CallbackSlots>(std::move(slots))) {}
+  explicit SlotsHold(std::shared_ptr<CallbackSlots> slots)
+      : slots_(new std::shared_ptr<CallbackSlots>(std::move(slots))) {}
   SlotsHold(SlotsHold&& other) noexcept : slots_(std::exchange(other.slots_, nullptr)) {}
   SlotsHold& operator=(const SlotsHold&) = delete;
   const CallbackSlots& operator*() const { return **slots_; }
@@ -127,7 +128,7 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
     }
     if (auto* signal = std::get_if<ThreadSignal>(&*item)) {
       if (*signal == ThreadSignal::SessionGone) break;  // everything of the session was delivered
-      continue;                                          // look at the flag again
+      continue;                                         // look at the flag again
     }
     if (python_closed()) break;
     PyEval_RestoreThread(ts);

@@ -11,7 +11,6 @@
 #include "callback/callback_slots.hpp"
 #include "util/channel.hpp"
 #include "vorel/events/callback_message.hpp"
-#include "vorel/events/callback_message.hpp"
 
 namespace vorel::py {
 

@@ -31,7 +31,8 @@ Result<std::vector<Account>> session_login(SdkCore& core, const std::string& per
 Result<std::vector<Account>> session_apikey_login(SdkCore& core, const std::string& personal_id,
                                                   const std::string& api_key, const std::string& cert_path,
                                                   const std::optional<std::string>& cert_pass) {
-  return login_then_load_maps(core, [&] { return auth::apikey_login(core, personal_id, api_key, cert_path, cert_pass); });
+  return login_then_load_maps(core,
+                              [&] { return auth::apikey_login(core, personal_id, api_key, cert_path, cert_pass); });
 }
 
 Result<std::vector<Account>> session_apikey_dma_login(SdkCore& core, const std::string& personal_id,

@@ -155,14 +155,13 @@ std::vector<MethodRow> futopt_methods() {
       // Order queries and batches.
       futopt_method<futopt::get_order_results>(
           "get_order_results", {"account", "market_type"},
-          "Get today's all futures/options orders; active, canceled, or filled.\n\nArgs:\n" ACCOUNT_ARG
-          MARKET_TYPE_ARG "\nReturn:\n    A list contains one or more FutOptOrderResult objects\n\n" ORDER_LIST_EXAMPLE),
+          "Get today's all futures/options orders; active, canceled, or filled.\n\nArgs:\n" ACCOUNT_ARG MARKET_TYPE_ARG
+          "\nReturn:\n    A list contains one or more FutOptOrderResult objects\n\n" ORDER_LIST_EXAMPLE),
       futopt_method<futopt::get_order_results_detail>(
           "get_order_results_detail", {"account", "market_type"},
-          "Get today's all futures/options orders with their order process.\n\nArgs:\n" ACCOUNT_ARG
-          MARKET_TYPE_ARG
-          "\nReturn:\n    A list contains one or more FutOptOrderResult objects with their details\n\n"
-          ORDER_LIST_EXAMPLE),
+          "Get today's all futures/options orders with their order process.\n\nArgs:\n" ACCOUNT_ARG MARKET_TYPE_ARG
+          "\nReturn:\n    A list contains one or more FutOptOrderResult objects with their "
+          "details\n\n" ORDER_LIST_EXAMPLE),
       futopt_method<futopt::order_history>(
           "order_history", {"account", "start_date", "end_date", "market_type"},
           "Retrieve futures/options orders in the record\n\nArgs:\n" ACCOUNT_ARG
@@ -184,8 +183,7 @@ std::vector<MethodRow> futopt_methods() {
           "Return:\n    A list contains one FutOptOrderResult object per order\n\n" ORDER_LIST_EXAMPLE),
       futopt_method<futopt::batch_modify_lot>(
           "batch_modify_lot", {"account", "orders"},
-          "Batch modify order lot\n\nArgs:\n" ACCOUNT_ARG
-          "    orders ( list[FutOptModifyLot] ) : Up to 30 changes\n\n"
+          "Batch modify order lot\n\nArgs:\n" ACCOUNT_ARG "    orders ( list[FutOptModifyLot] ) : Up to 30 changes\n\n"
           "Return:\n    A list contains one FutOptOrderResult object per change\n\n" ORDER_LIST_EXAMPLE),
       futopt_method<futopt::batch_modify_price>(
           "batch_modify_price", {"account", "orders"},

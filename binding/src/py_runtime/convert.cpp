@@ -27,8 +27,8 @@ bool bool_from_py(PyObject* obj) {
     if (!method) {
       PyErr_Clear();
       Ref type_text = check(PyObject_Str(type));
-      Ref text = check(PyUnicode_FromFormat("object of type '%U' does not define a '__bool__' conversion",
-                                            type_text.get()));
+      Ref text =
+          check(PyUnicode_FromFormat("object of type '%U' does not define a '__bool__' conversion", type_text.get()));
       PyErr_SetObject(PyExc_TypeError, text.get());
       throw_pending();
     }

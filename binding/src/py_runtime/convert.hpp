@@ -83,8 +83,7 @@ struct Convert<std::string> {
 
 // Integers: an int (bool included) or anything with __index__, range checked on every platform.
 template <class I>
-  requires std::is_integral_v<I> && std::is_signed_v<I> && (!std::is_same_v<I, bool>)
-struct Convert<I> {
+requires std::is_integral_v<I> && std::is_signed_v<I> &&(!std::is_same_v<I, bool>)struct Convert<I> {
   static Ref to_py(I v) { return check(PyLong_FromLongLong(v)); }
   static I from_py(PyObject* obj) {
     Ref index;
@@ -103,8 +102,7 @@ struct Convert<I> {
 
 // Unsigned integers (the ping interval): a negative value is the interpreter's OverflowError.
 template <class U>
-  requires std::is_integral_v<U> && std::is_unsigned_v<U> && (!std::is_same_v<U, bool>)
-struct Convert<U> {
+requires std::is_integral_v<U> && std::is_unsigned_v<U> &&(!std::is_same_v<U, bool>)struct Convert<U> {
   static Ref to_py(U v) { return check(PyLong_FromUnsignedLongLong(v)); }
   static U from_py(PyObject* obj) {
     Ref index;

@@ -15,8 +15,7 @@ namespace vorel::py {
 
 template <class R>
 struct Instance {
-  PyObject_HEAD
-  R record;
+  PyObject_HEAD R record;
   // 0 free, n > 0 read borrows open, -1 one write borrow open. Changed only under the interpreter lock.
   Py_ssize_t borrow_flag;
 };

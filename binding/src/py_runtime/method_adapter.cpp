@@ -37,8 +37,7 @@ PyMethodDef make_def(const MethodRow& row) {
 // leaves the check to the method, which raises the class's conversion error.
 
 struct MethodObject {
-  PyObject_HEAD
-  const MethodRow* row;
+  PyObject_HEAD const MethodRow* row;
   PyMethodDef* def;
   PyObject* owner;  // the class; kept for the process
 };
@@ -75,7 +74,8 @@ PyObject* get_doc(PyObject* self, void*) {
   return guarded<PyObject*>(nullptr, [&] { return text_ref(as_method(self)->row->doc).release(); });
 }
 PyObject* get_text_signature(PyObject* self, void*) {
-  return guarded<PyObject*>(nullptr, [&] { return text_ref(as_method(self)->row->spec.text_signature(true)).release(); });
+  return guarded<PyObject*>(nullptr,
+                            [&] { return text_ref(as_method(self)->row->spec.text_signature(true)).release(); });
 }
 PyObject* get_name(PyObject* self, void*) {
   return guarded<PyObject*>(nullptr, [&] { return text_ref(as_method(self)->row->spec.function).release(); });

@@ -49,10 +49,10 @@ struct Receiver;
 
 // How a successful result reaches Python.
 enum class Returns {
-  Custom,          // CustomReturnType, also for failures
-  ValueOrRaise,    // the value itself; a failure raises ValueError with the error's text
-  Plain,           // the value itself (the function cannot fail)
-  None,            // None (the function returns nothing)
+  Custom,        // CustomReturnType, also for failures
+  ValueOrRaise,  // the value itself; a failure raises ValueError with the error's text
+  Plain,         // the value itself (the function cannot fail)
+  None,          // None (the function returns nothing)
 };
 
 // The Python side of a parameter: what is taken from Python and how it becomes the C++ argument.
@@ -125,7 +125,8 @@ constexpr std::size_t required_count() {
     std::size_t required = sizeof...(I);
     while (required > 0 && optional[required - 1]) --required;
     return required;
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
 template <class Tuple>
@@ -133,7 +134,8 @@ Tuple convert_arguments(const std::vector<PyObject*>& bound, const ArgumentSpec&
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     // Braced initialisation keeps the conversions in signature order.
     return Tuple{PyArg<std::tuple_element_t<I, Tuple>>::from(bound[I], spec.params[I].c_str())...};
-  }(std::make_index_sequence<std::tuple_size_v<Tuple>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
 // Runs `call` without the interpreter lock; on the main thread its waits look at pending signals.

@@ -84,8 +84,7 @@ void TypeCell::add_class_attributes(PyObject* type) {
     try {
       values.push_back(attr.make());
     } catch (const PythonError&) {
-      raise_chained(PyExc_RuntimeError,
-                    "An error occurred while initializing `" + s.spec.name + "." + attr.name + "`");
+      raise_chained(PyExc_RuntimeError, "An error occurred while initializing `" + s.spec.name + "." + attr.name + "`");
     }
   }
   if (attributes_set_) return;  // another thread set them while a factory let it run

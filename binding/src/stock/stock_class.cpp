@@ -69,9 +69,8 @@ Placed single_condition(SdkCore& core, Account account, std::string start_date, 
   return ct::place_contract_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
                                   std::move(order), Conditions{std::move(condition)}, std::move(child_info));
 }
-Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                       StopSign stop_sign, Conditions conditions, mc::ConditionOrder order,
-                       std::optional<mc::TPSLWrapper> child_info) {
+Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
+                       Conditions conditions, mc::ConditionOrder order, std::optional<mc::TPSLWrapper> child_info) {
   return ct::place_contract_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
                                   std::move(order), std::move(conditions), std::move(child_info));
 }
@@ -80,8 +79,8 @@ Placed time_slice_order(SdkCore& core, Account account, std::string start_date, 
   return ct::place_time_slice_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
                                     std::move(order), std::move(split_description));
 }
-Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                    StopSign stop_sign, mc::TrailOrder trail_order) {
+Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
+                    mc::TrailOrder trail_order) {
   return ct::trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
                                 std::move(trail_order));
 }
@@ -143,8 +142,8 @@ Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std:
 }
 
 #define ACCOUNT_ARG "    account ( Account ) : Ordering account\n"
-#define ORDER_RESULT_EXAMPLE                                                                                  \
-  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: OrderResult {\n"                   \
+#define ORDER_RESULT_EXAMPLE                                                                                   \
+  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: OrderResult {\n"                    \
   "    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n    branch_no: \"6460\",\n" \
   "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}\n}"
 
@@ -155,11 +154,11 @@ MethodRow stock_method(const char* name, std::vector<std::string> params, std::s
 
 std::vector<MethodRow> stock_methods() {
   return {
-      stock_method<stock::place_order>(
-          "place_order", {"account", "py_order", "unblock"},
-          "Send in a new order\n\nArgs:\n" ACCOUNT_ARG "    py_order ( Order ) : The order to send\n"
-          "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
-          "Return:\n    An OrderResult object of the new order\n\n" ORDER_RESULT_EXAMPLE),
+      stock_method<stock::place_order>("place_order", {"account", "py_order", "unblock"},
+                                       "Send in a new order\n\nArgs:\n" ACCOUNT_ARG
+                                       "    py_order ( Order ) : The order to send\n"
+                                       "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
+                                       "Return:\n    An OrderResult object of the new order\n\n" ORDER_RESULT_EXAMPLE),
       stock_method<stock::get_order_results>(
           "get_order_results", {"account"},
           "Get today’s all orders; active, canceled, or filled.\n\nArgs:\n" ACCOUNT_ARG
@@ -250,12 +249,12 @@ std::vector<MethodRow> stock_methods() {
           "    batch ( BatchResult ) : A batch from batch_order_lists()\n\n"
           "Return:\n    A list contains one OrderResult object per order of the batch\n\n"
           "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
-      stock_method<stock::margin_quota>(
-          "margin_quota", {"account", "symbol"},
-          "Check available margin quota\n\nArgs:\n" ACCOUNT_ARG "    symbol ( string ) : Stock symbol\n\n"
-          "Return:\n    A MarginShortQuota object\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n"
-          "  data: MarginShortQuota { stock_no: \"2330\", ... }\n}"),
+      stock_method<stock::margin_quota>("margin_quota", {"account", "symbol"},
+                                        "Check available margin quota\n\nArgs:\n" ACCOUNT_ARG
+                                        "    symbol ( string ) : Stock symbol\n\n"
+                                        "Return:\n    A MarginShortQuota object\n\n"
+                                        "For example :\nResult {\n  is_success: True,\n  message: None,\n"
+                                        "  data: MarginShortQuota { stock_no: \"2330\", ... }\n}"),
       stock_method<static_cast<Result<ms::DayTradeStockInfo> (*)(SdkCore&, Account, std::string)>(
           stock::daytrade_and_stock_info)>(
           "daytrade_and_stock_info", {"account", "symbol"},
@@ -269,7 +268,8 @@ std::vector<MethodRow> stock_methods() {
           "Query symbol quote information\n\nArgs:\n" ACCOUNT_ARG "    symbol ( string ) : Stock symbol\n"
           "    market_type ( MarketType ) : Optional, the market (default Common)\n\n"
           "Return:\n    A SymbolQuote object\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: SymbolQuote { symbol: \"2330\", ... }\n}"),
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: SymbolQuote { symbol: \"2330\", ... "
+          "}\n}"),
       stock_method<stock::query_symbol_snapshot>(
           "query_symbol_snapshot", {"account", "market_type", "stock_types"},
           "Query symbol snapshot information for multiple stocks\n\nArgs:\n" ACCOUNT_ARG
@@ -277,25 +277,29 @@ std::vector<MethodRow> stock_methods() {
           "    stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])\n\n"
           "Return:\n    A list contains one or more SymbolQuote objects\n\n"
           "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [SymbolQuote { ... }, ...]\n}"),
-      stock_method<single_condition>("single_condition", {"account", "start_date", "end_date", "stop_sign",
-                                                           "condition", "order", "child_info"}, ""),
-      stock_method<multi_condition>("multi_condition", {"account", "start_date", "end_date", "stop_sign",
-                                                         "conditions", "order", "child_info"}, ""),
-      stock_method<time_slice_order>("time_slice_order", {"account", "start_date", "end_date", "stop_sign",
-                                                           "split_description", "order"}, ""),
+      stock_method<single_condition>(
+          "single_condition", {"account", "start_date", "end_date", "stop_sign", "condition", "order", "child_info"},
+          ""),
+      stock_method<multi_condition>(
+          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"},
+          ""),
+      stock_method<time_slice_order>(
+          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}, ""),
       stock_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"}, ""),
-      stock_method<single_condition_day_trade>("single_condition_day_trade",
-                                               {"account", "stop_sign", "end_time", "condition", "order", "day_trade",
-                                                "child_info", "fix_session"}, ""),
-      stock_method<multi_condition_day_trade>("multi_condition_day_trade",
-                                              {"account", "stop_sign", "end_time", "conditions", "order", "day_trade",
-                                               "child_info", "fix_session"}, ""),
+      stock_method<single_condition_day_trade>(
+          "single_condition_day_trade",
+          {"account", "stop_sign", "end_time", "condition", "order", "day_trade", "child_info", "fix_session"}, ""),
+      stock_method<multi_condition_day_trade>(
+          "multi_condition_day_trade",
+          {"account", "stop_sign", "end_time", "conditions", "order", "day_trade", "child_info", "fix_session"}, ""),
       stock_method<single_condition_stop>("single_condition_stop",
                                           {"account", "start_date", "end_date", "stop_sign", "condition", "order",
-                                           "stop_conditions", "second_stop_conditions", "child_info"}, ""),
+                                           "stop_conditions", "second_stop_conditions", "child_info"},
+                                          ""),
       stock_method<multi_condition_stop>("multi_condition_stop",
                                          {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
-                                          "stop_conditions", "second_stop_conditions", "child_info"}, ""),
+                                          "stop_conditions", "second_stop_conditions", "child_info"},
+                                         ""),
       stock_method<get_condition_order>("get_condition_order", {"account", "condition_status"}, ""),
       stock_method<get_condition_history>("get_condition_history",
                                           {"account", "start_date", "end_date", "history_type"}, ""),

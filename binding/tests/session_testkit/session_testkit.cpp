@@ -26,8 +26,8 @@ PyObject* post_sdk_token(PyObject*, PyObject* args) {
 }
 
 PyMethodDef methods[] = {{"post_sdk_token", post_sdk_token, METH_VARARGS, nullptr}, {nullptr, nullptr, 0, nullptr}};
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_session_testkit", nullptr, 0, methods,
-                          nullptr, nullptr, nullptr, nullptr};
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "_vorel_session_testkit", nullptr, 0, methods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

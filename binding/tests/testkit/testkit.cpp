@@ -199,12 +199,11 @@ PyObject* oxtp(PyObject*, PyObject* args, PyObject* kwargs) {
 }
 
 PyMethodDef methods[] = {
-    {"account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(account)), METH_VARARGS | METH_KEYWORDS,
-     nullptr},
+    {"account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(account)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(result)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"accounts_result", accounts_result, METH_NOARGS, nullptr},
-    {"error_result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(error_result)),
-     METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"error_result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(error_result)), METH_VARARGS | METH_KEYWORDS,
+     nullptr},
     {"empty_result", empty_result, METH_NOARGS, nullptr},
     {"sample", sample, METH_NOARGS, nullptr},
     {"wrapped", wrapped, METH_NOARGS, nullptr},
@@ -212,8 +211,8 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_vorel_testkit", nullptr, 0, methods,
-                          nullptr,               nullptr,          nullptr, nullptr};
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT, "_vorel_testkit", nullptr, 0, methods, nullptr, nullptr, nullptr, nullptr};
 
 }  // namespace
 

@@ -25,7 +25,7 @@ enum class Pbes2Cipher { Aes128Cbc, Aes192Cbc, Aes256Cbc };
 struct Pbkdf2Params {
   Bytes salt;
   std::uint64_t iteration_count = 0;
-  std::optional<std::uint64_t> key_length;  // read, never used: the cipher fixes the key length
+  std::optional<std::uint64_t> key_length;         // read, never used: the cipher fixes the key length
   std::shared_ptr<const AlgorithmIdentifier> prf;  // PrfDefault when the file names none
 };
 
@@ -55,8 +55,8 @@ struct Other {
 }  // namespace alg
 
 struct AlgorithmIdentifier {
-  using Form = std::variant<alg::Sha1, alg::PrfDefault, alg::HmacWithSha256, alg::PbeSha1Rc2_40,
-                            alg::PbeSha1TripleDes, alg::Pbes2, alg::Other>;
+  using Form = std::variant<alg::Sha1, alg::PrfDefault, alg::HmacWithSha256, alg::PbeSha1Rc2_40, alg::PbeSha1TripleDes,
+                            alg::Pbes2, alg::Other>;
   Form form;
 
   // Reads one AlgorithmIdentifier SEQUENCE at the reader's position (throws Pkcs12Error).

@@ -24,8 +24,7 @@ Element read_element(ByteView data, std::size_t& pos, int depth) {
     e.tag = 0;
     for (;;) {
       const std::uint8_t c = take();
-      if (e.tag > (std::numeric_limits<std::uint32_t>::max() >> 7))
-        fail(ErrorKind::IntegerTooLarge, "tag number");
+      if (e.tag > (std::numeric_limits<std::uint32_t>::max() >> 7)) fail(ErrorKind::IntegerTooLarge, "tag number");
       e.tag = (e.tag << 7) | (c & 0x7f);
       if (!(c & 0x80)) break;
     }

@@ -113,8 +113,7 @@ std::optional<SecretBytes> cbc_decrypt(const EVP_CIPHER* cipher, ByteView key, B
 std::optional<SecretBytes> decrypt_pkcs12_pbe(const Pkcs12PbeParams& p, const EVP_CIPHER* cipher, std::size_t key_len,
                                               bool rc2_40, ByteView ciphertext, ByteView bmp, WorkBudget* budget) {
   constexpr std::size_t kIvLen = 8;
-  if (!charge(budget, p.iterations, blocks_of(key_len, kSha1Size) + blocks_of(kIvLen, kSha1Size)))
-    return std::nullopt;
+  if (!charge(budget, p.iterations, blocks_of(key_len, kSha1Size) + blocks_of(kIvLen, kSha1Size))) return std::nullopt;
   const SecretBytes key = pkcs12_kdf(bmp, view(p.salt), p.iterations, 1, key_len);
   const SecretBytes iv = pkcs12_kdf(bmp, view(p.salt), p.iterations, 2, kIvLen);
   return cbc_decrypt(cipher, view(key), view(iv), ciphertext, 8, rc2_40);
@@ -139,9 +138,18 @@ std::optional<SecretBytes> decrypt_pbes2(const Pbes2Params& p, ByteView cipherte
   const EVP_CIPHER* cipher = nullptr;
   std::size_t key_len = 0;
   switch (p.scheme) {
-    case Pbes2Cipher::Aes128Cbc: cipher = c.aes128; key_len = 16; break;
-    case Pbes2Cipher::Aes192Cbc: cipher = c.aes192; key_len = 24; break;
-    case Pbes2Cipher::Aes256Cbc: cipher = c.aes256; key_len = 32; break;
+    case Pbes2Cipher::Aes128Cbc:
+      cipher = c.aes128;
+      key_len = 16;
+      break;
+    case Pbes2Cipher::Aes192Cbc:
+      cipher = c.aes192;
+      key_len = 24;
+      break;
+    case Pbes2Cipher::Aes256Cbc:
+      cipher = c.aes256;
+      key_len = 32;
+      break;
   }
   if (p.iv.size() != 16) return std::nullopt;
 
@@ -156,15 +164,14 @@ std::optional<SecretBytes> decrypt_pbes2(const Pbes2Params& p, ByteView cipherte
   std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> kctx(EVP_KDF_CTX_new(c.pbkdf2));
   if (!kctx) return std::nullopt;
   int pkcs5 = 1;  // no minimum lengths for salt, key or count: the file decides those
-  OSSL_PARAM params[] = {
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_PASSWORD, const_cast<std::uint8_t*>(password->data()),
-                                        password->size()),
-      OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(p.kdf.salt.data()),
-                                        p.kdf.salt.size()),
-      OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &iterations),
-      OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>(digest), 0),
-      OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5),
-      OSSL_PARAM_END};
+  OSSL_PARAM params[] = {OSSL_PARAM_construct_octet_string(
+                             OSSL_KDF_PARAM_PASSWORD, const_cast<std::uint8_t*>(password->data()), password->size()),
+                         OSSL_PARAM_construct_octet_string(
+                             OSSL_KDF_PARAM_SALT, const_cast<std::uint8_t*>(p.kdf.salt.data()), p.kdf.salt.size()),
+                         OSSL_PARAM_construct_uint64(OSSL_KDF_PARAM_ITER, &iterations),
+                         OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, const_cast<char*>(digest), 0),
+                         OSSL_PARAM_construct_int(OSSL_KDF_PARAM_PKCS5, &pkcs5),
+                         OSSL_PARAM_END};
   SecretBytes key(key_len);
   if (EVP_KDF_derive(kctx.get(), key.data(), key.size(), params) != 1) return std::nullopt;
   return cbc_decrypt(cipher, view(key), view(p.iv), ciphertext, 16, false);
@@ -185,11 +192,26 @@ SecretBytes bmp_password(std::string_view password) {
     const auto b = static_cast<unsigned char>(password[i]);
     std::size_t n = 0;
     char32_t cp = 0xfffd, min = 0;
-    if (b < 0x80) { n = 0; cp = b; }
-    else if ((b & 0xe0) == 0xc0) { n = 1; cp = b & 0x1f; min = 0x80; }
-    else if ((b & 0xf0) == 0xe0) { n = 2; cp = b & 0x0f; min = 0x800; }
-    else if ((b & 0xf8) == 0xf0) { n = 3; cp = b & 0x07; min = 0x10000; }
-    else { unit(0xfffd); ++i; continue; }
+    if (b < 0x80) {
+      n = 0;
+      cp = b;
+    } else if ((b & 0xe0) == 0xc0) {
+      n = 1;
+      cp = b & 0x1f;
+      min = 0x80;
+    } else if ((b & 0xf0) == 0xe0) {
+      n = 2;
+      cp = b & 0x0f;
+      min = 0x800;
+    } else if ((b & 0xf8) == 0xf0) {
+      n = 3;
+      cp = b & 0x07;
+      min = 0x10000;
+    } else {
+      unit(0xfffd);
+      ++i;
+      continue;
+    }
     bool ok = i + n < password.size();
     for (std::size_t k = 1; ok && k <= n; ++k) {
       const auto c = static_cast<unsigned char>(password[i + k]);
@@ -288,7 +310,8 @@ std::optional<SecretBytes> decrypt_content(const AlgorithmIdentifier& algorithm,
     return decrypt_pkcs12_pbe(rc2->params, c.rc2, 5, true, ciphertext, bmp, budget);
   if (auto* des = std::get_if<alg::PbeSha1TripleDes>(&algorithm.form))
     return decrypt_pkcs12_pbe(des->params, c.des3, 24, false, ciphertext, bmp, budget);
-  if (auto* pbes2 = std::get_if<alg::Pbes2>(&algorithm.form)) return decrypt_pbes2(pbes2->params, ciphertext, bmp, budget);
+  if (auto* pbes2 = std::get_if<alg::Pbes2>(&algorithm.form))
+    return decrypt_pbes2(pbes2->params, ciphertext, bmp, budget);
   return std::nullopt;
 }
 

@@ -36,8 +36,7 @@ SecretBytes bmp_password(std::string_view password);
 // The UTF-8 password PBKDF2 takes, rebuilt from the BMP form; nothing when that form does not decode.
 std::optional<SecretBytes> pbes2_password(ByteView bmp);
 // RFC 7292 appendix B.2 with SHA-1.
-SecretBytes pkcs12_kdf(ByteView password, ByteView salt, std::uint64_t iterations, std::uint8_t id,
-                       std::size_t length);
+SecretBytes pkcs12_kdf(ByteView password, ByteView salt, std::uint64_t iterations, std::uint8_t id, std::size_t length);
 Bytes sha1_digest(ByteView data);
 
 // Decrypts and unpads; nothing when the scheme is unsupported or anything fails. Without a budget

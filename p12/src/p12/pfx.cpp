@@ -183,13 +183,15 @@ SafeBag read_safe_bag(const Element& seq) {
 
 // The octets a content carries: its own, or its decryption.
 SecretBytes content_octets(const ContentInfo& info, ByteView bmp, WorkBudget& budget) {
-  if (auto* data = std::get_if<ContentInfo::Data>(&info.content)) return SecretBytes(data->octets.begin(), data->octets.end());
+  if (auto* data = std::get_if<ContentInfo::Data>(&info.content))
+    return SecretBytes(data->octets.begin(), data->octets.end());
   if (auto* enc = std::get_if<EncryptedData>(&info.content)) {
     auto plain = decrypt_content(enc->content_encryption_algorithm, view(enc->encrypted_content), bmp, &budget);
     if (!plain) fail(ErrorKind::Invalid, "content does not decrypt");
     return std::move(*plain);
   }
-  fail(ErrorKind::Invalid, "unsupported content type " + std::get<ContentInfo::Other>(info.content).content_type.dotted());
+  fail(ErrorKind::Invalid,
+       "unsupported content type " + std::get<ContentInfo::Other>(info.content).content_type.dotted());
 }
 
 // A decryption under a wrong password can pass the padding check; its output is then no PrivateKeyInfo.

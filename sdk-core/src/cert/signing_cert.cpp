@@ -1,7 +1,5 @@
 #include "cert/signing_cert.hpp"
 
-#include <mutex>
-
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -10,6 +8,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <system_error>
@@ -82,7 +81,8 @@ std::optional<std::string> signature_bytes(EVP_MD_CTX* ctx, EVP_PKEY* key, std::
 
 EVP_PKEY* rsa_key_from_pkcs8(const p12::SecretBytes& der) {
   const unsigned char* p = der.data();
-  std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Free> info(d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size())));
+  std::unique_ptr<PKCS8_PRIV_KEY_INFO, Pkcs8Free> info(
+      d2i_PKCS8_PRIV_KEY_INFO(nullptr, &p, static_cast<long>(der.size())));
   if (!info) return nullptr;
   EVP_PKEY* key = EVP_PKCS82PKEY(info.get());
   if (!key) return nullptr;

@@ -17,9 +17,15 @@ namespace tag = ber::tag;
 // Attribute types that have a short name in RFC 4514; every other type is written in dotted form.
 const char* short_name(const p12::Oid& type) {
   static const std::pair<p12::Oid, const char*> names[] = {
-      {{2, 5, 4, 3}, "CN"},  {{2, 5, 4, 7}, "L"},  {{2, 5, 4, 8}, "ST"},     {{2, 5, 4, 10}, "O"},
-      {{2, 5, 4, 11}, "OU"}, {{2, 5, 4, 6}, "C"},  {{2, 5, 4, 9}, "STREET"},
-      {{0, 9, 2342, 19200300, 100, 1, 25}, "DC"},  {{0, 9, 2342, 19200300, 100, 1, 1}, "UID"},
+      {{2, 5, 4, 3}, "CN"},
+      {{2, 5, 4, 7}, "L"},
+      {{2, 5, 4, 8}, "ST"},
+      {{2, 5, 4, 10}, "O"},
+      {{2, 5, 4, 11}, "OU"},
+      {{2, 5, 4, 6}, "C"},
+      {{2, 5, 4, 9}, "STREET"},
+      {{0, 9, 2342, 19200300, 100, 1, 25}, "DC"},
+      {{0, 9, 2342, 19200300, 100, 1, 1}, "UID"},
   };
   for (const auto& [oid, name] : names)
     if (oid == type) return name;
@@ -117,8 +123,8 @@ std::optional<CertFields> read_cert_fields(std::span<const std::uint8_t> der) {
 }
 
 std::string serial_decimal(std::span<const std::uint8_t> octets) {
-  std::unique_ptr<BIGNUM, decltype(&BN_free)> bn(
-      BN_bin2bn(octets.data(), static_cast<int>(octets.size()), nullptr), &BN_free);
+  std::unique_ptr<BIGNUM, decltype(&BN_free)> bn(BN_bin2bn(octets.data(), static_cast<int>(octets.size()), nullptr),
+                                                 &BN_free);
   if (!bn) throw std::bad_alloc();
   char* dec = BN_bn2dec(bn.get());
   if (!dec) throw std::bad_alloc();

@@ -4,9 +4,8 @@
 
 #include <openssl/ssl.h>
 
-#include <string>
-
 #include <boost/system/error_code.hpp>
+#include <string>
 
 namespace vorel::transport {
 

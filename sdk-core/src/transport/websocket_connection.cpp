@@ -4,12 +4,6 @@
 #include <openssl/x509v3.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <type_traits>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -21,6 +15,11 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <type_traits>
 
 #include "transport/tls_failure.hpp"
 #include "transport/ws_url.hpp"
@@ -177,8 +176,8 @@ class LinkImpl final : public Link {
     log::trace(kTarget, "Starting msg dispatching loop");
     read_next();
     log::info(kTarget, "====start ping pong schedule with pong_inteval=" +
-                           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(settings_.ping.pong_interval)
-                                              .count()) +
+                           std::to_string(
+                               std::chrono::duration_cast<std::chrono::seconds>(settings_.ping.pong_interval).count()) +
                            ", and " + std::to_string(settings_.ping.missed_count) + " ====");
     arm_ping(settings_.ping.first_ping_delay);
     try {
@@ -311,7 +310,8 @@ class LinkImpl final : public Link {
           if (close_pending_ && payload == kStopMarker) queue_close();
           break;
         case websocket::frame_type::close:
-          log::trace(kTarget, "received close = " + std::string(ws_->reason().reason.data(), ws_->reason().reason.size()));
+          log::trace(kTarget,
+                     "received close = " + std::string(ws_->reason().reason.data(), ws_->reason().reason.size()));
           break;
       }
     });
@@ -440,8 +440,8 @@ class LinkImpl final : public Link {
       outgoing_.pop_front();
       if (ec) {
         if (kind == Outgoing::Kind::Close)
-          log::debug(kTarget, "Couldn't shut down WS connection for SDK " + connection_id_text(id_) + ": " +
-                                  ec.message());
+          log::debug(kTarget,
+                     "Couldn't shut down WS connection for SDK " + connection_id_text(id_) + ": " + ec.message());
         else if (kind == Outgoing::Kind::Text)
           log::debug(kTarget, "a queued text frame could not be written: " + ec.message());
       }
@@ -507,8 +507,8 @@ Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view 
     link = std::make_shared<detail::LinkImpl<true>>(url, std::move(parsed).value(), connection_id, std::move(transport),
                                                     settings);
   } else {
-    link = std::make_shared<detail::LinkImpl<false>>(url, std::move(parsed).value(), connection_id, std::move(transport),
-                                                     settings);
+    link = std::make_shared<detail::LinkImpl<false>>(url, std::move(parsed).value(), connection_id,
+                                                     std::move(transport), settings);
   }
   if (Status st = link->open(); !st.ok()) return std::move(st).error();
   if (Status st = link->start(); !st.ok()) return std::move(st).error();

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/channel.hpp"
 #include "transport/ping_pong_schedule.hpp"
+#include "util/channel.hpp"
 #include "util/error.hpp"
 
 namespace vorel::transport {

@@ -1,9 +1,8 @@
 #include "transport/ws_url.hpp"
 
 #include <algorithm>
-#include <cctype>
-
 #include <boost/asio/ip/address.hpp>
+#include <cctype>
 
 namespace vorel::transport {
 
@@ -19,15 +18,12 @@ bool visible_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](unsigned char c) { return c > 0x20 && c < 0x7f; });
 }
 
-bool scheme_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
-}
+bool scheme_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; }
 
 // Port text of an authority: empty, or decimal within 16 bits.
 bool valid_port(std::string_view port) {
   if (port.empty()) return true;
-  return port.size() <= 5 &&
-         std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+  return port.size() <= 5 && std::all_of(port.begin(), port.end(), [](unsigned char c) { return std::isdigit(c); }) &&
          std::stoul(std::string(port)) <= 65535;
 }
 

@@ -61,8 +61,7 @@ class Sender {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
     if (state_->capacity > 0)
-      state_->writable.wait(lock,
-                            [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; });
+      state_->writable.wait(lock, [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; });
     if (!state_->receiver_alive) return false;
     state_->queue.push_back(std::move(value));
     lock.unlock();
@@ -109,9 +108,7 @@ class Receiver {
   ~Receiver() { release(); }
 
   // Waits for the next value or for every sender to go.
-  RecvStatus recv(T& out) {
-    return into(out, blocking());
-  }
+  RecvStatus recv(T& out) { return into(out, blocking()); }
 
   // Waits up to `timeout` for the next value.
   template <class Rep, class Period>
@@ -126,9 +123,7 @@ class Receiver {
   }
 
   // Never waits.
-  RecvStatus try_recv(T& out) {
-    return into(out, non_blocking());
-  }
+  RecvStatus try_recv(T& out) { return into(out, non_blocking()); }
 
   // The same as values: nullopt once every sender is gone and the queue is empty.
   std::optional<T> recv() {

@@ -53,9 +53,7 @@ std::tm local_tm(std::time_t t) {
 
 Date today_utc() { return Date{floor<days>(system_clock::now())}; }
 
-Date today_local() {
-  return date_of(local_tm(std::time(nullptr)));
-}
+Date today_local() { return date_of(local_tm(std::time(nullptr))); }
 
 Date today_utc_plus_8() { return Date{floor<days>(system_clock::now() + hours{8})}; }
 

@@ -88,14 +88,12 @@ std::string OrderCheckError::display() const {
     case Kind::ModifyPricePriceFlagOtherChangeToMarketError: return "MarketPrice cannot change from others";
     case Kind::ModifyPriceParamError: return "Not enough parameter to modify price";
     case Kind::UnsupportedUndefinedError: return "No UnSupported or UnDefined type";
-    case Kind::FieldEmptyError:
-      return "Symbol should not be null and empty. Please recheck the symbol input.";
+    case Kind::FieldEmptyError: return "Symbol should not be null and empty. Please recheck the symbol input.";
     case Kind::BatchOrderLengthTooLong:
       return "Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
              "batch order. Max of " +
              std::to_string(uint_value) + " orders.";
-    case Kind::NightOrderNotSupportTimeConditionError:
-      return "Time Condition Not Support FutureNight or OptionNight";
+    case Kind::NightOrderNotSupportTimeConditionError: return "Time Condition Not Support FutureNight or OptionNight";
   }
   return {};
 }
@@ -118,8 +116,7 @@ std::string OrderCheckError::debug() const {
     case Kind::ModifyPriceParamError: return "ModifyPriceParamError";
     case Kind::UnsupportedUndefinedError: return "UnsupportedUndefinedError";
     case Kind::FieldEmptyError: return "FieldEmptyError { field_name: " + text::quoted(text) + " }";
-    case Kind::BatchOrderLengthTooLong:
-      return "BatchOrderLengthTooLong { value: " + std::to_string(uint_value) + " }";
+    case Kind::BatchOrderLengthTooLong: return "BatchOrderLengthTooLong { value: " + std::to_string(uint_value) + " }";
     case Kind::NightOrderNotSupportTimeConditionError: return "NightOrderNotSupportTimeConditionError";
   }
   return {};
@@ -129,10 +126,10 @@ std::string ContractError::display() const {
   switch (kind) {
     case Kind::DateFormatError: return "日期格式錯誤";
     case Kind::DateOutOfRangeError: return text + " only support " + range + "-day validity period.";
-    case Kind::OrderTypeNotMatchForContractError:
-      return "智慧單僅接受 Stock、Margin、Short OrderType，請重新檢視輸入";
+    case Kind::OrderTypeNotMatchForContractError: return "智慧單僅接受 Stock、Margin、Short OrderType，請重新檢視輸入";
     case Kind::FutOptOrderTypeNotMatchForContractError: return "智慧單僅接受 New, Close OrderType，請重新檢視輸入";
-    case Kind::PriceTypeNotMatchForContractError: return "PriceType 只支援 Limit, Market, LimitUp, LimitDown, Reference";
+    case Kind::PriceTypeNotMatchForContractError:
+      return "PriceType 只支援 Limit, Market, LimitUp, LimitDown, Reference";
     case Kind::FutOptPriceTypeNotMatchForContractError: return "PriceType 只支援 Limit, Market, RangeMarket, Reference";
     case Kind::MultiConditionSymbolError: return "多條件的 symbol 要相同";
     case Kind::NotSupportSpreadOrderError: return "期貨智慧下單不支援複式委託，請重新輸入委託內容";
@@ -166,7 +163,8 @@ std::string ContractError::debug() const {
                                       "UnsupportedUndefinedError",
                                       "TPSLBothNullError"};
   std::string name = names[static_cast<int>(kind)];
-  if (kind == Kind::DateOutOfRangeError) return name + " { name: " + text::quoted(text) + ", range: " + text::quoted(range) + " }";
+  if (kind == Kind::DateOutOfRangeError)
+    return name + " { name: " + text::quoted(text) + ", range: " + text::quoted(range) + " }";
   if (kind == Kind::PriceFormatError) return name + " { value: " + text::quoted(text) + " }";
   return name;
 }
@@ -221,9 +219,9 @@ std::string SdkError::display() const {
     case Kind::OrderCheckError:
     case Kind::DmaError:
     case Kind::ContractError:
-      return std::visit(overloaded{[](const std::monostate&) { return std::string(); },
-                                   [](const auto& n) { return n.display(); }},
-                        nested);
+      return std::visit(
+          overloaded{[](const std::monostate&) { return std::string(); }, [](const auto& n) { return n.display(); }},
+          nested);
     case Kind::MaintenanceDataFormatError: return "Maintenance Data Format Error";
     case Kind::CanNotModifyError: return "此單無法進行刪改，請使用委託查詢此單狀態";
     case Kind::PermissionDenied: return "此 API KEY 未授權該功能";
@@ -266,8 +264,8 @@ std::string SdkError::debug() const {
     case Kind::RealtimeError:
     case Kind::OtherError: return name + " { err: " + text::quoted(err) + " }";
     case Kind::ResponseParseError:
-      return name + " { err: " + text::quoted(err) + ", call_id: " + (call_id ? "Some(" + text::quoted(*call_id) + ")" : "None") +
-             " }";
+      return name + " { err: " + text::quoted(err) +
+             ", call_id: " + (call_id ? "Some(" + text::quoted(*call_id) + ")" : "None") + " }";
     case Kind::ResponseProtocalError: return name + " { call_id: " + text::quoted(call_id.value_or("")) + " }";
     case Kind::PermissionDenied: return name + " { required: " + permission_name(required) + " }";
     case Kind::CertError:
@@ -289,8 +287,8 @@ std::string Error::text() const {
 }
 
 std::string Error::debug() const {
-  return std::visit(overloaded{[](const Plain& p) { return text::quoted(p.text); }, [](const auto& e) { return e.debug(); }},
-                    held_);
+  return std::visit(
+      overloaded{[](const Plain& p) { return text::quoted(p.text); }, [](const auto& e) { return e.debug(); }}, held_);
 }
 
 SdkError into_sdk_error(const Error& e) {

@@ -46,10 +46,10 @@ struct DmaError {
 
 struct OrderCheckError {
   enum class Kind {
-    ParamError,       // text
+    ParamError,  // text
     DateFormatError,
     DateRangeError,
-    PriceFormatError,  // text
+    PriceFormatError,                // text
     QuantityLessThan1Error,          // int_value
     OddQuantityGreaterThan999Error,  // int_value
     QuantityUnitError,               // int_value
@@ -151,8 +151,8 @@ struct SdkError {
     InvalidScopeFormat,
     OtherError,
   };
-  using Nested = std::variant<std::monostate, vorel::CertError, vorel::OrderCheckError, vorel::DmaError,
-                              vorel::ContractError>;
+  using Nested =
+      std::variant<std::monostate, vorel::CertError, vorel::OrderCheckError, vorel::DmaError, vorel::ContractError>;
 
   Kind kind;
   std::string err;
@@ -170,9 +170,7 @@ struct SdkError {
   static SdkError protocol_error(std::string call_id) {
     return SdkError{Kind::ResponseProtocalError, {}, std::move(call_id), Permission::StockTrading, {}};
   }
-  static SdkError permission_denied(Permission p) {
-    return SdkError{Kind::PermissionDenied, {}, std::nullopt, p, {}};
-  }
+  static SdkError permission_denied(Permission p) { return SdkError{Kind::PermissionDenied, {}, std::nullopt, p, {}}; }
   static SdkError wrap(vorel::CertError e) { return SdkError{Kind::CertError, {}, std::nullopt, {}, std::move(e)}; }
   static SdkError wrap(vorel::OrderCheckError e) {
     return SdkError{Kind::OrderCheckError, {}, std::nullopt, {}, std::move(e)};

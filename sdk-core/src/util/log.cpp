@@ -174,7 +174,8 @@ bool setup_logger(Level base) {
     std::error_code ec;
     auto absolute = std::filesystem::absolute(dir, ec);
     if (ec) return false;
-    g_dispatcher.store(new Dispatcher(absolute, base, [] { return system_clock::now(); }, stdout),
+    g_dispatcher.store(new Dispatcher(
+                           absolute, base, [] { return system_clock::now(); }, stdout),
                        std::memory_order_release);
     return true;
   } catch (...) {

@@ -15,11 +15,10 @@ void serialize_stock_common(const StockCommon& common, nlohmann::json& object) {
 }
 
 std::string text_form(const StockCommon& common) {
-  return "StockCommon { oxtp: " +
-         text::optional(common.oxtp, [](Oxtp o) { return std::string(oxtp_name(o)); }) +
+  return "StockCommon { oxtp: " + text::optional(common.oxtp, [](Oxtp o) { return std::string(oxtp_name(o)); }) +
          ", clerk: " + text::optional_text(common.clerk) + ", domain: " + text::quoted(common.domain) +
-         ", sub_domain: " + text::quoted(common.sub_domain) + ", async_flag: " +
-         text::optional(common.async_flag, [](std::int32_t v) { return std::to_string(v); }) + " }";
+         ", sub_domain: " + text::quoted(common.sub_domain) +
+         ", async_flag: " + text::optional(common.async_flag, [](std::int32_t v) { return std::to_string(v); }) + " }";
 }
 
 }  // namespace vorel

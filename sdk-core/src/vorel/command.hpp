@@ -3,10 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/account.hpp"
 #include "vorel/models/utils/text_form.hpp"
@@ -16,10 +15,10 @@ namespace vorel {
 
 // The common header fields of a request; absent optional fields write no key.
 struct StockCommon {
-  std::optional<Oxtp> oxtp;              // "_oxtp"
-  std::optional<std::string> clerk;      // "clerk"
-  std::string domain;                    // "domn"
-  std::string sub_domain;                // "sbdm"
+  std::optional<Oxtp> oxtp;                // "_oxtp"
+  std::optional<std::string> clerk;        // "clerk"
+  std::string domain;                      // "domn"
+  std::string sub_domain;                  // "sbdm"
   std::optional<std::int32_t> async_flag;  // "_asyn"
 };
 
@@ -61,10 +60,8 @@ nlohmann::json serialize_command(const Command<Body>& command) {
 
 template <class Body>
 std::string text_form(const Command<Body>& command) {
-  return "Command { account: " +
-         text::optional(command.account, [](const Account& a) { return text_form(a); }) +
-         ", stock_common: " +
-         text::optional(command.stock_common, [](const StockCommon& c) { return text_form(c); }) +
+  return "Command { account: " + text::optional(command.account, [](const Account& a) { return text_form(a); }) +
+         ", stock_common: " + text::optional(command.stock_common, [](const StockCommon& c) { return text_form(c); }) +
          ", data: " + text_form(command.data) + ", is_json: " + std::to_string(command.is_json) + " }";
 }
 

@@ -52,7 +52,7 @@ std::optional<ResponseHeader> read_response(const json& o) {
     return std::nullopt;
   std::optional<json> value;
   if (const json* v = member(o, "value")) value = *v;
-  return ResponseHeader{std::move(oprn), std::move(*id), *z, *code, std::move(mesg), std::move(time),
+  return ResponseHeader{std::move(oprn),         std::move(*id),  *z, *code, std::move(mesg), std::move(time),
                         std::move(content_type), std::move(value)};
 }
 

@@ -106,9 +106,9 @@ std::optional<json> shallow_header(std::string_view extent) {
 IncomingMessage refused(std::string_view part, std::optional<std::string> call_id) {
   IncomingMessage m;
   m.kind = Kind::Error;
-  m.error = SdkError::parse_error("中台回傳 " + std::string(part) + " 錯誤(nested deeper than " +
-                                      std::to_string(kMaxNesting) + " levels)",
-                                  std::move(call_id));
+  m.error = SdkError::parse_error(
+      "中台回傳 " + std::string(part) + " 錯誤(nested deeper than " + std::to_string(kMaxNesting) + " levels)",
+      std::move(call_id));
   m.too_deep = true;
   return m;
 }
@@ -213,8 +213,8 @@ IncomingMessage parse_incoming_message(std::string_view text) {
 
   auto headers = deserialize_headers(*header_value.value);
   if (!headers)
-    return failure(SdkError::parse_error("Failed to deserialize header: " + std::string(kNoHeaderMatches),
-                                         std::nullopt));
+    return failure(
+        SdkError::parse_error("Failed to deserialize header: " + std::string(kNoHeaderMatches), std::nullopt));
 
   // Replies carry their request identifier in every failure, so that the waiting call ends with it.
   std::optional<std::string> call_id;

@@ -2,11 +2,10 @@
 // pushes, two fields of the body). The trading records in a body are read elsewhere.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 

@@ -98,8 +98,7 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
     if (it != body.end() && it->is_string()) aupt = it->get<std::string>();
   }
   log::info(log::kNotify, "[notify apikey change] oxtp=" + std::to_string(oxtp) +
-                              ", aupt=" + text::optional_text(aupt) +
-                              ", body=" + body_text(body));
+                              ", aupt=" + text::optional_text(aupt) + ", body=" + body_text(body));
   std::optional<ApiKeyChange> change;
   if (oxtp == 58) change = ApiKeyChange::Modified;
   if (oxtp == 78) change = ApiKeyChange::Revoked;
@@ -198,7 +197,8 @@ void handle_incoming_messages(ReceiveThreadContext ctx) {
   if (ctx.run->connection) ctx.run->connection->shutdown_websocket();
   ctx.run->connected.store(false);
   ctx.registry->cancel_outstanding_calls();
-  if (!send_event(ctx.events, SdkEvent::disconnect(ctx.run->number))) log::error(kTarget, "disconnect event send error");
+  if (!send_event(ctx.events, SdkEvent::disconnect(ctx.run->number)))
+    log::error(kTarget, "disconnect event send error");
   ctx.run->mark_done();
 }
 

@@ -11,10 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "transport/waiting_call_registry.hpp"
 #include "transport/websocket_connection.hpp"

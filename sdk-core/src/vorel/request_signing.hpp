@@ -2,10 +2,9 @@
 // certificate's serial number), "_sigf" (the signed keys) and "_sign" (the signature).
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace vorel {
 

@@ -17,7 +17,8 @@ constexpr std::chrono::seconds kRetireBound{10};
 
 }  // namespace
 
-transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval, std::optional<std::int64_t> missed_count) {
+transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval,
+                                      std::optional<std::int64_t> missed_count) {
   transport::PingSettings ping;
   if (pong_inteval) {
     // Beyond a century the schedule would never ping anyway; keep the duration representable.
@@ -81,8 +82,14 @@ Status WsConnector::connect() {
   run_ = run;
 
   log::trace(kConnectorTarget, "Starting handle_incoming_messages");
-  ReceiveThreadContext context{run,       std::move(receiver), registry_, callbacks_, events_, settings_.connection_id,
-                               settings_.call_timeout, settings_.stop_drain_bound};
+  ReceiveThreadContext context{run,
+                               std::move(receiver),
+                               registry_,
+                               callbacks_,
+                               events_,
+                               settings_.connection_id,
+                               settings_.call_timeout,
+                               settings_.stop_drain_bound};
   try {
     std::thread(handle_incoming_messages, std::move(context)).detach();
   } catch (const std::system_error& e) {
@@ -137,8 +144,8 @@ WaitOutcome wait_with_check(PendingReply& reply, std::chrono::nanoseconds deadli
   const auto end = Clock::now() + deadline;
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end - Clock::now());
-    transport::ReplyResult result = reply.wait_for(std::clamp(left, std::chrono::nanoseconds(0),
-                                                              std::chrono::nanoseconds(kWaitCheckSlice)));
+    transport::ReplyResult result =
+        reply.wait_for(std::clamp(left, std::chrono::nanoseconds(0), std::chrono::nanoseconds(kWaitCheckSlice)));
     if (result.ok() || !transport::is_timeout(result.error()) || left <= kWaitCheckSlice) return {std::move(result)};
     if (Status st = (*check)(); !st.ok()) return {std::move(st).error(), true};
   }

@@ -21,27 +21,26 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
-#include "util/channel.hpp"
 #include "transport/ping_pong_schedule.hpp"
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"
 #include "transport/websocket_connection.hpp"
+#include "util/channel.hpp"
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/mask.hpp"
 #include "vorel/command.hpp"
+#include "vorel/events/callback_message.hpp"
+#include "vorel/events/sdk_event.hpp"
 #include "vorel/method_call.hpp"
 #include "vorel/request_signing.hpp"
 #include "vorel/response_status.hpp"
-#include "vorel/events/callback_message.hpp"
-#include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
 
@@ -62,7 +61,8 @@ struct ConnectorSettings {
 
 // The ping settings as CoreSDK takes them: seconds between pings (default 30) and silent intervals
 // before the connection is given up (default 2); an explicit 0 is kept.
-transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval, std::optional<std::int64_t> missed_count);
+transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval,
+                                      std::optional<std::int64_t> missed_count);
 
 namespace detail {
 struct ConnectionRun;

@@ -2,10 +2,9 @@
 // item's position counted from 1 (lino1, lino2, ..., lino30). Sent signed through "BatXBFTXOrd".
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/stock/modify_price.hpp"

@@ -2,10 +2,9 @@
 // function's request as JSON text. ConditionSet travels signed.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace vorel::methods {
 

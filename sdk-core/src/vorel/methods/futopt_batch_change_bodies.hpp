@@ -3,9 +3,8 @@
 // the batch writes today's local date.
 #pragma once
 
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "util/error.hpp"
 #include "vorel/models/futopt/modify.hpp"

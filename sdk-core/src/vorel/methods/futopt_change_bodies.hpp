@@ -2,9 +2,8 @@
 // from tables here; the change records keep their own text forms.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/futopt/modify.hpp"
 

@@ -4,9 +4,8 @@
 // (WaitingService::Maintenance), so a new service is one line here and one below.
 #pragma once
 
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "util/error.hpp"
 #include "vorel/method_call.hpp"
@@ -20,12 +19,11 @@ struct ServiceEntry {
 };
 
 struct WaitingService : ServiceEntry {
-  static const WaitingService Maintenance, HybridPosition, RealizedProfit, FutoptBatchOrderDetail,
-      ApikeyAuthenticate, SymbolQuote, FutoptFilled, Equity, FutoptInventory, RecoverEvent, BankRemain, OrderHistory,
-      BatchOrderDetail, OrderResults, DmaAuthenticate, AuthEncrypt, ConditionSet, UnrealizedProfit, FutoptItems,
-      QuerySettlements, FutoptBatchOrderList, BatchOrderList, EstimateMargin, SinglePosition, ApikeyDmaAuthenticate,
-      AuthenticatePhase1, AuthenticatePhase2, Inventories, ConditionGet, FilledHistory, MarginLoanQuota,
-      SymbolSnapshot, FutoptOrderResults;
+  static const WaitingService Maintenance, HybridPosition, RealizedProfit, FutoptBatchOrderDetail, ApikeyAuthenticate,
+      SymbolQuote, FutoptFilled, Equity, FutoptInventory, RecoverEvent, BankRemain, OrderHistory, BatchOrderDetail,
+      OrderResults, DmaAuthenticate, AuthEncrypt, ConditionSet, UnrealizedProfit, FutoptItems, QuerySettlements,
+      FutoptBatchOrderList, BatchOrderList, EstimateMargin, SinglePosition, ApikeyDmaAuthenticate, AuthenticatePhase1,
+      AuthenticatePhase2, Inventories, ConditionGet, FilledHistory, MarginLoanQuota, SymbolSnapshot, FutoptOrderResults;
 };
 
 struct OrderService : ServiceEntry {
@@ -34,13 +32,13 @@ struct OrderService : ServiceEntry {
       FutoptBatchPlaceOrder, FutoptBatchModifyPrice, FutoptBatchModifyLot, FutoptBatchCancelOrder;
 };
 
-
 inline constexpr WaitingService WaitingService::Maintenance{{"call_maintenance", gateway::kMaintenance}};
 inline constexpr WaitingService WaitingService::HybridPosition{{"call_hybrid_position", gateway::kPosition}};
 inline constexpr WaitingService WaitingService::RealizedProfit{{"call_realized_profit", gateway::kProfitReport}};
 inline constexpr WaitingService WaitingService::FutoptBatchOrderDetail{
     {"call_futopt_batch_order_detail", gateway::kBatchOrderQuery}};
-inline constexpr WaitingService WaitingService::ApikeyAuthenticate{{"call_apikey_authenticate", gateway::kAuthenticate}};
+inline constexpr WaitingService WaitingService::ApikeyAuthenticate{
+    {"call_apikey_authenticate", gateway::kAuthenticate}};
 inline constexpr WaitingService WaitingService::SymbolQuote{{"call_symbol_quote", gateway::kSymbolQuote}};
 inline constexpr WaitingService WaitingService::FutoptFilled{{"call_futopt_filled", gateway::kFilledQuery}};
 inline constexpr WaitingService WaitingService::Equity{{"call_equity", gateway::kEquity}};
@@ -48,7 +46,8 @@ inline constexpr WaitingService WaitingService::FutoptInventory{{"call_futopt_in
 inline constexpr WaitingService WaitingService::RecoverEvent{{"call_recover_event", gateway::kRecoverEvent}};
 inline constexpr WaitingService WaitingService::BankRemain{{"call_bank_remain", gateway::kBalanceReport}};
 inline constexpr WaitingService WaitingService::OrderHistory{{"call_order_history", gateway::kOrderQuery}};
-inline constexpr WaitingService WaitingService::BatchOrderDetail{{"call_batch_order_detail", gateway::kBatchOrderQuery}};
+inline constexpr WaitingService WaitingService::BatchOrderDetail{
+    {"call_batch_order_detail", gateway::kBatchOrderQuery}};
 inline constexpr WaitingService WaitingService::OrderResults{{"call_order_results", gateway::kOrderQuery}};
 inline constexpr WaitingService WaitingService::DmaAuthenticate{{"call_dma_authenticate", gateway::kDmaAuthenticate}};
 inline constexpr WaitingService WaitingService::AuthEncrypt{{"call_auth_encrypt", gateway::kAuthEncrypt}};
@@ -63,8 +62,10 @@ inline constexpr WaitingService WaitingService::EstimateMargin{{"call_estimate_m
 inline constexpr WaitingService WaitingService::SinglePosition{{"call_single_position", gateway::kPosition}};
 inline constexpr WaitingService WaitingService::ApikeyDmaAuthenticate{
     {"call_apikey_dma_authenticate", gateway::kApiKeyDmaAuthenticate}};
-inline constexpr WaitingService WaitingService::AuthenticatePhase1{{"call_authenticate_phase1", gateway::kAuthenticate}};
-inline constexpr WaitingService WaitingService::AuthenticatePhase2{{"call_authenticate_phase2", gateway::kAuthenticate}};
+inline constexpr WaitingService WaitingService::AuthenticatePhase1{
+    {"call_authenticate_phase1", gateway::kAuthenticate}};
+inline constexpr WaitingService WaitingService::AuthenticatePhase2{
+    {"call_authenticate_phase2", gateway::kAuthenticate}};
 inline constexpr WaitingService WaitingService::Inventories{{"call_inventories", gateway::kAccountWork}};
 inline constexpr WaitingService WaitingService::ConditionGet{{"call_condition_get", gateway::kConditionGet}};
 inline constexpr WaitingService WaitingService::FilledHistory{{"call_filled_history", gateway::kFilledQuery}};
@@ -84,10 +85,14 @@ inline constexpr OrderService OrderService::BatchPlaceOrder{{"send_batch_place_o
 inline constexpr OrderService OrderService::BatchModifyPrice{{"send_batch_modify_price", gateway::kBatchOrder}};
 inline constexpr OrderService OrderService::BatchModifyQuantity{{"send_batch_modify_quantity", gateway::kBatchOrder}};
 inline constexpr OrderService OrderService::BatchCancelOrder{{"send_batch_cancel_order", gateway::kBatchOrder}};
-inline constexpr OrderService OrderService::FutoptBatchPlaceOrder{{"send_futopt_batch_place_order", gateway::kBatchOrder}};
-inline constexpr OrderService OrderService::FutoptBatchModifyPrice{{"send_futopt_batch_modify_price", gateway::kBatchOrder}};
-inline constexpr OrderService OrderService::FutoptBatchModifyLot{{"send_futopt_batch_modify_lot", gateway::kBatchOrder}};
-inline constexpr OrderService OrderService::FutoptBatchCancelOrder{{"send_futopt_batch_cancel_order", gateway::kBatchOrder}};
+inline constexpr OrderService OrderService::FutoptBatchPlaceOrder{
+    {"send_futopt_batch_place_order", gateway::kBatchOrder}};
+inline constexpr OrderService OrderService::FutoptBatchModifyPrice{
+    {"send_futopt_batch_modify_price", gateway::kBatchOrder}};
+inline constexpr OrderService OrderService::FutoptBatchModifyLot{
+    {"send_futopt_batch_modify_lot", gateway::kBatchOrder}};
+inline constexpr OrderService OrderService::FutoptBatchCancelOrder{
+    {"send_futopt_batch_cancel_order", gateway::kBatchOrder}};
 
 // A waiting call: registered and sent; the caller awaits the reply with WsConnector::await_reply once it
 // has let go of its locks.

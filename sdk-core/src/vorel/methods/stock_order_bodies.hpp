@@ -2,9 +2,8 @@
 // here; the order and change records keep their own text forms.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "vorel/models/stock/cancel_order.hpp"
 #include "vorel/models/stock/modify_price.hpp"

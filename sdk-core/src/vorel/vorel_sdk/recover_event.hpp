@@ -1,10 +1,9 @@
 // The recovery counts of the logged-in person: per account, how many order and fill reports wait.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/recover.hpp"

@@ -16,25 +16,23 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "util/error.hpp"
 #include "vorel/account.hpp"
 #include "vorel/command.hpp"
-#include "vorel/methods/services.hpp"
-#include "vorel/request_signing.hpp"
 #include "vorel/events/event_listener.hpp"
-#include "vorel/models/futopt/symbol_maps.hpp"
 #include "vorel/events/sdk_event.hpp"
+#include "vorel/methods/services.hpp"
+#include "vorel/models/futopt/symbol_maps.hpp"
+#include "vorel/request_signing.hpp"
 #include "vorel/ws_connector.hpp"
 
 namespace vorel {
-
 
 // The kind of login that produced an account.
 enum class LoginKind : std::uint8_t { Certificate = 0, Dma = 1, ApiKey = 2, ApiKeyDma = 3 };
@@ -45,9 +43,9 @@ enum class Market { Stock, FutOpt };
 struct LoginOutcome {
   std::vector<Account> accounts;
   LoginKind kind = LoginKind::Certificate;
-  nlohmann::json person;                               // the person record of the login reply
-  std::optional<std::string> api_key_id;               // its "aupt"
-  std::optional<std::set<Permission>> permissions;     // API-key logins; absent: every permission
+  nlohmann::json person;                                                   // the person record of the login reply
+  std::optional<std::string> api_key_id;                                   // its "aupt"
+  std::optional<std::set<Permission>> permissions;                         // API-key logins; absent: every permission
   std::string_view log_target = "sdk_core::vorel::vorel_sdk::auth::auth";  // of the login that queues LoggedIn
 };
 

@@ -21,8 +21,7 @@ std::optional<std::string> truncate_user_def_text(std::optional<std::string>& us
 std::vector<SdkEvent> apply_user_def_rules(std::optional<std::string>& user_def) {
   std::vector<SdkEvent> events;
   if (auto bad = sanitize_user_def_text(user_def)) events.push_back(SdkEvent::user_def_invalid(std::move(*bad)));
-  if (auto before = truncate_user_def_text(user_def))
-    events.push_back(SdkEvent::user_def_too_long(std::move(*before)));
+  if (auto before = truncate_user_def_text(user_def)) events.push_back(SdkEvent::user_def_too_long(std::move(*before)));
   return events;
 }
 

@@ -1,10 +1,9 @@
 // The reply of every condition-order and trailing-order query: its rows and its verdict.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/condition/detail.hpp"

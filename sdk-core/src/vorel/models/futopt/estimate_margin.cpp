@@ -1,6 +1,5 @@
 #include "vorel/models/futopt/estimate_margin.hpp"
 
-
 namespace vorel::models::futopt {
 
 Result<EstimateMargin> parse_estimate_margin_response(const nlohmann::json& reply) {

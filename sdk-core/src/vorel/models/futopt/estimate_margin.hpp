@@ -2,10 +2,9 @@
 // from "XBFTXACC" through its wire struct.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/record.hpp"

@@ -1,6 +1,5 @@
 #include "vorel/models/futopt/filled.hpp"
 
-
 namespace vorel::models::futopt {
 
 Result<FutOptFilledData> futopt_filled_from_value(const nlohmann::json& value) {

@@ -1,15 +1,13 @@
 #include "vorel/models/futopt/modify.hpp"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
-
+#include <utility>
 
 namespace vorel::models::futopt {
 namespace {
 
-void write_identity(nlohmann::json& body, const std::string& txse, const std::string& order_no,
-                    const std::string& date, const std::string& asty, const std::string& symbol) {
+void write_identity(nlohmann::json& body, const std::string& txse, const std::string& order_no, const std::string& date,
+                    const std::string& asty, const std::string& symbol) {
   body["txse"] = txse;
   body["comm"] = order_no;
   body["date"] = date;

@@ -15,8 +15,8 @@ Status fail(OrderCheckError::Kind kind) { return Error(OrderCheckError::of(kind)
 FutOptOrder build_futopt_order_fields(BSAction buy_sell, std::string symbol, std::optional<BSAction> buy_sell2,
                                       std::optional<std::string> symbol2, std::optional<std::string> price,
                                       std::optional<std::int64_t> lot, FutOptMarketType market_type,
-                                      FutOptPriceType price_type, TimeInForce time_in_force,
-                                      FutOptOrderType order_type, std::optional<std::string> user_def, Date today) {
+                                      FutOptPriceType price_type, TimeInForce time_in_force, FutOptOrderType order_type,
+                                      std::optional<std::string> user_def, Date today) {
   FutOptOrder o;
   o.oxtp = Oxtp::NewOrder;
   o.market_type = market_type;
@@ -38,8 +38,8 @@ FutOptOrder build_futopt_order_fields(BSAction buy_sell, std::string symbol, std
 FutOptOrder build_futopt_order_fields(BSAction buy_sell, std::string symbol, std::optional<BSAction> buy_sell2,
                                       std::optional<std::string> symbol2, std::optional<std::string> price,
                                       std::optional<std::int64_t> lot, FutOptMarketType market_type,
-                                      FutOptPriceType price_type, TimeInForce time_in_force,
-                                      FutOptOrderType order_type, std::optional<std::string> user_def) {
+                                      FutOptPriceType price_type, TimeInForce time_in_force, FutOptOrderType order_type,
+                                      std::optional<std::string> user_def) {
   return build_futopt_order_fields(buy_sell, std::move(symbol), buy_sell2, std::move(symbol2), std::move(price), lot,
                                    market_type, price_type, time_in_force, order_type, std::move(user_def),
                                    today_local());
@@ -70,7 +70,8 @@ Status validate_futopt_order(const FutOptOrder& order) {
   if (order.lot && *order.lot <= 0) return Error(OrderCheckError::with_int(K::QuantityLessThan1Error, *order.lot));
   if (order.price_type == FutOptPriceType::Limit) {
     if (!order.price) return fail(K::NoPriceError);
-    if (!is_futopt_price_text(*order.price)) return Error(OrderCheckError::with_text(K::PriceFormatError, *order.price));
+    if (!is_futopt_price_text(*order.price))
+      return Error(OrderCheckError::with_text(K::PriceFormatError, *order.price));
   } else if (order.price) {
     return fail(K::HavePriceError);
   }
@@ -92,7 +93,8 @@ std::optional<std::string> check_futopt_user_def(FutOptOrder& order) {
 }
 
 std::string debug_text(const FutOptOrder& order) {
-  return rec::record_text(order, rec::Style{.single_line = true, .optionals = rec::Optionals::Bare, .own_style = false});
+  return rec::record_text(order,
+                          rec::Style{.single_line = true, .optionals = rec::Optionals::Bare, .own_style = false});
 }
 
 std::string multi_line_text(const FutOptOrder& order) { return rec::block_text(order); }

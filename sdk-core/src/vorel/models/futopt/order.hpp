@@ -34,27 +34,26 @@ struct FutOptOrder {
 constexpr auto description(wire::Tag<FutOptOrder>) {
   using R = FutOptOrder;
   using rec::member;
-  return rec::describe<R>("FutOptOrder", member<&R::oxtp>("oxtp"), member<&R::market_type>("market_type"),
-                          member<&R::date>("date"), member<&R::buy_sell>("buy_sell"), member<&R::symbol>("symbol"),
-                          member<&R::market>("market"), member<&R::price_type>("price_type"),
-                          member<&R::price>("price"), member<&R::lot>("lot"),
-                          member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"),
-                          member<&R::symbol2>("symbol2"), member<&R::buy_sell2>("buy_sell2"),
-                          member<&R::user_def>("user_def"));
+  return rec::describe<R>(
+      "FutOptOrder", member<&R::oxtp>("oxtp"), member<&R::market_type>("market_type"), member<&R::date>("date"),
+      member<&R::buy_sell>("buy_sell"), member<&R::symbol>("symbol"), member<&R::market>("market"),
+      member<&R::price_type>("price_type"), member<&R::price>("price"), member<&R::lot>("lot"),
+      member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"), member<&R::symbol2>("symbol2"),
+      member<&R::buy_sell2>("buy_sell2"), member<&R::user_def>("user_def"));
 }
 
 // Stores every argument unchanged; never fails. The date is today's on the local clock.
 FutOptOrder build_futopt_order_fields(BSAction buy_sell, std::string symbol, std::optional<BSAction> buy_sell2,
                                       std::optional<std::string> symbol2, std::optional<std::string> price,
                                       std::optional<std::int64_t> lot, FutOptMarketType market_type,
-                                      FutOptPriceType price_type, TimeInForce time_in_force,
-                                      FutOptOrderType order_type, std::optional<std::string> user_def);
+                                      FutOptPriceType price_type, TimeInForce time_in_force, FutOptOrderType order_type,
+                                      std::optional<std::string> user_def);
 // The same with the date given (tests, callers that already read the clock).
 FutOptOrder build_futopt_order_fields(BSAction buy_sell, std::string symbol, std::optional<BSAction> buy_sell2,
                                       std::optional<std::string> symbol2, std::optional<std::string> price,
                                       std::optional<std::int64_t> lot, FutOptMarketType market_type,
-                                      FutOptPriceType price_type, TimeInForce time_in_force,
-                                      FutOptOrderType order_type, std::optional<std::string> user_def, Date today);
+                                      FutOptPriceType price_type, TimeInForce time_in_force, FutOptOrderType order_type,
+                                      std::optional<std::string> user_def, Date today);
 
 // A Limit price as the user may write it: ASCII digits, an optional leading minus sign and a decimal
 // number shape ("5.", ".5", "-.5" pass; "", ".", "-", "1.2.3" do not). Decimal places are not counted.

@@ -17,7 +17,6 @@ std::optional<std::string> stabilised(const std::optional<std::string>& ttck) {
   return std::nullopt;
 }
 
-
 }  // namespace
 
 Status parse_opt_futopt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<FutOptOrderDetail>>& out) {
@@ -40,8 +39,7 @@ FutOptMarketTypeDecision decide_futopt_market_type(std::int32_t d, std::optional
                                                    std::optional<std::int32_t> sess) {
   const std::int32_t l = lino.value_or(0), s = sess.value_or(0);
   const auto unsupported = [&] {
-    return FutOptMarketTypeDecision{FutOptMarketType::UnSupported,
-                                    market_type_line("unsupported MarketType", d, l, s)};
+    return FutOptMarketTypeDecision{FutOptMarketType::UnSupported, market_type_line("unsupported MarketType", d, l, s)};
   };
   const auto undefined = [&] {
     return FutOptMarketTypeDecision{FutOptMarketType::UnDefined,

@@ -4,12 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
@@ -109,8 +108,7 @@ constexpr auto description(wire::Tag<FutOptOrderResult>) {
       member<&R::is_pre_order>("is_pre_order"), member<&R::after_price_type>("after_price_type"),
       member<&R::filled_lot>("filled_lot"), member<&R::filled_money>("filled_money"),
       member<&R::before_lot>("before_lot"), member<&R::before_price>("before_price"), member<&R::user_def>("user_def"),
-      member<&R::last_time>("last_time"), member<&R::details>("details"),
-      member<&R::error_message>("error_message"));
+      member<&R::last_time>("last_time"), member<&R::details>("details"), member<&R::error_message>("error_message"));
 }
 
 // One row of an order's change history, as sent: "ttor"/"ttra" and "ttck" feed the derived members.
@@ -171,11 +169,11 @@ constexpr auto wire_record(wire::Tag<FutOptOrderResultHidden>) {
   using wire::field_of;
   return wire::record<W>(
       "FutOptOrderResultHidden", field_of<W, &W::function_type>("_oxtp"), field<&W::domn>("domn"),
-      field_of<W, &W::date>("date"), field<&W::lino>("lino"), field<&W::sess>("sess"),
-      field_of<W, &W::seq_no>("txse"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account>("sett"), field_of<W, &W::order_no>("comm"), field_of<W, &W::asset_type>("asty"),
-      field_of<W, &W::market>("mark"), field_of<W, &W::symbol>("symb"), field_of<W, &W::unit>("txun"),
-      field_of<W, &W::currency>("curr"), field_of<W, &W::expiry_date, opt_integer_to_text>("exdt"),
+      field_of<W, &W::date>("date"), field<&W::lino>("lino"), field<&W::sess>("sess"), field_of<W, &W::seq_no>("txse"),
+      field_of<W, &W::branch_no, number_to_text>("comp"), field_of<W, &W::account>("sett"),
+      field_of<W, &W::order_no>("comm"), field_of<W, &W::asset_type>("asty"), field_of<W, &W::market>("mark"),
+      field_of<W, &W::symbol>("symb"), field_of<W, &W::unit>("txun"), field_of<W, &W::currency>("curr"),
+      field_of<W, &W::expiry_date, opt_integer_to_text>("exdt"),
       field_of<W, &W::strike_price, parse_opt_tenths>("stpr"),
       field_of<W, &W::call_put, parse_opt_call_put_strict>("capu"),
       field_of<W, &W::buy_sell, parse_opt_bs_action>("losh"), field_of<W, &W::symbol_leg2>("sesy"),

@@ -73,9 +73,7 @@ Result<FutureSymbol> parse_future_symbol(std::string_view symbol, Date today) {
   return FutureSymbol{std::string(symbol.substr(0, month_at)), *y + two_digits(unsigned(m - 'A' + 1))};
 }
 
-Result<FutureSymbol> parse_future_symbol(std::string_view symbol) {
-  return parse_future_symbol(symbol, today_local());
-}
+Result<FutureSymbol> parse_future_symbol(std::string_view symbol) { return parse_future_symbol(symbol, today_local()); }
 
 Result<OptionSymbol> parse_option_symbol(std::string_view symbol, Date today) {
   const std::size_t n = symbol.size();
@@ -118,20 +116,19 @@ Result<OptionSymbol> parse_option_symbol(std::string_view symbol, Date today) {
       case 'N': week = 5; break;
       default:
         // A non-ASCII last byte names no character of its own; show the replacement character instead.
-        return symbol_error(K::OptWeekCodeError, is_ascii(static_cast<unsigned char>(code)) ? std::string(1, code)
-                                                                                           : std::string("\xEF\xBF\xBD"));
+        return symbol_error(K::OptWeekCodeError, is_ascii(static_cast<unsigned char>(code))
+                                                     ? std::string(1, code)
+                                                     : std::string("\xEF\xBF\xBD"));
     }
     auto d = weekly_expiry_date(month, week, today);
     if (!d) return std::move(d).error();
-    out.expiry = two_digits(unsigned(int(d->year()) % 100)) + two_digits(unsigned(d->month())) +
-                 two_digits(unsigned(d->day()));
+    out.expiry =
+        two_digits(unsigned(int(d->year()) % 100)) + two_digits(unsigned(d->month())) + two_digits(unsigned(d->day()));
   }
   out.product = std::string(product);
   return out;
 }
 
-Result<OptionSymbol> parse_option_symbol(std::string_view symbol) {
-  return parse_option_symbol(symbol, today_local());
-}
+Result<OptionSymbol> parse_option_symbol(std::string_view symbol) { return parse_option_symbol(symbol, today_local()); }
 
 }  // namespace vorel::models::futopt

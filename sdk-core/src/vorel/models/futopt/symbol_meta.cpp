@@ -1,6 +1,5 @@
 #include "vorel/models/futopt/symbol_meta.hpp"
 
-
 namespace vorel::models::futopt {
 
 Result<std::vector<FutOptSymbolMeta>> parse_future_option_mapping_response(const nlohmann::json& reply) {

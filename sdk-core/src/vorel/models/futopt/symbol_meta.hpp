@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/futopt/account/account_rows.hpp"
@@ -17,8 +16,8 @@
 namespace vorel::models::futopt {
 
 struct FutOptSymbolMeta {
-  std::string txsy;                 // the gateway's product code
-  std::string symb;                 // the product's symbol
+  std::string txsy;                  // the gateway's product code
+  std::string symb;                  // the product's symbol
   std::optional<std::int32_t> sptp;  // options: the strike divisor / multiplier
   std::optional<std::string> orsy;
   std::string type;  // a JSON number as its shortest text ("1"); null gives the empty text

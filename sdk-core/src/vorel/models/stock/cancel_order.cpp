@@ -1,8 +1,7 @@
 #include "vorel/models/stock/cancel_order.hpp"
 
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "vorel/models/stock/order_key.hpp"
 

@@ -3,12 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/utils/enum_readers.hpp"
@@ -56,11 +55,10 @@ struct OrderDetailHidden : OrderDetail {
 constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {
   using W = OrderDetailHidden;
   using wire::field_of;
-  return wire::record<W>("OrderDetailHidden", field_of<W, &W::function_type>("tttp"),
-                         field_of<W, &W::modified_time>("tttm"), field_of<W, &W::before_qty>("ttov"),
-                         field_of<W, &W::after_qty>("ttva"), field_of<W, &W::ttor>("ttor"),
-                         field_of<W, &W::ttra>("ttra"), field_of<W, &W::status>("ttst"),
-                         field_of<W, &W::err_msg>("ttec"));
+  return wire::record<W>(
+      "OrderDetailHidden", field_of<W, &W::function_type>("tttp"), field_of<W, &W::modified_time>("tttm"),
+      field_of<W, &W::before_qty>("ttov"), field_of<W, &W::after_qty>("ttva"), field_of<W, &W::ttor>("ttor"),
+      field_of<W, &W::ttra>("ttra"), field_of<W, &W::status>("ttst"), field_of<W, &W::err_msg>("ttec"));
 }
 
 // "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the change history wrapped once more under the same key.
@@ -110,13 +108,12 @@ constexpr auto description(wire::Tag<OrderResult>) {
   using R = OrderResult;
   using rec::member;
   return rec::describe<R>(
-      "OrderResult", member<&R::function_type>("function_type"), member<&R::date>("date"),
-      member<&R::seq_no>("seq_no"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::order_no>("order_no"), member<&R::asset_type>("asset_type"), member<&R::market>("market"),
-      member<&R::market_type>("market_type"), member<&R::stock_no>("stock_no"), member<&R::buy_sell>("buy_sell"),
-      member<&R::price_type>("price_type"), member<&R::price>("price"), member<&R::quantity>("quantity"),
-      member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"),
-      member<&R::is_pre_order>("is_pre_order"), member<&R::status>("status"),
+      "OrderResult", member<&R::function_type>("function_type"), member<&R::date>("date"), member<&R::seq_no>("seq_no"),
+      member<&R::branch_no>("branch_no"), member<&R::account>("account"), member<&R::order_no>("order_no"),
+      member<&R::asset_type>("asset_type"), member<&R::market>("market"), member<&R::market_type>("market_type"),
+      member<&R::stock_no>("stock_no"), member<&R::buy_sell>("buy_sell"), member<&R::price_type>("price_type"),
+      member<&R::price>("price"), member<&R::quantity>("quantity"), member<&R::time_in_force>("time_in_force"),
+      member<&R::order_type>("order_type"), member<&R::is_pre_order>("is_pre_order"), member<&R::status>("status"),
       member<&R::after_price_type>("after_price_type"), member<&R::after_price>("after_price"),
       member<&R::unit>("unit"), member<&R::after_qty>("after_qty"), member<&R::filled_qty>("filled_qty"),
       member<&R::filled_money>("filled_money"), member<&R::before_qty>("before_qty"),

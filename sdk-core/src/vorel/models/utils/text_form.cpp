@@ -111,8 +111,8 @@ std::string float_in_error(double v) {
   if (v == 0) return neg ? "-0.0" : "0.0";
   auto d = shortest_digits(v);
   int n = static_cast<int>(d.digits.size());
-  int point = d.exp + 1;   // digits before the decimal point
-  int last = point - n;    // exponent of the last digit
+  int point = d.exp + 1;  // digits before the decimal point
+  int last = point - n;   // exponent of the last digit
   if (last >= 0 && point <= 16) return positional(neg, d.digits, point, true);
   if (point > 0 && point <= 16) return positional(neg, d.digits, point, false);
   if (point > -5 && point <= 0) return positional(neg, d.digits, point, false);
@@ -181,15 +181,11 @@ MultiLine::MultiLine(std::string_view record_name) {
   out_ += " {\n";
 }
 
-MultiLine& MultiLine::text(std::string_view name, std::string_view value) {
-  return raw(name, text::quoted(value));
-}
+MultiLine& MultiLine::text(std::string_view name, std::string_view value) { return raw(name, text::quoted(value)); }
 
 MultiLine& MultiLine::integer(std::string_view name, std::int64_t value) { return raw(name, std::to_string(value)); }
 
-MultiLine& MultiLine::real(std::string_view name, double value) {
-  return raw(name, float_general(value));
-}
+MultiLine& MultiLine::real(std::string_view name, double value) { return raw(name, float_general(value)); }
 
 MultiLine& MultiLine::boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
 

@@ -7,9 +7,9 @@
 #include <set>
 #include <utility>
 
+#include "transport/transport_error.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
-#include "transport/transport_error.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/vorel_sdk/auth/cert_signer.hpp"
 
@@ -127,8 +127,7 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
                                                const std::string& cert_path,
                                                const std::optional<std::string>& cert_pass,
                                                const WaitingService& first_service, const FirstBody& first_body,
-                                               std::string_view target, std::string_view proof_log,
-                                               LoginKind kind) {
+                                               std::string_view target, std::string_view proof_log, LoginKind kind) {
   auto loaded = load_signing_cert(cert_path, cert_pass.value_or(personal_id), personal_id);
   if (!loaded) return std::move(loaded).error();
   auto cert = std::make_shared<const SigningCert>(std::move(loaded.value()));
@@ -147,8 +146,8 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
 
   if (auto s = check_cert_validity(*cert, personal_id); !s) return std::move(s).error();
 
-  auto proof = models::new_authenticate_phase2(personal_id, personal_id, sign_text(*cert, personal_id),
-                                               cert_serial_text(*cert));
+  auto proof =
+      models::new_authenticate_phase2(personal_id, personal_id, sign_text(*cert, personal_id), cert_serial_text(*cert));
   auto second = login_request(core, WaitingService::AuthenticatePhase2, proof, true, target);
   if (!second) return std::move(second).error();
   set_clerk(core, models::kClerkCertificate);
@@ -285,8 +284,10 @@ std::optional<std::string> reply_notice(const PersonalInfo& person) {
 
 Status check_cert_validity(const SigningCert& cert, std::string_view personal_id,
                            std::chrono::system_clock::time_point now) {
-  if (cert.not_after() <= now) return SdkError::wrap(CertError{CertError::Kind::CertExpiredError, utc8_text(cert.not_after())});
-  if (!cert_subject_matches(cert, personal_id)) return SdkError::wrap(CertError{CertError::Kind::SubjectNotMatchError, {}});
+  if (cert.not_after() <= now)
+    return SdkError::wrap(CertError{CertError::Kind::CertExpiredError, utc8_text(cert.not_after())});
+  if (!cert_subject_matches(cert, personal_id))
+    return SdkError::wrap(CertError{CertError::Kind::SubjectNotMatchError, {}});
   return {};
 }
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cert/signing_cert.hpp"
 #include "util/error.hpp"
 #include "vorel/account.hpp"
-#include "cert/signing_cert.hpp"
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 #include "vorel/models/auth/login_request.hpp"
@@ -30,15 +30,13 @@ inline constexpr std::string_view kDmaSettingsPath = "./dma_setting.json";
 Result<std::vector<Account>> login(SdkCore& core, const std::string& personal_id, const std::string& pass,
                                    const std::string& cert_path, const std::optional<std::string>& cert_pass);
 
-Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& personal_id,
-                                          const std::string& api_key, const std::string& cert_path,
-                                          const std::optional<std::string>& cert_pass);
+Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& personal_id, const std::string& api_key,
+                                          const std::string& cert_path, const std::optional<std::string>& cert_pass);
 
 Result<std::vector<Account>> apikey_dma_login(SdkCore& core, const std::string& personal_id,
                                               const std::string& api_key);
 
-Result<std::vector<Account>> dma_login(SdkCore& core, const std::string& personal_id,
-                                       const std::string& pass);
+Result<std::vector<Account>> dma_login(SdkCore& core, const std::string& personal_id, const std::string& pass);
 
 // The end of validity must be later than `now`, and the subject must name the person after "CN=".
 Status check_cert_validity(const SigningCert& cert, std::string_view personal_id,

@@ -1,16 +1,15 @@
 #include "vorel/vorel_sdk/auth/realtime_token.hpp"
 
-#include <chrono>
-
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <chrono>
 #include <nlohmann/json.hpp>
 
 #include "transport/tls_failure.hpp"
@@ -167,7 +166,8 @@ Result<std::string> exchange_realtime_token(SdkCore& core) {
   });
   if (!reply) {
     // A refused permission is not a failed call.
-    if (const SdkError* e = reply.error().sdk_error(); e && e->kind == SdkError::Kind::PermissionDenied) return reply.error();
+    if (const SdkError* e = reply.error().sdk_error(); e && e->kind == SdkError::Kind::PermissionDenied)
+      return reply.error();
     return to_login_error2(reply.error());
   }
   const nlohmann::json* auth = nullptr;

@@ -333,10 +333,15 @@ Result<Details> query_condition_order(SdkCore& core, Account account, FutOptMark
                                       std::optional<ConditionStatus> status) {
   auto prepare = [&]() -> Result<ConditionRequest> {
     if (Status st = market_checks(core, account, market); !st) return std::move(st).error();
-    json body = {{"acno", account.account}, {"marketType", market_code(market)}, {"orderBy", ""},
-                 {"orderKindNo", "0"},       {"telno", "0"},                     {"unit", account.branch_no}};
-    return ConditionRequest{market_header(market), numbered("QCT", static_cast<int>(status.value_or(ConditionStatus::Type1))),
-                            body_text(body), lino_of_market(market)};
+    json body = {{"acno", account.account},
+                 {"marketType", market_code(market)},
+                 {"orderBy", ""},
+                 {"orderKindNo", "0"},
+                 {"telno", "0"},
+                 {"unit", account.branch_no}};
+    return ConditionRequest{market_header(market),
+                            numbered("QCT", static_cast<int>(status.value_or(ConditionStatus::Type1))), body_text(body),
+                            lino_of_market(market)};
   };
   return read_details(condition_call(core, ConditionCall::Get, "[query_condition_order]: ", prepare));
 }
@@ -350,9 +355,8 @@ Result<Details> query_condition_history_all(SdkCore& core, Account account, std:
     if (!start) return std::move(start).error();
     auto end = normalize_slash_date(end_date);
     if (!end) return std::move(end).error();
-    json body = {{"acno", account.account}, {"endDate", *end},  {"marketType", market_code(market)},
-                 {"orderBy", ""},           {"stDate", *start}, {"telno", "0"},
-                 {"unit", account.branch_no}};
+    json body = {{"acno", account.account}, {"endDate", *end}, {"marketType", market_code(market)}, {"orderBy", ""},
+                 {"stDate", *start},        {"telno", "0"},    {"unit", account.branch_no}};
     return ConditionRequest{market_header(market),
                             numbered("QCH", static_cast<int>(history_type.value_or(HistoryStatus::Type1))),
                             body_text(body), lino_of_market(market)};

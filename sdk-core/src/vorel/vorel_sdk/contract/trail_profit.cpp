@@ -93,8 +93,8 @@ Result<Details> query_trail_order(SdkCore& core, Account account, FutOptMarket m
   return read_details(condition_call(core, ConditionCall::Get, "[query_trail_order]: ", prepare));
 }
 
-Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date,
-                                          std::string end_date, FutOptMarket market) {
+Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                                          FutOptMarket market) {
   auto prepare = [&]() -> Result<ConditionRequest> {
     if (Status st = look_up_checks(core, account, market); !st) return std::move(st).error();
     auto start = normalize_slash_date(start_date);

@@ -17,7 +17,7 @@ Result<mc::ConditionOrderResult> futopt_trail_profit_order(SdkCore& core, Accoun
                                                            mc::FutOptTrailOrder order);
 
 Result<Details> query_trail_order(SdkCore& core, Account account, FutOptMarket market);
-Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date,
-                                          std::string end_date, FutOptMarket market);
+Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
+                                          FutOptMarket market);
 
 }  // namespace vorel::contract

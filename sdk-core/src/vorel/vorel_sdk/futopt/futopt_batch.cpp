@@ -63,9 +63,10 @@ Result<mfo::FutOptOrderRequest> batch_item(SdkCore& core, mf::FutOptOrder& order
 }
 
 const OrderCall<mfo::FutOptBatchPlaceOrders, std::vector<mf::FutOptOrderResult>, Orders> kBatchPlace{
-    .entry = [](const Account& a, const Orders& orders) {
-      return "[batch futopt_place order] account=" + text_form(a) + ", order_array=" + orders_text(orders);
-    },
+    .entry =
+        [](const Account& a, const Orders& orders) {
+          return "[batch futopt_place order] account=" + text_form(a) + ", order_array=" + orders_text(orders);
+        },
     .entry_line = {.after_checks = true},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptBatchPlaceOrder,
@@ -87,9 +88,11 @@ const OrderCall<mfo::FutOptBatchPlaceOrders, std::vector<mf::FutOptOrderResult>,
 
 // Lots are sent as given: the gateway judges them.
 const OrderCall<mfo::FutOptBatchModifyLot, std::vector<mf::FutOptOrderResult>, Lots> kBatchLot{
-    .entry = [](const Account& a, const Lots& items) {
-      return "[batch modify volume] account=" + text_form(a) + ", order_array=" + mfo::text_form(mfo::FutOptBatchModifyLot{items});
-    },
+    .entry =
+        [](const Account& a, const Lots& items) {
+          return "[batch modify volume] account=" + text_form(a) +
+                 ", order_array=" + mfo::text_form(mfo::FutOptBatchModifyLot{items});
+        },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptBatchModifyLot,
@@ -105,10 +108,11 @@ const OrderCall<mfo::FutOptBatchModifyLot, std::vector<mf::FutOptOrderResult>, L
 };
 
 const OrderCall<mfo::FutOptBatchModifyPrice, std::vector<mf::FutOptOrderResult>, Prices> kBatchPrice{
-    .entry = [](const Account& a, const Prices& items) {
-      return "[batch modify price] account=" + text_form(a) + ", order_array=" +
-             methods::items_text(items, [](const mf::FutOptModifyPrice& p) { return mf::debug_text(p); });
-    },
+    .entry =
+        [](const Account& a, const Prices& items) {
+          return "[batch modify price] account=" + text_form(a) + ", order_array=" +
+                 methods::items_text(items, [](const mf::FutOptModifyPrice& p) { return mf::debug_text(p); });
+        },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptBatchModifyPrice,
@@ -128,9 +132,11 @@ const OrderCall<mfo::FutOptBatchModifyPrice, std::vector<mf::FutOptOrderResult>,
 // Items are not checked: an order result without symbol is accepted, one without order number is sent
 // with a null number.
 const OrderCall<mfo::FutOptBatchCancel, std::vector<mf::FutOptOrderResult>, Cancels> kBatchCancel{
-    .entry = [](const Account& a, const Cancels& items) {
-      return "[batch cancel order] account=" + text_form(a) + ", order_array=" + mfo::text_form(mfo::FutOptBatchCancel{items});
-    },
+    .entry =
+        [](const Account& a, const Cancels& items) {
+          return "[batch cancel order] account=" + text_form(a) +
+                 ", order_array=" + mfo::text_form(mfo::FutOptBatchCancel{items});
+        },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptBatchCancelOrder,

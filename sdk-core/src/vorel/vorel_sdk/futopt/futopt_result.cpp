@@ -39,10 +39,11 @@ Result<OrderList> read_orders(const nlohmann::json& reply, const Account&) {
 
 template <bool WithDetail>
 const Query<mfo::FutOptOrderResultRequest, OrderList, MarketType> kOrderResults{
-    .entry = [](const Account& a, const MarketType&) {
-      return std::string(WithDetail ? "[get_order_results_detail] account=" : "[get_order_results] account=") +
-             text_form(a);
-    },
+    .entry =
+        [](const Account& a, const MarketType&) {
+          return std::string(WithDetail ? "[get_order_results_detail] account=" : "[get_order_results] account=") +
+                 text_form(a);
+        },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = WaitingService::FutoptOrderResults,
@@ -58,9 +59,8 @@ const Query<mfo::FutOptOrderResultRequest, OrderList, MarketType> kOrderResults{
 };
 
 const Query<mfo::FutOptOrderResultRequest, OrderList, std::string, std::string, MarketType> kOrderHistory{
-    .entry = [](const Account& a, const std::string&, const std::string&, const MarketType&) {
-      return "[get_order_results] account=" + text_form(a);
-    },
+    .entry = [](const Account& a, const std::string&, const std::string&,
+                const MarketType&) { return "[get_order_results] account=" + text_form(a); },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = WaitingService::FutoptOrderResults,

@@ -19,8 +19,7 @@ namespace vorel::futopt {
 using OrderList = std::vector<models::futopt::FutOptOrderResult>;
 
 Result<OrderList> get_order_results(SdkCore& core, Account account, std::optional<FutOptMarketType> market_type);
-Result<OrderList> get_order_results_detail(SdkCore& core, Account account,
-                                           std::optional<FutOptMarketType> market_type);
+Result<OrderList> get_order_results_detail(SdkCore& core, Account account, std::optional<FutOptMarketType> market_type);
 Result<OrderList> order_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
                                 std::optional<FutOptMarketType> market_type);
 Result<std::vector<models::futopt::FutOptFilledData>> filled_history(SdkCore& core, Account account,

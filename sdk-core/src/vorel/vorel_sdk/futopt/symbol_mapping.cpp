@@ -36,11 +36,14 @@ Result<Rows> day_and_night(SdkCore& core, FutOptMarketType day, FutOptMarketType
 
 Result<Rows> future_option_mapping(SdkCore& core, FutOptMarketType market) {
   // The session lock covers the check and the send only: a list the gateway stalls holds up no other call.
-  auto reply = query_call(core, WaitingService::FutoptItems, [&]() -> Result<Command<methods::futopt::FutOptItems>> {
-    if (auto s = core.check_logged_in(); !s) return std::move(s).error();
-    log::debug(kInfoTarget, "[future_option_mapping] " + std::string(member_name(market)));
-    return Command<methods::futopt::FutOptItems>{std::nullopt, std::nullopt, {market, kMark}, 1};
-  }, "[future_option_mapping]: ");
+  auto reply = query_call(
+      core, WaitingService::FutoptItems,
+      [&]() -> Result<Command<methods::futopt::FutOptItems>> {
+        if (auto s = core.check_logged_in(); !s) return std::move(s).error();
+        log::debug(kInfoTarget, "[future_option_mapping] " + std::string(member_name(market)));
+        return Command<methods::futopt::FutOptItems>{std::nullopt, std::nullopt, {market, kMark}, 1};
+      },
+      "[future_option_mapping]: ");
   if (!reply) return std::move(reply).error();
   return models::futopt::parse_future_option_mapping_response(reply.value());
 }

@@ -24,8 +24,8 @@ Result<std::vector<models::futopt::FutOptSymbolMeta>> future_option_mapping(SdkC
 Status refresh_symbol_mapping_primary(SdkCore& core);
 Status refresh_symbol_mapping_secondary(SdkCore& core);
 
-// After a successful login, with no lock held: the options maps, then the futures maps. A refresh that fails empties its maps (what they held came from an
-// earlier login) and is logged; the login stays successful.
+// After a successful login, with no lock held: the options maps, then the futures maps. A refresh that fails empties
+// its maps (what they held came from an earlier login) and is logged; the login stays successful.
 void reload_symbol_maps(SdkCore& core);
 
 }  // namespace vorel::futopt

@@ -29,14 +29,13 @@ std::string entry(const char* label, const Account& account, const Items& items)
 
 void condition_line(const std::string& body_text) { log::info(kBatchTarget, "[batch order] condition=" + body_text); }
 
-BatchOutcome read_batch(const nlohmann::json& reply, const Account&) {
-  return ms::parse_batch_order_results(reply);
-}
+BatchOutcome read_batch(const nlohmann::json& reply, const Account&) { return ms::parse_batch_order_results(reply); }
 
 const OrderCall<methods::BatchPlaceOrders, std::vector<ms::OrderResult>, Orders> kBatchPlace{
-    .entry = [](const Account& a, const Orders& orders) {
-      return entry<methods::BatchPlaceOrders>("[batch place order] account=", a, orders);
-    },
+    .entry =
+        [](const Account& a, const Orders& orders) {
+          return entry<methods::BatchPlaceOrders>("[batch place order] account=", a, orders);
+        },
     .entry_line = {.after_checks = true},
     .permission = Permission::StockTrading,
     .service = OrderService::BatchPlaceOrder,
@@ -54,14 +53,14 @@ const OrderCall<methods::BatchPlaceOrders, std::vector<ms::OrderResult>, Orders>
 };
 
 const OrderCall<methods::BatchModifyQuantity, std::vector<ms::OrderResult>, Quantities> kBatchQuantity{
-    .entry = [](const Account& a, const Quantities& items) {
-      return entry<methods::BatchModifyQuantity>("[batch modify volume] account=", a, items);
-    },
+    .entry =
+        [](const Account& a, const Quantities& items) {
+          return entry<methods::BatchModifyQuantity>("[batch modify volume] account=", a, items);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::BatchModifyQuantity,
-    .command = [](SdkCore& core, const Account& a,
-                  Quantities& items) -> Result<Command<methods::BatchModifyQuantity>> {
+    .command = [](SdkCore& core, const Account& a, Quantities& items) -> Result<Command<methods::BatchModifyQuantity>> {
       methods::BatchModifyQuantity body{std::move(items)};
       condition_line(methods::text_form(body));
       if (Status st = check_batch_length(body.orders.size()); !st) return std::move(st).error();
@@ -74,9 +73,10 @@ const OrderCall<methods::BatchModifyQuantity, std::vector<ms::OrderResult>, Quan
 };
 
 const OrderCall<methods::BatchModifyPrice, std::vector<ms::OrderResult>, Prices> kBatchPrice{
-    .entry = [](const Account& a, const Prices& items) {
-      return entry<methods::BatchModifyPrice>("[batch modify price] account=", a, items);
-    },
+    .entry =
+        [](const Account& a, const Prices& items) {
+          return entry<methods::BatchModifyPrice>("[batch modify price] account=", a, items);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::BatchModifyPrice,
@@ -93,9 +93,10 @@ const OrderCall<methods::BatchModifyPrice, std::vector<ms::OrderResult>, Prices>
 };
 
 const OrderCall<methods::BatchCancelOrders, std::vector<ms::OrderResult>, Cancels> kBatchCancel{
-    .entry = [](const Account& a, const Cancels& items) {
-      return entry<methods::BatchCancelOrders>("[batch cancel order] account=", a, items);
-    },
+    .entry =
+        [](const Account& a, const Cancels& items) {
+          return entry<methods::BatchCancelOrders>("[batch cancel order] account=", a, items);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::BatchCancelOrder,

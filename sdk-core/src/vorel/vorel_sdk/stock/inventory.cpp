@@ -101,9 +101,10 @@ const AccountQuery<methods::MaintenanceNew, ms::MaintenanceData> kMaintenance{
 };
 
 const AccountQuery<methods::QuerySettlementsRequest, ms::SettlementData, std::string> kSettlement{
-    .entry = [](const Account& a, const std::string& range) {
-      return "[query_settlement] account=" + text_form(a) + ", range=" + text::quoted(range);
-    },
+    .entry =
+        [](const Account& a, const std::string& range) {
+          return "[query_settlement] account=" + text_form(a) + ", range=" + text::quoted(range);
+        },
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::QuerySettlements,
@@ -165,7 +166,9 @@ Result<std::vector<ms::RealizedSummary>> realized_gains_and_loses_summary(SdkCor
   return summary;
 }
 
-Result<ms::MaintenanceData> maintenance(SdkCore& core, Account account) { return kMaintenance(core, std::move(account)); }
+Result<ms::MaintenanceData> maintenance(SdkCore& core, Account account) {
+  return kMaintenance(core, std::move(account));
+}
 
 Result<ms::SettlementData> query_settlement(SdkCore& core, Account account, std::string range) {
   return kSettlement(core, std::move(account), std::move(range));

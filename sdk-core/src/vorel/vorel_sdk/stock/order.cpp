@@ -24,12 +24,16 @@ Command<Body> order_command(const SdkCore& core, const Account& account, std::op
   return Command<Body>{account, order_header(core, oxtp, is_async), std::move(body), 1};
 }
 
-Result<ms::OrderResult> read_order(const nlohmann::json& reply, const Account&) { return ms::parse_order_result(reply); }
+Result<ms::OrderResult> read_order(const nlohmann::json& reply, const Account&) {
+  return ms::parse_order_result(reply);
+}
 
 const OrderCall<ms::Order, ms::OrderResult, ms::Order, bool> kPlaceOrder{
-    .entry = [](const Account& a, const ms::Order& order, const bool& is_async) {
-      return "[place_order] account=" + text_form(a) + ",order=" + ms::debug_text(order) + ", is_async=" + flag(is_async);
-    },
+    .entry =
+        [](const Account& a, const ms::Order& order, const bool& is_async) {
+          return "[place_order] account=" + text_form(a) + ",order=" + ms::debug_text(order) +
+                 ", is_async=" + flag(is_async);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::PlaceOrder,
@@ -43,9 +47,10 @@ const OrderCall<ms::Order, ms::OrderResult, ms::Order, bool> kPlaceOrder{
 };
 
 const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> kCancelOrder{
-    .entry = [](const Account&, const ms::OrderResult& order, const bool& is_async) {
-      return "[cancel_order] order=" + debug_text(order) + ", is_async=" + flag(is_async);
-    },
+    .entry =
+        [](const Account&, const ms::OrderResult& order, const bool& is_async) {
+          return "[cancel_order] order=" + debug_text(order) + ", is_async=" + flag(is_async);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::CancelOrder,
@@ -60,9 +65,10 @@ const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> 
 };
 
 const OrderCall<ms::ModifyPrice, ms::OrderResult, ms::ModifyPrice, bool> kModifyPrice{
-    .entry = [](const Account&, const ms::ModifyPrice& request, const bool& is_async) {
-      return "[modify_price] order=" + ms::debug_text(request) + ",is_async=" + flag(is_async);
-    },
+    .entry =
+        [](const Account&, const ms::ModifyPrice& request, const bool& is_async) {
+          return "[modify_price] order=" + ms::debug_text(request) + ",is_async=" + flag(is_async);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::ModifyPrice,
@@ -76,9 +82,10 @@ const OrderCall<ms::ModifyPrice, ms::OrderResult, ms::ModifyPrice, bool> kModify
 };
 
 const OrderCall<ms::ModifyQuantity, ms::OrderResult, ms::ModifyQuantity, bool> kModifyQuantity{
-    .entry = [](const Account&, const ms::ModifyQuantity& request, const bool& is_async) {
-      return "[modify_quantity] order=" + ms::debug_text(request) + ", is_async=" + flag(is_async);
-    },
+    .entry =
+        [](const Account&, const ms::ModifyQuantity& request, const bool& is_async) {
+          return "[modify_quantity] order=" + ms::debug_text(request) + ", is_async=" + flag(is_async);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::ModifyQuantity,

@@ -50,7 +50,8 @@ Status check_modify_quantity(MarketType market_type, std::int64_t quantity) {
       if (quantity > 999) return SdkError::wrap(OrderCheckError::with_int(K::OddQuantityGreaterThan999Error, quantity));
       return {};
     case MarketType::Emg:
-      if (quantity >= 1000 && !whole_lots) return SdkError::wrap(OrderCheckError::with_int(K::QuantityUnitError, quantity));
+      if (quantity >= 1000 && !whole_lots)
+        return SdkError::wrap(OrderCheckError::with_int(K::QuantityUnitError, quantity));
       return {};
     default:
       if (!whole_lots) return SdkError::wrap(OrderCheckError::with_int(K::QuantityUnitError, quantity));
@@ -60,8 +61,7 @@ Status check_modify_quantity(MarketType market_type, std::int64_t quantity) {
 
 Status check_batch_length(std::size_t items) {
   if (items > kMaxBatchItems)
-    return SdkError::wrap(
-        OrderCheckError::with_uint(OrderCheckError::Kind::BatchOrderLengthTooLong, kMaxBatchItems));
+    return SdkError::wrap(OrderCheckError::with_uint(OrderCheckError::Kind::BatchOrderLengthTooLong, kMaxBatchItems));
   return {};
 }
 

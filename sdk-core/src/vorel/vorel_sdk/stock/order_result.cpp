@@ -33,9 +33,10 @@ const Query<methods::OrderResultRequest, OrderList> kOrderResults{
 };
 
 const Query<methods::OrderHistoryRequest, OrderList, std::string, Date> kOrderHistory{
-    .entry = [](const Account& a, const std::string& start, const Date& end) {
-      return "[order_history] account=" + text_form(a) + ", date=" + start + ", date1=" + opt_debug(end);
-    },
+    .entry =
+        [](const Account& a, const std::string& start, const Date& end) {
+          return "[order_history] account=" + text_form(a) + ", date=" + start + ", date1=" + opt_debug(end);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = WaitingService::OrderHistory,
@@ -50,13 +51,15 @@ const Query<methods::OrderHistoryRequest, OrderList, std::string, Date> kOrderHi
 };
 
 const Query<methods::DealtHistoryRequest, std::vector<ms::FilledData>, Date, Date> kFilledHistory{
-    .entry = [](const Account& a, const Date& start, const Date& end) {
-      return "[filled] account=" + text_form(a) + ", date=" + opt_debug(start) + ", date1=" + opt_debug(end);
-    },
+    .entry =
+        [](const Account& a, const Date& start, const Date& end) {
+          return "[filled] account=" + text_form(a) + ", date=" + opt_debug(start) + ", date1=" + opt_debug(end);
+        },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = WaitingService::FilledHistory,
-    .command = [](SdkCore& core, const Account& a, Date& start, Date& end) -> Result<Command<methods::DealtHistoryRequest>> {
+    .command = [](SdkCore& core, const Account& a, Date& start,
+                  Date& end) -> Result<Command<methods::DealtHistoryRequest>> {
       auto range = normalize_date_range(start, end);
       if (!range) return std::move(range).error();
       std::string date = range->start.value_or(compact_date(today_local()));

@@ -57,9 +57,10 @@ const Query<methods::MarginLoanQuota, ms::DayTradeStockInfo, std::string> kDaytr
 };
 
 const Query<methods::QuerySymbolQuote, ms::SymbolQuote, std::string, OptMarket> kQuote{
-    .entry = [](const Account&, const std::string& symbol, const OptMarket& market) {
-      return "[query_symbol_quote] symbol: " + symbol + ", market_type: " + market_debug(market);
-    },
+    .entry =
+        [](const Account&, const std::string& symbol, const OptMarket& market) {
+          return "[query_symbol_quote] symbol: " + symbol + ", market_type: " + market_debug(market);
+        },
     .entry_line = kInfoEntry,
     .permission = Permission::StockTrading,
     .service = WaitingService::SymbolQuote,
@@ -75,9 +76,11 @@ const Query<methods::QuerySymbolQuote, ms::SymbolQuote, std::string, OptMarket> 
 };
 
 const Query<methods::QuerySymbolSnapshot, std::vector<ms::SymbolQuote>, OptMarket, StockTypes> kSnapshot{
-    .entry = [](const Account&, const OptMarket& market, const StockTypes& types) {
-      return "[query_symbol_snapshot] market_type: " + market_debug(market) + ", stock_types: " + types_debug(types);
-    },
+    .entry =
+        [](const Account&, const OptMarket& market, const StockTypes& types) {
+          return "[query_symbol_snapshot] market_type: " + market_debug(market) +
+                 ", stock_types: " + types_debug(types);
+        },
     .entry_line = kInfoEntry,
     .permission = Permission::StockTrading,
     .service = WaitingService::SymbolSnapshot,

@@ -22,8 +22,8 @@ Result<models::stock::DayTradeStockInfo> daytrade_and_stock_info(SdkCore& core, 
                                                                  Permission permission);
 Result<models::stock::SymbolQuote> query_symbol_quote(SdkCore& core, Account account, std::string symbol,
                                                       std::optional<MarketType> market_type);
-Result<std::vector<models::stock::SymbolQuote>> query_symbol_snapshot(SdkCore& core, Account account,
-                                                                      std::optional<MarketType> market_type,
-                                                                      std::optional<std::vector<StockType>> stock_types);
+Result<std::vector<models::stock::SymbolQuote>> query_symbol_snapshot(
+    SdkCore& core, Account account, std::optional<MarketType> market_type,
+    std::optional<std::vector<StockType>> stock_types);
 
 }  // namespace vorel::stock

@@ -2,12 +2,11 @@
 // list answers, and the arithmetic of amounts that may be absent.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "vorel/models/utils/reply_reader.hpp"
 

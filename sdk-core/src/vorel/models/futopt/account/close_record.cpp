@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace vorel::models::futopt {
 
 namespace {

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/futopt/account/account_rows.hpp"
@@ -88,16 +87,16 @@ constexpr auto wire_record(wire::Tag<InventoryInner>) {
   using wire::field;
   using wire::field_of;
   using wire::Presence;
-  return wire::record<W>(
-      "InventoryInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::position_kind>("coli"),
-      field_of<W, &W::order_no>("comm"), field_of<W, &W::order_type, parse_futopt_order_type>("ortr"),
-      field_of<W, &W::market>("mark"), field_of<W, &W::symbol>("symb"),
-      field_of<W, &W::expiry_date, number_to_text>("exdt"),
-      field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
-      field_of<W, &W::call_put, parse_opt_call_put>("capu", Presence::Defaulted),
-      field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
-      field_of<W, &W::orig_lots>("lots"), field<&W::cafjourns>("CAFJOURNS"));
+  return wire::record<W>("InventoryInner", field_of<W, &W::date>("date"),
+                         field_of<W, &W::branch_no, number_to_text>("comp"),
+                         field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::position_kind>("coli"),
+                         field_of<W, &W::order_no>("comm"),
+                         field_of<W, &W::order_type, parse_futopt_order_type>("ortr"), field_of<W, &W::market>("mark"),
+                         field_of<W, &W::symbol>("symb"), field_of<W, &W::expiry_date, number_to_text>("exdt"),
+                         field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
+                         field_of<W, &W::call_put, parse_opt_call_put>("capu", Presence::Defaulted),
+                         field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
+                         field_of<W, &W::orig_lots>("lots"), field<&W::cafjourns>("CAFJOURNS"));
 }
 
 // One row, read and finished; the error is the decoding text.

@@ -5,11 +5,9 @@
 #include <type_traits>
 #include <utility>
 
-
 namespace vorel::models::futopt {
 
 namespace {
-
 
 double amount(const std::optional<double>& v) { return v.value_or(0.0); }
 

@@ -2,11 +2,10 @@
 // ("db") and credit ("cr") keys and turned into the public figures by its wire struct's rules.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/futopt/account/account_rows.hpp"
@@ -68,9 +67,9 @@ constexpr auto description(wire::Tag<Equity>) {
 struct EquityInner : Equity {
   using Public = Equity;
   std::optional<double> dbor0, cror0, dbor1, cror1, dbor10, cror10, dbor14, cror14, dbor20, cror20, dbor60, cror60,
-      dbor70, cror70, dbor90, cror90, dbor360, cror360, dbor500, cror500, dbpr500, crpr500, dbvl500, crvl500,
-      dbif500, crif500, dbor900, cror900, dbor1000, cror1000, dbvl1006, cror1006, dbor1060, cror1060, dbor1070,
-      cror1070, dbor60001, cror60001;
+      dbor70, cror70, dbor90, cror90, dbor360, cror360, dbor500, cror500, dbpr500, crpr500, dbvl500, crvl500, dbif500,
+      crif500, dbor900, cror900, dbor1000, cror1000, dbvl1006, cror1006, dbor1060, cror1060, dbor1070, cror1070,
+      dbor60001, cror60001;
   void finish();
 };
 
@@ -80,20 +79,19 @@ constexpr auto wire_record(wire::Tag<EquityInner>) {
   using wire::field_of;
   return wire::record<W>(
       "EquityInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::currency>("curr"),
-      field<&W::dbor0>("dbor0"), field<&W::cror0>("cror0"), field<&W::dbor1>("dbor1"), field<&W::cror1>("cror1"),
-      field<&W::dbor10>("dbor10"), field<&W::cror10>("cror10"), field<&W::dbor14>("dbor14"),
-      field<&W::cror14>("cror14"), field<&W::dbor20>("dbor20"), field<&W::cror20>("cror20"),
-      field<&W::dbor60>("dbor60"), field<&W::cror60>("cror60"), field<&W::dbor70>("dbor70"),
-      field<&W::cror70>("cror70"), field<&W::dbor90>("dbor90"), field<&W::cror90>("cror90"),
-      field<&W::dbor360>("dbor360"), field<&W::cror360>("cror360"), field<&W::dbor500>("dbor500"),
-      field<&W::cror500>("cror500"), field<&W::dbpr500>("dbpr500"), field<&W::crpr500>("crpr500"),
-      field<&W::dbvl500>("dbvl500"), field<&W::crvl500>("crvl500"), field<&W::dbif500>("dbif500"),
-      field<&W::crif500>("crif500"), field<&W::dbor900>("dbor900"), field<&W::cror900>("cror900"),
-      field<&W::dbor1000>("dbor1000"), field<&W::cror1000>("cror1000"), field<&W::dbvl1006>("dbvl1006"),
-      field<&W::cror1006>("cror1006"), field<&W::dbor1060>("dbor1060"), field<&W::cror1060>("cror1060"),
-      field<&W::dbor1070>("dbor1070"), field<&W::cror1070>("cror1070"), field<&W::dbor60001>("dbor60001"),
-      field<&W::cror60001>("cror60001"));
+      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::currency>("curr"), field<&W::dbor0>("dbor0"),
+      field<&W::cror0>("cror0"), field<&W::dbor1>("dbor1"), field<&W::cror1>("cror1"), field<&W::dbor10>("dbor10"),
+      field<&W::cror10>("cror10"), field<&W::dbor14>("dbor14"), field<&W::cror14>("cror14"),
+      field<&W::dbor20>("dbor20"), field<&W::cror20>("cror20"), field<&W::dbor60>("dbor60"),
+      field<&W::cror60>("cror60"), field<&W::dbor70>("dbor70"), field<&W::cror70>("cror70"),
+      field<&W::dbor90>("dbor90"), field<&W::cror90>("cror90"), field<&W::dbor360>("dbor360"),
+      field<&W::cror360>("cror360"), field<&W::dbor500>("dbor500"), field<&W::cror500>("cror500"),
+      field<&W::dbpr500>("dbpr500"), field<&W::crpr500>("crpr500"), field<&W::dbvl500>("dbvl500"),
+      field<&W::crvl500>("crvl500"), field<&W::dbif500>("dbif500"), field<&W::crif500>("crif500"),
+      field<&W::dbor900>("dbor900"), field<&W::cror900>("cror900"), field<&W::dbor1000>("dbor1000"),
+      field<&W::cror1000>("cror1000"), field<&W::dbvl1006>("dbvl1006"), field<&W::cror1006>("cror1006"),
+      field<&W::dbor1060>("dbor1060"), field<&W::cror1060>("cror1060"), field<&W::dbor1070>("dbor1070"),
+      field<&W::cror1070>("cror1070"), field<&W::dbor60001>("dbor60001"), field<&W::cror60001>("cror60001"));
 }
 
 // Rows at "/CAFMAFUNS/CAFMAFUNS". Nothing there: EmptyTargetResponseError; a bad row (or a value there

@@ -3,11 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "util/error.hpp"
 #include "vorel/models/futopt/account/account_rows.hpp"
@@ -82,9 +81,9 @@ constexpr auto description(wire::Tag<SpreadPosition>) {
       member<&R::position_kind>("position_kind"), member<&R::symbol>("symbol"), member<&R::expiry_date>("expiry_date"),
       member<&R::strike_price>("strike_price"), member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"),
       member<&R::price>("price"), member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
-      member<&R::order_type>("order_type"), member<&R::currency>("currency"),
-      member<&R::market_price>("market_price"), member<&R::initial_margin>("initial_margin"),
-      member<&R::maintenance_margin>("maintenance_margin"), member<&R::clearing_margin>("clearing_margin"),
+      member<&R::order_type>("order_type"), member<&R::currency>("currency"), member<&R::market_price>("market_price"),
+      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
+      member<&R::clearing_margin>("clearing_margin"),
       member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
       member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
       member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"));
@@ -99,13 +98,12 @@ constexpr auto description(wire::Tag<HybridPosition>) {
       member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
       member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
       member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
-      member<&R::order_type>("order_type"), member<&R::currency>("currency"),
-      member<&R::market_price>("market_price"), member<&R::initial_margin>("initial_margin"),
-      member<&R::maintenance_margin>("maintenance_margin"), member<&R::clearing_margin>("clearing_margin"),
+      member<&R::order_type>("order_type"), member<&R::currency>("currency"), member<&R::market_price>("market_price"),
+      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
+      member<&R::clearing_margin>("clearing_margin"),
       member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
       member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
-      member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"),
-      member<&R::spreads>("spreads"));
+      member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"), member<&R::spreads>("spreads"));
 }
 
 // A row or a leg as sent (the gateway names both "PositionInner", though they differ from the single
@@ -130,9 +128,8 @@ constexpr auto wire_record(wire::Tag<HybridPositionInner<P>>) {
   using wire::Presence;
   return wire::record<W>(
       "PositionInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account, number_to_text>("sett"), field<&W::lino>("lino"),
-      field_of<W, &W::position_kind>("coli"), field_of<W, &W::symbol>("symb"),
-      field_of<W, &W::expiry_date, number_to_text>("exdt"),
+      field_of<W, &W::account, number_to_text>("sett"), field<&W::lino>("lino"), field_of<W, &W::position_kind>("coli"),
+      field_of<W, &W::symbol>("symb"), field_of<W, &W::expiry_date, number_to_text>("exdt"),
       field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
       field_of<W, &W::call_put, parse_opt_call_put_strict>("capu", Presence::Defaulted),
       field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),

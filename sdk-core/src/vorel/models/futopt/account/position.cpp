@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace vorel::models::futopt {
 
 double profit_or_loss_of(const std::optional<double>& jodo_first, const std::optional<double>& joco_first,
