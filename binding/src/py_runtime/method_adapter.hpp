@@ -168,7 +168,7 @@ Ref result_to_py(R&& result) {
   }
 }
 
-// The spec of each adapted function, set when its table row is made.
+// The argument description of each adapted function, set when its table row is made.
 template <class Handle, auto Fn>
 inline const ArgumentSpec* spec_of = nullptr;
 
