@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "vorel/methods/futopt_change_bodies.hpp"
 #include "vorel/models/futopt/modify.hpp"
 
 using namespace vorel;
@@ -26,7 +27,7 @@ FutOptModifyPrice price_change(std::optional<std::string> price, std::optional<F
 
 json written(const FutOptModifyPrice& r) {
   json body = json::object();
-  serialize_futopt_modify_price(body, r);
+  write_members(r, body);
   return body;
 }
 
@@ -71,7 +72,7 @@ TEST(FutOptModify, LotChange) {
   for (std::int64_t lots : {std::int64_t{0}, std::int64_t{-3}, std::int64_t{5000000000}}) {
     r.new_quantity = lots;
     json body = json::object();
-    serialize_futopt_modify_lot(body, r);
+    write_members(r, body);
     EXPECT_EQ(
         body,
         (json{

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/models/stock/cancel_order.hpp"
 #include "vorel/models/stock/modify_price.hpp"
 #include "vorel/models/stock/modify_quantity.hpp"
@@ -15,6 +16,14 @@ namespace {
 using nlohmann::json;
 using namespace vorel;
 using namespace vorel::models::stock;
+
+// A request's members as the envelope writes them.
+template <class Request>
+json wire(const Request& request) {
+  json body = json::object();
+  write_members(request, body);
+  return body;
+}
 
 Order limit_buy(std::int64_t qty, MarketType m = MarketType::Common, std::optional<std::string> price = "500") {
   return build_order(BSAction::Buy, "2330", std::move(price), qty, m, PriceType::Limit, TimeInForce::ROD,
@@ -34,12 +43,12 @@ TEST(StockOrder, SessionFlagFollowsMarketType) {
 TEST(StockOrder, RequestBody) {
   Order o = limit_buy(2000, MarketType::IntradayOdd);
   o.user_def = "";
-  EXPECT_EQ(json(o).dump(), R"({"_oxtp":"0","clor":"","lino":"20","losh":"1","sess":"0","symb":"2330",)"
+  EXPECT_EQ(wire(o).dump(), R"({"_oxtp":"0","clor":"","lino":"20","losh":"1","sess":"0","symb":"2330",)"
                             R"("txcn":"0","txpr":"500","txpt":"0","txsh":2000,"txtr":"0"})");
 
   Order market = build_order(BSAction::Sell, "2303", std::nullopt, 3000, MarketType::Common, PriceType::Market,
                              TimeInForce::IOC, OrderType::DayTrade, "abc");
-  const json body = market;
+  const json body = wire(market);
   EXPECT_TRUE(body.at("txpr").is_null());
   EXPECT_FALSE(body.contains("sess"));
   EXPECT_FALSE(body.contains("date"));
@@ -191,24 +200,24 @@ TEST(StockModifyPrice, CheckTable) {
 TEST(StockModifyPrice, BodyAndText) {
   auto r = build_modify_price_request("000123", "", "2024/01/02", "2330", PriceType::Limit, "31.5", std::nullopt,
                                       MarketType::Common);
-  EXPECT_EQ(json(r).dump(), R"({"asty":"1","comm":"","date":"2024/01/02","lino":"0","symb":"2330",)"
+  EXPECT_EQ(wire(r).dump(), R"({"asty":"1","comm":"","date":"2024/01/02","lino":"0","symb":"2330",)"
                             R"("ttpt":"0","ttra":"31.5","txse":"000123"})");
   EXPECT_EQ(debug_text(r), R"(ModifyPrice { txse: "000123", order_no: "", date: "2024/01/02", asty: "1", )"
                            R"(price_type: Limit, stock_no: "2330", new_price: Some("31.5"), )"
                            R"(new_price_type: Some(Limit), market_type: Common })");
   // Edited in Python: a price with no type is sent without "ttpt"; no price, no "ttra".
   r.new_price_type.reset();
-  EXPECT_FALSE(json(r).contains("ttpt"));
+  EXPECT_FALSE(wire(r).contains("ttpt"));
   r.new_price.reset();
   r.new_price_type = PriceType::LimitUp;
-  const json body = r;
+  const json body = wire(r);
   EXPECT_FALSE(body.contains("ttra"));
   EXPECT_EQ(body.at("ttpt"), "1");
 }
 
 TEST(StockModifyQuantity, BodyAndText) {
   auto r = build_modify_quantity_request("000124", "B0001", "2024/01/02", MarketType::IntradayOdd, "2330", 200);
-  EXPECT_EQ(json(r).dump(), R"({"asty":"1","comm":"B0001","date":"2024/01/02","lino":"20","symb":"2330",)"
+  EXPECT_EQ(wire(r).dump(), R"({"asty":"1","comm":"B0001","date":"2024/01/02","lino":"20","symb":"2330",)"
                             R"("ttva":200,"txse":"000124"})");
   EXPECT_EQ(debug_text(r), R"(ModifyQuantity { txse: "000124", order_no: "B0001", date: "2024/01/02", asty: "1", )"
                            R"(market_type: IntradayOdd, stock_no: "2330", new_quantity: 200 })");
@@ -216,7 +225,7 @@ TEST(StockModifyQuantity, BodyAndText) {
 
 TEST(StockCancelOrder, Body) {
   auto r = build_cancel_order_request("000125", "", "2024/01/02", "2330", MarketType::Fixing);
-  EXPECT_EQ(json(r).dump(), R"({"_oxtp":"30","asty":"1","comm":"","date":"2024/01/02","lino":"30",)"
+  EXPECT_EQ(wire(r).dump(), R"({"_oxtp":"30","asty":"1","comm":"","date":"2024/01/02","lino":"30",)"
                             R"("symb":"2330","txse":"000125"})");
 }
 

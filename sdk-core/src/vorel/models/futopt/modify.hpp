@@ -54,11 +54,6 @@ constexpr auto description(wire::Tag<FutOptModifyLot>) {
 FutOptModifyLot futopt_modify_lot_new(std::string txse, std::string order_no, std::string date,
                                       FutOptMarketType market_type, std::string symbol, std::int64_t new_quantity);
 
-// Adds "txse", "comm", "date", "asty", "symb", and "ttra"/"ttpt" only when present, to `body`.
-void serialize_futopt_modify_price(nlohmann::json& body, const FutOptModifyPrice& request);
-// Adds "txse", "comm", "date", "asty", "symb" and "ttva" (a JSON integer) to `body`.
-void serialize_futopt_modify_lot(nlohmann::json& body, const FutOptModifyLot& request);
-
 // One-line texts for log lines; present optional values inside Some(...).
 std::string debug_text(const FutOptModifyPrice& request);
 std::string debug_text(const FutOptModifyLot& request);

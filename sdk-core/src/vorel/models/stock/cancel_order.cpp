@@ -3,8 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "vorel/models/stock/order_key.hpp"
-
 namespace vorel::models::stock {
 
 CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
@@ -16,12 +14,6 @@ CancelOrderRequest build_cancel_order_request(std::string txse, std::string orde
   r.stock_no = std::move(stock_no);
   r.market_type = market_type;
   return r;
-}
-
-void to_json(nlohmann::json& body, const CancelOrderRequest& request) {
-  body = nlohmann::json::object();
-  write_order_key(body, request);
-  body["_oxtp"] = request_code(request.oxtp);
 }
 
 }  // namespace vorel::models::stock

@@ -30,7 +30,4 @@ constexpr auto description(wire::Tag<CancelOrderRequest>) {
 CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
                                               std::string stock_no, MarketType market_type);
 
-// Members "txse", "comm", "date", "asty", "symb", "lino" and "_oxtp" ("30").
-void to_json(nlohmann::json& body, const CancelOrderRequest& request);
-
 }  // namespace vorel::models::stock

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "vorel/models/stock/order.hpp"
-#include "vorel/models/stock/order_key.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
@@ -59,13 +58,6 @@ Status check_modify_price(const ModifyPrice& request) {
     case PriceType::UnDefined: break;
   }
   return fail(K::UnsupportedUndefinedError);
-}
-
-void to_json(nlohmann::json& body, const ModifyPrice& request) {
-  body = nlohmann::json::object();
-  write_order_key(body, request);
-  if (request.new_price) body["ttra"] = *request.new_price;
-  if (request.new_price_type) body["ttpt"] = request_code(*request.new_price_type);
 }
 
 std::string debug_text(const ModifyPrice& request) { return rec::line_text(request); }

@@ -39,9 +39,6 @@ ModifyPrice build_modify_price_request(std::string txse, std::string order_no, s
 
 Status check_modify_price(const ModifyPrice& request);
 
-// Members "txse", "comm", "date", "asty", "symb", "lino", and "ttra"/"ttpt" when present.
-void to_json(nlohmann::json& body, const ModifyPrice& request);
-
 std::string debug_text(const ModifyPrice& request);
 
 }  // namespace vorel::models::stock

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "vorel/models/stock/order_key.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {
@@ -18,12 +17,6 @@ ModifyQuantity build_modify_quantity_request(std::string txse, std::string order
   r.stock_no = std::move(stock_no);
   r.new_quantity = new_quantity;
   return r;
-}
-
-void to_json(nlohmann::json& body, const ModifyQuantity& request) {
-  body = nlohmann::json::object();
-  write_order_key(body, request);
-  body["ttva"] = request.new_quantity;
 }
 
 std::string debug_text(const ModifyQuantity& request) { return rec::line_text(request); }

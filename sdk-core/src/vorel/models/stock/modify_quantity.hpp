@@ -32,9 +32,6 @@ constexpr auto description(wire::Tag<ModifyQuantity>) {
 ModifyQuantity build_modify_quantity_request(std::string txse, std::string order_no, std::string date,
                                              MarketType market_type, std::string stock_no, std::int64_t new_quantity);
 
-// Members "txse", "comm", "date", "asty", "symb", "lino" and "ttva" (a JSON integer).
-void to_json(nlohmann::json& body, const ModifyQuantity& request);
-
 std::string debug_text(const ModifyQuantity& request);
 
 }  // namespace vorel::models::stock

@@ -89,21 +89,6 @@ Status check_order(const Order& order) {
   return {};
 }
 
-void to_json(nlohmann::json& body, const Order& order) {
-  body = nlohmann::json::object();
-  body["_oxtp"] = request_code(order.oxtp);
-  body["lino"] = request_code(order.market_type);
-  if (order.sess) body["sess"] = *order.sess;
-  body["losh"] = request_code(order.buy_sell);
-  body["symb"] = order.stock_no;
-  body["txpt"] = request_code(order.price_type);
-  body["txpr"] = order.price ? nlohmann::json(*order.price) : nlohmann::json(nullptr);
-  body["txsh"] = order.quantity;
-  body["txcn"] = request_code(order.time_in_force);
-  body["txtr"] = request_code(order.order_type);
-  if (order.user_def) body["clor"] = *order.user_def;
-}
-
 std::string debug_text(const Order& order) { return rec::line_text(order); }
 
 }  // namespace vorel::models::stock

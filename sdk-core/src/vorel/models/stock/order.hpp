@@ -50,10 +50,6 @@ Status check_price_text(const std::string& price);
 // The first rule the order breaks, as an OrderCheckError; the order is not changed.
 Status check_order(const Order& order);
 
-// The record's members of the request body ("_oxtp", "lino", "sess", "losh", "symb", "txpt", "txpr",
-// "txsh", "txcn", "txtr", "clor"); the envelope adds its own.
-void to_json(nlohmann::json& body, const Order& order);
-
 // One-line debug text for log lines: Order { oxtp: NewOrder, ... }.
 std::string debug_text(const Order& order);
 
