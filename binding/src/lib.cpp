@@ -18,7 +18,9 @@
 #include "py_model/order.hpp"
 #include "py_model/tindo_realtime.hpp"
 #include "py_runtime/errors.hpp"
+#include "py_runtime/interpreter_lock.hpp"
 #include "py_runtime/type_registry.hpp"
+#include "util/log.hpp"
 
 namespace {
 
@@ -29,6 +31,17 @@ constexpr const char* kVersion = "2.2.8";
 PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(kVersion); }
 
 PyMethodDef version_def = {"version", version, METH_NOARGS, "version()\n--\n\n"};
+
+// Private: waits until every log line queued so far is written (log lines are written by a thread of
+// their own), so that a test reads them right after its call.
+PyObject* flush_log(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [] {
+    without_gil([] { vorel::log::flush(); });
+    Py_RETURN_NONE;
+  });
+}
+
+PyMethodDef flush_log_def = {"_flush_log", flush_log, METH_NOARGS, nullptr};
 
 // The registered classes, in the order of the module's `__all__`.
 TypeCell* const kRegistered[] = {
@@ -78,6 +91,8 @@ int module_exec(PyObject* module) {
     for (TypeCell* cell : kRegistered) register_class(module, *cell);
     Ref fn = check(PyCFunction_NewEx(&version_def, module, nullptr));
     add_to_module(module, "version", fn.get());
+    Ref flush = check(PyCFunction_NewEx(&flush_log_def, module, nullptr));
+    check(PyObject_SetAttrString(module, "_flush_log", flush.get()));
     install_exit_hook(module);
     return 0;
   });

@@ -28,6 +28,15 @@ def log_dir(tmp_path_factory):
     return home / "log"
 
 
+@pytest.fixture(autouse=True)
+def log_lines_stay_with_their_test():
+    """Log lines are written by a thread of their own: those a test queued reach the output it captures."""
+    yield
+    import _vorel_qon
+
+    _vorel_qon._flush_log()
+
+
 @pytest.fixture(scope="module")
 def pki():
     """A test CA and its gateway certificate; the person certificates come from it."""

@@ -8,6 +8,7 @@ import test_futopt_condition_orders as fc
 from test_condition_orders import (E, cond, day, day_trade, order, split, tp_wrapper, trail)
 from test_operation_log import normalise
 from stock_session import session, user  # noqa: F401  (fixtures)
+from log_reading import read_logged
 
 GOLDEN = pathlib.Path(__file__).parent / "golden" / "condition_operation_log.txt"
 FUTOPT_GOLDEN = pathlib.Path(__file__).parent / "golden" / "futopt_condition_operation_log.txt"
@@ -53,20 +54,20 @@ def every_futopt_operation(s):
 
 
 def logged_lines(capfd):
-    lines = [normalise(line) for line in capfd.readouterr().out.splitlines() if line.startswith("[")]
+    lines = [normalise(line) for line in read_logged(capfd).out.splitlines() if line.startswith("[")]
     return [line for line in lines if "[method call]" in line or "[ws response body]" in line or "]: " in line]
 
 
 def test_log_lines_of_every_condition_operation(session, capfd):
     gc.ConditionDesk(None).install(session.gateway)
-    capfd.readouterr()
+    read_logged(capfd)
     every_operation(session)
     assert logged_lines(capfd) == GOLDEN.read_text(encoding="utf-8").splitlines()
 
 
 def test_log_lines_of_every_futopt_condition_operation(session, capfd):
     gc.ConditionDesk(None).install(session.gateway)
-    capfd.readouterr()
+    read_logged(capfd)
     every_futopt_operation(session)
     lines = logged_lines(capfd)
     assert lines == FUTOPT_GOLDEN.read_text(encoding="utf-8").splitlines()

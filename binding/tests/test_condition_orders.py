@@ -11,6 +11,7 @@ import _vorel_qon as m
 from fake_gateway import condition as gc
 from fake_gateway import stock as gs
 from stock_session import PID, Session, user  # noqa: F401  (fixtures)
+from log_reading import read_logged
 
 E = m
 TODAY = dt.date.today()  # the placements' windows count from the local date
@@ -125,7 +126,7 @@ def test_condition_order_is_placed_signed_and_found_again(session, capfd):
     webapi, body, text = session.last()
     assert webapi == "Subscribe2" and text.startswith('{"sO_C":') and list(body) == ["sO_C", "sO_P"]
     assert (body["sO_C"]["orderLevel"], body["sO_C"]["orderKindNo"]) == ("1", "1301")
-    assert [line for line in capfd.readouterr().out.splitlines() if "[place_contract_order]: " in line][-1]
+    assert [line for line in read_logged(capfd).out.splitlines() if "[place_contract_order]: " in line][-1]
 
     rows = session.stock.get_condition_order_by_id(a, "c0003")
     assert rows.is_success and [r.guid for r in rows.data] == ["c0003"]
@@ -166,7 +167,7 @@ def test_look_ups_send_their_bodies_and_keep_the_rows_of_the_account(session, ca
         assert (members["domn"], "lino" in members, "_sign" in members) == ("1", False, False)
         if text:
             assert members["request"] == text
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     for label in ("[query_condition_order]: ", "[query_condition_history_all]: ", "[query by guid]: ",
                   "[query_time_slice_order]: ", "[query_trail_order]: ", "[query_trail_order_history]: "):
         assert label in out
@@ -201,7 +202,7 @@ def test_stop_exits_travel_beside_the_parent(session, capfd):
     assert [r["orderLevel"] for r in (parent, child, exit_)] == ["0", "1", "2"]
     assert exit_["si1"]["notify"] == "C" and parent["si1"]["notify"] != "C"
     assert "sc2" not in exit_ and "si2" not in exit_
-    assert "[condition_stop_order]: " in capfd.readouterr().out
+    assert "[condition_stop_order]: " in read_logged(capfd).out
     # An empty second set is a present, empty slot; it is not held to one symbol.
     assert st.single_condition_stop(a, day(), day(9), E.StopSign.Full, cond(), order(), [cond(value="500")],
                                     []).is_success
@@ -230,7 +231,7 @@ def test_time_sliced_order_sends_its_description_and_plan(session, capfd):
                                           "startTime": "090000", "totalQuantity": 5}
     po = body["pso"]["po"]
     assert (po["stDate"], po["endDate"], po["orderKindNo"]) == (day(-3), day(180), "1303")
-    assert "[condition_single]: " in capfd.readouterr().out
+    assert "[condition_single]: " in read_logged(capfd).out
     # The plan's rules come before the dates.
     bad = m.SplitDescription(E.TimeSliceOrderType.Type1, 30, 1000, "090000", 5000, "130000")
     assert session.stock.time_slice_order(a, "2024-05-01", day(), E.StopSign.Full, bad, order()).message == \
@@ -254,7 +255,7 @@ def test_day_trade_order_carries_today_at_utc_plus_8(session, capfd):
     assert {(r["stDate"], r["endDate"], r["orderKindNo"]) for r in body.values()} == {(today8, today8, "1309")}
     assert [body[k]["orderLevel"] for k in ("sO_P", "sO_DT", "sO_DTF", "sO_C")] == ["0", "2", "3", "1"]
     assert body["sO_P"]["endTime"] == "133000"
-    assert "[condition_daytrade]: " in capfd.readouterr().out
+    assert "[condition_daytrade]: " in read_logged(capfd).out
     with pytest.raises(TypeError, match="fix_session"):
         st.single_condition_day_trade(a, E.StopSign.Full, "133000", cond(), order(), day_trade(), None, 1)
 
@@ -267,7 +268,7 @@ def test_trailing_order_is_placed_with_its_trail_string(session, capfd):
     assert (webapi, members["domn"], "lino" in members) == ("Subscribe", "1", False)
     assert (body["orderKindNo"], body["orderLevel"], body["sc1"]) == ("1308", "0", "A,2330,MP,58000?500,U")
     assert session.desk.signatures == [True]
-    assert "[trail_profit_order]: " in capfd.readouterr().out
+    assert "[trail_profit_order]: " in read_logged(capfd).out
 
 
 @pytest.mark.parametrize("offset,ok", [(0, True), (90, True), (91, False), (-1, False)])
@@ -305,7 +306,7 @@ LABELS = ("[place_contract_order]", "[condition_stop_order]", "[condition_single
 
 def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
     s = CondSession(gateway, user)
-    capfd.readouterr()
+    read_logged(capfd)
     for name, call in {**placements(s, s.futopt_account), **look_ups(s, s.futopt_account)}.items():
         assert call().message == "帳號類別錯誤", name
     s.sdk.logout()
@@ -316,13 +317,13 @@ def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
         assert call().message == ("Not Login Error" if name == "trail_profit" else "帳號類別錯誤"), name
     # An API key without stock trading.
     limited = CondSession(gateway, user, permissions=["StockAccounting"])
-    capfd.readouterr()
+    read_logged(capfd)
     for name, call in {**placements(limited, limited.stock_account),
                        **look_ups(limited, limited.stock_account)}.items():
         assert call().message == "此 API KEY 未授權該功能", name
     limited.sdk.logout()
     assert s.sent() == []
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert not [line for line in out.splitlines() if any(label in line for label in LABELS)]
 
 

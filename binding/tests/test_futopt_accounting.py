@@ -10,6 +10,7 @@ import _vorel_qon as m
 from fake_gateway import futopt_account as fa
 from fake_gateway import stock as gs
 from stock_session import Session, collect, session, user  # noqa: F401  (fixtures)
+from log_reading import read_logged
 
 HEAD = '{"_json":1,"clerk":"32800","comp":"6460",'
 TAIL = '"sbdm":"0","sett":"7654321"}'
@@ -121,7 +122,7 @@ def test_checks_come_before_anything_is_logged_or_sent(gateway, user, capfd):
     s.sdk.logout()
     for name, args, *_ in QUERIES:
         assert getattr(acct, name)(s.futopt_account, *args).message == "帳號類別錯誤", name
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert "[get_equity]" not in out and "[get equity]" not in out and "[query_single_position]" not in out
     assert len(gateway.calls) == sent
 
@@ -144,7 +145,7 @@ def test_log_lines_and_a_failed_call_still_timed(session, capfd):
     for name, args, oprn, key, _ in QUERIES:
         s.gateway.on(oprn, lambda c: {"TAStatus": dict(gs.ok_status(), code=1, cause="x")})
         assert not getattr(acct, name)(s.futopt_account, *args).is_success
-    lines = capfd.readouterr().out.splitlines()
+    lines = read_logged(capfd).out.splitlines()
     for entry, timing in [("[get_equity]", "[get equity]: "), ("[get_inventory]", "[get inventory]: "),
                           ("[query_hybrid_position]", "[query_hybrid_position]: "),
                           ("[query_single_position]", "[query_single_position]: ")]:

@@ -13,6 +13,7 @@ from fake_gateway import login as gl
 from fake_gateway import stock as gs
 from futopt_session import YEAR, fsession, order  # noqa: F401  (fixture)
 from stock_session import Session, collect, user  # noqa: F401  (fixture)
+from log_reading import read_logged
 
 LIMIT_30 = ("Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
             "batch order. Max of 30 orders.")
@@ -67,7 +68,7 @@ def test_batch_place_sends_numbered_items_signed(fsession, desk, capfd):
     assert "clor2" not in body and "date" not in body and "_asyn" not in body
     code, message = events.get(timeout=10)
     assert code == "401" and "[-]" in message
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert " WARN] [batch_place_futopt_order] user_def contains invalid characters: '-'" in out
     assert "[batch futopt_place order] account=" in out and "[batch order] condition=[FutOptOrder {" in out
     assert re.search(r"INFO\] \[batch_place_futopt_order\]: [0-9.]+(s|ms|µs|ns)\n", out)
@@ -131,7 +132,7 @@ def test_each_batch_keeps_its_own_order_of_checks(fsession, desk, capfd):
     s.futopt.place_order(s.account, order(user_def="MNOPQRSTUVWX", price="y"))
     code, message = events.get(timeout=10)  # the single placement cuts first: its event is the first one
     assert code == "400" and "[MNOPQRSTUVWX]" in message
-    assert "[batch_modify_futopt_price]: " not in capfd.readouterr().out
+    assert "[batch_modify_futopt_price]: " not in read_logged(capfd).out
 
 
 # method, arguments after the account.
@@ -152,7 +153,7 @@ def test_account_and_permission_are_checked_before_sending(gateway, user, fsessi
     sent = len(gateway.calls)
     for name, args in all_calls(res, batch):
         assert getattr(s.futopt, name)(s.stock_account, *args).message == "帳號類別錯誤", name
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert "[batch futopt_place order]" not in out and "[batch modify volume] account=" in out
     s.sdk.logout()
     for name, args in all_calls(res, batch):
@@ -224,7 +225,7 @@ def test_order_history_and_its_replies(fsession, capfd):
                              ("2024-01-01", "20240102", "日期格式錯誤")]:
         assert s.futopt.order_history(s.account, start, end).message == text
     assert len(s.calls(gs.ORDER_QUERY)) == sent
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert " INFO] [get_order_results] account=" in out and re.search(r"\[order_history\]: [0-9.]+(s|ms|µs|ns)\n", out)
     for reply, expected in [({"TAStatus": gs.ok_status()}, (False, "查無資料")),
                             (gs.list_reply([]), (True, None)),
@@ -304,7 +305,7 @@ def test_query_elapsed_lines_are_written_when_the_gateway_refuses(fsession, capf
     assert s.futopt.get_order_results(s.account).message == "系統忙碌"
     assert s.futopt.filled_history(s.account, m.FutOptMarketType.Future, "20240105").message == "系統忙碌"
     assert not s.futopt.batch_cancel_order(s.account, []).is_success
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     for label in ("[batch_order_list]: ", "[order_result]: ", "[get filled]: "):
         assert re.search(r" INFO\] " + re.escape(label) + r"[0-9.]+(s|ms|µs|ns)\n", out), label
     assert " DEBUG] [get_filled]\n" in out and "[batch_cancel_order]: " not in out

@@ -10,6 +10,7 @@ import _vorel_qon as m
 from fake_gateway import condition as gc
 from stock_session import PID, user  # noqa: F401  (fixtures)
 from test_condition_orders import LABELS, CondSession, day
+from log_reading import read_logged
 
 E = m
 
@@ -92,7 +93,7 @@ def test_condition_order_with_take_profit_is_placed_found_and_cancelled(session,
     assert (child["orderLevel"], child["orderKindNo"]) == ("1", "2301")
     assert parent["si1"]["acno"] == "7654321" and parent["subscribeUser"] == PID
     assert child["si1"]["openOffsetKind"] == "1" and child["si1"]["offsetType"] == "2"
-    assert "[place_contract_order]: " in capfd.readouterr().out
+    assert "[place_contract_order]: " in read_logged(capfd).out
     # A list of one condition without a child sends the single form; a day order has no night line.
     assert f.multi_condition(a, day(), day(1), E.StopSign.Full, [cond()], order()).is_success
     single = session.last()
@@ -115,7 +116,7 @@ def test_condition_order_with_take_profit_is_placed_found_and_cancelled(session,
     refused = f.cancel_condition_orders(a, "c0001", E.FutOptConditionMarketType.FutureNight)
     assert (refused.is_success, refused.message, refused.data) == (False, "查無此單", None)
     assert session.desk.signatures == [True] * 5
-    assert "[cancel_condition_order]: " in capfd.readouterr().out
+    assert "[cancel_condition_order]: " in read_logged(capfd).out
 
 
 @pytest.mark.parametrize("market,kind", [(E.FutOptConditionMarketType.Future, "2303"),
@@ -132,7 +133,7 @@ def test_time_sliced_order_keeps_its_lots(session, capfd, market, kind):
     po = body["pso"]["po"]
     assert (po["stDate"], po["endDate"], po["orderKindNo"]) == (day(-3), day(180), kind)
     assert session.desk.signatures == [True]
-    assert "[condition_single]: " in capfd.readouterr().out
+    assert "[condition_single]: " in read_logged(capfd).out
     too_late = f.time_slice_order(a, day(), day(181), E.StopSign.Full, split(), order(5, market))
     assert too_late.message == "Time Slice Order condition orders only support 180-day validity period."
 
@@ -153,7 +154,7 @@ def test_trailing_order_and_its_look_ups(session, capfd):
     assert session.last()[1] == {"acno": "7654321", "endDate": "2024/06/01", "marketType": "P",
                                  "stDate": "2024/05/01", "telno": "0", "unit": "6460"}
     assert members(session) == ("2", "32")
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert all(label in out for label in ("[trail_profit_order]: ", "[query_trail_order]: ",
                                           "[query_trail_order_history]: "))
 
@@ -194,7 +195,7 @@ def test_look_ups_name_their_market_and_a_missing_one_is_the_day_futures(session
 
 def test_an_order_without_a_lot_needs_one(session, capfd):
     f, a = session.sdk.futopt, session.futopt_account
-    capfd.readouterr()
+    read_logged(capfd)
     no_lot = order(lot=None)
     for call in (lambda: f.single_condition(a, day(), day(1), E.StopSign.Full, cond(), no_lot),
                  lambda: f.multi_condition(a, day(), day(1), E.StopSign.Full, [cond()], no_lot, tp_wrapper()),
@@ -202,13 +203,13 @@ def test_an_order_without_a_lot_needs_one(session, capfd):
         result = call()
         assert (result.is_success, result.message, result.data) == (False, "need lot value", None)
     assert session.sent() == []
-    assert not [line for line in capfd.readouterr().out.splitlines() if any(label in line for label in LABELS)]
+    assert not [line for line in read_logged(capfd).out.splitlines() if any(label in line for label in LABELS)]
 
 
 def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
     s = CondSession(gateway, user)
     f = s.sdk.futopt
-    capfd.readouterr()
+    read_logged(capfd)
     # A stock account: the placements look at the account's kind, the look-ups at the market's.
     for name, call in {**placements(f, s.stock_account), **look_ups(f, s.stock_account)}.items():
         assert call().message == "帳號類別錯誤", name
@@ -222,7 +223,7 @@ def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
     # Checks of the order and its parts come before the dates and the network.
     s = CondSession(gateway, user)
     f, a = s.sdk.futopt, s.futopt_account
-    capfd.readouterr()
+    read_logged(capfd)
     night_time = m.Condition(E.TradingType.Scheduled, "TIME", E.TriggerContent.Time, "090000",
                              E.Operator.GreaterThanOrEqual)
     refusals = [
@@ -252,12 +253,12 @@ def test_every_check_fails_before_anything_is_sent(gateway, user, capfd):
     # An API key without futures/options trading.
     limited = CondSession(gateway, user, permissions=["StockTrading"])
     f = limited.sdk.futopt
-    capfd.readouterr()
+    read_logged(capfd)
     for name, call in {**placements(f, limited.futopt_account), **look_ups(f, limited.futopt_account)}.items():
         assert call().message == "此 API KEY 未授權該功能", name
     limited.sdk.logout()
     assert s.sent() == [] and limited.sent() == []
-    out = capfd.readouterr().out
+    out = read_logged(capfd).out
     assert not [line for line in out.splitlines() if any(label in line for label in LABELS)]
 
 

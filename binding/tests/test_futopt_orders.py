@@ -6,6 +6,7 @@ import _vorel_qon as m
 from fake_gateway import login as gl
 from futopt_session import YEAR, FutoptSession, fsession, order  # noqa: F401  (fixture)
 from stock_session import user  # noqa: F401  (fixture)
+from log_reading import read_logged
 
 EXPIRY = f"202{YEAR}03"
 
@@ -36,7 +37,7 @@ def test_place_order_sends_the_mapped_symbol_signed_and_returns_the_result(fsess
     assert '"_asyn":2' in s.last_body() and '"exdt":"","lino":"UnSupported"' in s.last_body()
     assert '"symb":"ANY"' in s.last_body()
     assert all(s.desk.signatures) and len(s.desk.signatures) == 4
-    lines = capfd.readouterr().out.splitlines()
+    lines = read_logged(capfd).out.splitlines()
     assert sum(" INFO] [place_futopt_order]: " in line for line in lines) == 4
     entry = [line for line in lines if " INFO] [place_futopt_order] account=" in line][0]
     assert entry.endswith(', is_async=false') and ',order=FutOptOrder { oxtp: NewOrder, ' in entry

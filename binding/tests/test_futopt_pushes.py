@@ -8,6 +8,7 @@ import pytest
 from fake_gateway import futopt as gf
 from futopt_session import fsession  # noqa: F401  (fixture)
 from stock_session import collect, user  # noqa: F401  (fixtures)
+from log_reading import read_logged
 
 
 def delivered(setter):
@@ -60,7 +61,7 @@ def test_undecodable_pushes_are_logged_and_never_delivered(fsession, capfd):
     with pytest.raises(queue.Empty):
         orders.get(timeout=0.2)
     assert fills.empty()
-    errors = [line for line in capfd.readouterr().out.splitlines() if " ERROR] push body cannot be decoded: " in line]
+    errors = [line for line in read_logged(capfd).out.splitlines() if " ERROR] push body cannot be decoded: " in line]
     assert len(errors) == 2 and '"txse":"bad-order"' in errors[0] and '"fxse":"bad-fill"' in errors[1]
 
 

@@ -5,6 +5,7 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import FakeGateway, login as gl
+from log_reading import read_logged
 
 PID = "A123456789"
 LIST_CALL = re.compile(r'^\{"_intf":"TAOBOConMgmt","_oprn":"GetNFOMacomExt","_requestID":"\d+"\}'
@@ -48,7 +49,7 @@ def test_each_login_reads_the_options_then_the_futures_lists(gateway, user, capf
     assert list_bodies(lists.calls) == EXPECTED
     last_login_step = max(i for i, c in enumerate(gateway.calls) if c.oprn == gl.MFA)
     assert all(gateway.calls.index(c) > last_login_step for c in lists.calls)
-    assert "not loaded" not in capfd.readouterr().out
+    assert "not loaded" not in read_logged(capfd).out
 
     # A second login reads every list again.
     assert sdk.login(PID, "pw", user.p12_path).is_success
@@ -65,7 +66,7 @@ def test_a_failed_load_is_logged_and_the_login_still_succeeds(gateway, user, cap
     result = sdk.login(PID, "pw", user.p12_path)
     assert result.is_success and [a.account for a in result.data] == ["7654321"]
     # The log lines also go to standard output, wherever the process's log folder is.
-    log = capfd.readouterr().out
+    log = read_logged(capfd).out
     assert "WARN] [refresh_symbol_mapping_secondary] options symbol maps not loaded: 查無資料\n" in log
     assert "WARN] [refresh_symbol_mapping_primary] futures symbol maps not loaded: 查無資料\n" in log
 
@@ -74,7 +75,7 @@ def test_a_failed_load_is_logged_and_the_login_still_succeeds(gateway, user, cap
     gateway.on(gl.FUTOPT_ITEMS, lists)
     assert sdk.login(PID, "pw", user.p12_path).is_success
     assert list_bodies(lists.calls) == EXPECTED
-    log = capfd.readouterr().out
+    log = read_logged(capfd).out
     assert "[refresh_symbol_mapping_secondary]" not in log
     assert "WARN] [refresh_symbol_mapping_primary] futures symbol maps not loaded: 無此商品\n" in log
     assert sdk.recover_event_data().message != "Not Login Error", "the session is logged in"

@@ -7,6 +7,7 @@ import time
 
 import _vorel_qon as m
 from fake_gateway import FakeGateway
+from log_reading import read_logged
 
 TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.(\d{3}|\d{6}|\d{9}))? [+-]\d\d:\d\d"
 LEVEL = r"(ERROR|WARN|INFO|DEBUG)"
@@ -22,6 +23,7 @@ def wait_until(predicate, timeout=10):
 
 
 def read(log_dir, name, skip=0):
+    m._flush_log()
     path = log_dir / f"{name}.log.{datetime.date.today():%Y%m%d}"
     lines = path.read_text(encoding="utf-8").splitlines() if path.exists() else []
     return path, lines[skip:]
@@ -29,7 +31,7 @@ def read(log_dir, name, skip=0):
 
 def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
     monkeypatch.chdir(tmp_path)  # the folder stays the one made at the first set-up
-    capfd.readouterr()  # before counting: a record reaches its file before standard output
+    read_logged(capfd)  # before counting: a record reaches its file before standard output
     earlier = {name: len(read(log_dir, name)[1]) for name in ("program", "client", "notify")}
     with FakeGateway() as gw:
         sdk = m.CoreSDK(url=gw.url)
@@ -41,7 +43,7 @@ def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
         assert wait_until(lambda: any("push-seen" in line for line in read(log_dir, "notify", earlier["notify"])[1]))
         sdk.login("A123456789", "pw", str(tmp_path / "missing.p12"))  # an entry line under "client"
         del sdk
-    out = capfd.readouterr().out.splitlines()
+    out = read_logged(capfd).out.splitlines()
     assert not any((tmp_path / "log").iterdir())  # made again by the later set-up, which then steps back
 
     assert log_dir.stat().st_mode & 0o777 == 0o700
@@ -69,3 +71,49 @@ def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
     assert all(any(line.endswith("client] " + msg) for line in decoded) for msg in client_messages)
     assert all(any(line.endswith("] " + msg) for line in out) for msg in client_messages)
     assert any("push-seen" in line for line in out)
+
+
+def run_script(script, tmp_path):
+    """Runs `script` in a Python process of its own; returns its standard output lines and the lines
+    of its program file, each decoded and without the target, so that both read alike."""
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    program = (tmp_path / "log" / f"program.log.{datetime.date.today():%Y%m%d}").read_text().splitlines()
+    unrouted = [re.sub(rf"^(\[{TIME} {LEVEL}) [^\]]*\]", r"\1]", base64.b64decode(line).decode()) for line in program]
+    return done.stdout.decode().splitlines(), unrouted
+
+
+LOG_LINES = """
+import os, _vorel_qon
+def log_lines(n):
+    for _ in range(n):
+        try:
+            _vorel_qon.CoreSDK(url="ws://127.0.0.1:1/")  # nothing listens: one line each
+        except ValueError:
+            pass
+"""
+
+
+def test_lines_still_queued_when_the_process_ends_are_written(tmp_path):
+    # The process ends right after its last call: every line still reaches standard output and the file,
+    # in order.
+    out, program = run_script(LOG_LINES + "log_lines(100)\n", tmp_path)
+    assert len(out) >= 100
+    assert program == out
+
+
+def test_a_forked_child_writes_its_own_lines_and_none_of_its_parents(tmp_path):
+    # The child ends with os._exit (as multiprocessing's children do): nothing queued would be written
+    # after it, so its lines must be written by their calls. The parent's lines still queued at the fork
+    # are written once, by the parent.
+    script = LOG_LINES + ("log_lines(3)\n"
+                          "pid = os.fork()\n"
+                          "if pid == 0:\n"
+                          "    log_lines(5)\n"
+                          "    os._exit(0)\n"
+                          "assert os.waitpid(pid, 0)[1] == 0\n"
+                          "log_lines(2)\n")
+    out, program = run_script(script, tmp_path)
+    assert len(program) == 10 and sorted(out) == sorted(program)

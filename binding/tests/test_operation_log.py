@@ -6,6 +6,7 @@ import re
 
 import _vorel_qon as m
 from stock_session import session, user  # noqa: F401  (fixtures)
+from log_reading import read_logged
 
 GOLDEN = pathlib.Path(__file__).parent / "golden" / "operation_log.txt"
 
@@ -63,7 +64,7 @@ def every_operation(s):
 
 
 def test_log_lines_of_every_operation(session, capfd):
-    capfd.readouterr()
+    read_logged(capfd)
     every_operation(session)
-    lines = [normalise(line) for line in capfd.readouterr().out.splitlines() if line.startswith("[")]
+    lines = [normalise(line) for line in read_logged(capfd).out.splitlines() if line.startswith("[")]
     assert lines == GOLDEN.read_text(encoding="utf-8").splitlines()

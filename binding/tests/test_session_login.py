@@ -8,6 +8,7 @@ import pytest
 import _vorel_qon as m
 from fake_gateway import FakeGateway, login as gl
 from fake_gateway import stock as gs
+from log_reading import flush_log
 
 PID = "A123456789"
 NO_TRADE_ACCOUNT = ("無簽署完成API使用風險暨聲明書帳號，請與營業員聯絡；若正進行簽署流程並測試連線中，"
@@ -76,6 +77,7 @@ def test_login_logs_never_show_the_secrets(gateway, user, flow, log_dir):
     sdk = m.CoreSDK(url=gateway.url)
     assert getattr(sdk, flow)(PID, "hunter2-secret", user.p12_path).is_success
     signature = bodies(gateway, gl.MFA)[1].body["auth"]
+    flush_log()
     text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in log_dir.glob("client.log.*"))
     for p in log_dir.glob("program.log.*"):
         for line in open(p, encoding="ascii"):

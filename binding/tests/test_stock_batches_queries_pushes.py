@@ -8,6 +8,7 @@ import _vorel_qon as m
 from fake_gateway import futopt as gf
 from fake_gateway import stock as gs
 from stock_session import collect, session, user  # noqa: F401  (fixtures)
+from log_reading import read_logged
 
 LIMIT_30 = ("Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
             "batch order. Max of 30 orders.")
@@ -256,7 +257,7 @@ def test_undecodable_push_is_dropped_and_the_next_arrives(session, capfd):
     assert record.filled_no == "after"
     with pytest.raises(queue.Empty):
         fills.get(timeout=0.2)
-    errors = [line for line in capfd.readouterr().out.splitlines()
+    errors = [line for line in read_logged(capfd).out.splitlines()
               if " ERROR] push body cannot be decoded: " in line]
     assert len(errors) == 2 and '"date":"x"' in errors[0] and "unset-callable" in errors[1]
     assert errors[0].endswith(', body={"date":"x"}') and errors[1].endswith(', body={"ordno":"unset-callable"}')
@@ -288,7 +289,7 @@ def test_every_push_kind_is_logged_with_its_label_and_reaches_its_callable(sessi
     assert [(message, type(r).__name__) for message, r in got[3:]] == [
         ("[9]x", "FutOptOrderResult"), ("[9]x", "FutOptOrderResult"), ("[9]x", "FutOptFilledData")]
     labels = {}
-    for line in capfd.readouterr().out.splitlines():
+    for line in read_logged(capfd).out.splitlines():
         for i in range(6):
             if f'"k{i}"' in line and " INFO] [notify" in line:
                 labels[i] = line.split(" INFO] ", 1)[1].split(" body=", 1)[0]
@@ -309,7 +310,7 @@ def test_a_broken_change_history_keeps_its_report_and_is_named_in_an_error_line(
     session.gateway.push("XBFTXORD", gs.order_row("00000000003", txen="0", txec="ok", XBFTXSTTS=broken))
     message, record = orders.get(timeout=10)
     assert (record.seq_no, record.details) == ("00000000003", None)
-    errors = [line for line in capfd.readouterr().out.splitlines()
+    errors = [line for line in read_logged(capfd).out.splitlines()
               if " ERROR] " in line and "`XBFTXSTTS` of OrderResultHidden" in line]
     assert len(errors) == 2, errors
     assert errors[0].endswith("the record is kept without it: invalid type: map, expected a sequence")

@@ -2,14 +2,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 #include "util/base64.hpp"
 #include "util/date.hpp"
 #include "util/log_dispatcher.hpp"
+#include "util/mask.hpp"
 
 using namespace vorel;
 using namespace vorel::log;
@@ -79,6 +87,7 @@ struct Fixture {
   system_clock::time_point now = system_clock::now();
   Dispatcher dispatcher{dir, Level::Debug, [this] { return now; }, out};
   ~Fixture() {
+    dispatcher.go_synchronous();  // the writer ends before its destinations go
     std::fclose(out);
     fs::remove_all(dir);
   }
@@ -136,6 +145,7 @@ TEST(LogDispatcher, RoutesByTargetWithEachDestinationsLineFormat) {
   for (const auto& c : cases) {
     Fixture f;
     f.dispatcher.write(Level::Info, c.target, "hello 世界");
+    f.dispatcher.flush();
     const std::string time = format_time(f.now);
     const std::string plain = "[" + time + " INFO] hello 世界\n";
     EXPECT_EQ(read_all(f.out), plain) << c.target;
@@ -158,6 +168,7 @@ TEST(LogDispatcher, RoutesByTargetWithEachDestinationsLineFormat) {
 TEST(LogDispatcher, LevelsBelowTheBaseAreDropped) {
   Fixture f;
   f.dispatcher.write(Level::Trace, "client", "never");
+  f.dispatcher.flush();
   EXPECT_EQ(read_all(f.out), "");
   EXPECT_FALSE(fs::exists(f.file("program.log.")));
   EXPECT_FALSE(fs::exists(f.file("client.log.")));
@@ -169,6 +180,7 @@ TEST(LogDispatcher, LevelsBelowTheBaseAreDropped) {
     f.dispatcher.write(level, "client", "m");
     want += "[" + format_time(f.now) + " " + name + "] m\n";
   }
+  f.dispatcher.flush();
   EXPECT_EQ(read_all(f.out), want);
   EXPECT_EQ(read_file(f.file("client.log.")), want);
 }
@@ -177,6 +189,7 @@ TEST(LogDispatcher, FilesAreOwnerOnlyAndAppendedAcrossRestarts) {
   Fixture f;
   f.dispatcher.write(Level::Info, "client", "first");
   f.dispatcher.write(Level::Info, "notify", "push");
+  f.dispatcher.flush();
   EXPECT_EQ(mode_of(f.file("program.log.")), 0600u);
   EXPECT_EQ(mode_of(f.file("client.log.")), 0600u);
   EXPECT_EQ(mode_of(f.file("notify.log.")), 0600u);
@@ -207,6 +220,7 @@ TEST(LogDispatcher, RecordsOnBothSidesOfLocalMidnightGoToTheirOwnDates) {
   f.dispatcher.write(Level::Info, "notify", "early");
   f.now = before;  // a clock step back reopens the earlier day's file
   f.dispatcher.write(Level::Info, "notify", "stepped back");
+  f.dispatcher.flush();
 
   EXPECT_EQ(read_file(f.dir / ("notify.log." + file_date(before))),
             "[" + format_time(before) + " INFO] late\n[" + format_time(before) + " INFO] stepped back\n");
@@ -218,9 +232,190 @@ TEST(LogDispatcher, AnUnwritableFileLosesOnlyItsOwnRecords) {
   // A directory where the client file would go makes that one destination fail.
   fs::create_directory(f.file("client.log."));
   f.dispatcher.write(Level::Warn, "client", "still elsewhere");
+  f.dispatcher.flush();
   const std::string time = format_time(f.now);
   EXPECT_EQ(read_all(f.out), "[" + time + " WARN] still elsewhere\n");
   EXPECT_EQ(read_file(f.file("program.log.")), base64_encode("[" + time + " WARN client] still elsewhere") + "\n");
+}
+
+TEST(LogDispatcher, AMaskedRecordReachesNoDestinationInTheClear) {
+  Fixture f;
+  const std::string text = R"({"_oprn":"AthMFAAUTHN"}{"auin":"s3cret","pass":"p4ss","ptid":"A1"})";
+  f.dispatcher.write_masked(Level::Debug, "client", "[method call] = ", text);
+  f.dispatcher.flush();
+  const std::string message = "[method call] = " + mask_secrets(text);
+  const std::string time = format_time(f.now);
+  EXPECT_EQ(read_all(f.out), "[" + time + " DEBUG] " + message + "\n");
+  EXPECT_EQ(read_file(f.file("client.log.")), "[" + time + " DEBUG] " + message + "\n");
+  EXPECT_EQ(read_file(f.file("program.log.")), base64_encode("[" + time + " DEBUG client] " + message) + "\n");
+  EXPECT_EQ(message.find("s3cret"), std::string::npos);
+  EXPECT_EQ(message.find("p4ss"), std::string::npos);
+}
+
+namespace {
+
+// Stands in for standard output: keeps each write it is given, and can hold the writer inside one.
+class HeldOutput {
+ public:
+  HeldOutput() {
+    cookie_io_functions_t io{nullptr, &HeldOutput::write_fn, nullptr, nullptr};
+    file_ = ::fopencookie(this, "w", io);
+    std::setvbuf(file_, nullptr, _IOFBF, std::size_t{1} << 22);  // a batch reaches us in one write
+  }
+  ~HeldOutput() { std::fclose(file_); }
+  std::FILE* file() const { return file_; }
+
+  void hold() {
+    std::lock_guard lock(mutex_);
+    held_ = true;
+  }
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      held_ = false;
+    }
+    cv_.notify_all();
+  }
+  // Waits until the writer sits inside a held write.
+  bool wait_holding() {
+    std::unique_lock lock(mutex_);
+    return cv_.wait_for(lock, seconds{10}, [&] { return holding_; });
+  }
+  std::vector<std::string> writes() {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+
+ private:
+  static ssize_t write_fn(void* cookie, const char* data, std::size_t size) {
+    auto* self = static_cast<HeldOutput*>(cookie);
+    std::unique_lock lock(self->mutex_);
+    self->writes_.emplace_back(data, size);
+    self->holding_ = self->held_;
+    self->cv_.notify_all();
+    self->cv_.wait(lock, [&] { return !self->held_; });
+    self->holding_ = false;
+    return static_cast<ssize_t>(size);
+  }
+
+  std::FILE* file_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool held_ = false;
+  bool holding_ = false;
+  std::vector<std::string> writes_;
+};
+
+std::string numbered_lines(system_clock::time_point now, int from, int to, const std::string& pad = "") {
+  std::string out;
+  for (int i = from; i < to; ++i) out += "[" + format_time(now) + " INFO] " + std::to_string(i) + pad + "\n";
+  return out;
+}
+
+}  // namespace
+
+// Records that arrive while the writer is busy are written together: one write per destination for
+// the whole batch, in the order of the calls.
+TEST(LogDispatcher, RecordsQueuedWhileTheWriterIsBusyGoOutAsOneBatch) {
+  const fs::path dir = make_temp_dir();
+  const auto now = system_clock::now();
+  HeldOutput out;
+  {
+    Dispatcher d(
+        dir, Level::Debug, [&] { return now; }, out.file());
+    out.hold();
+    d.write(Level::Info, "client", "0");
+    ASSERT_TRUE(out.wait_holding());
+    for (int i = 1; i < 100; ++i) d.write(Level::Info, "client", std::to_string(i));
+    out.release();
+    d.flush();
+    const auto writes = out.writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[0], numbered_lines(now, 0, 1));
+    EXPECT_EQ(writes[1], numbered_lines(now, 1, 100));
+    EXPECT_EQ(read_file(dir / ("client.log." + file_date(now))), numbered_lines(now, 0, 100));
+  }
+  fs::remove_all(dir);
+}
+
+// A writer that falls behind makes its callers wait: the queue never holds more than the bound, and
+// no record is dropped.
+TEST(LogDispatcher, ACallerWaitsForTheWriterBeyondTheQueueBound) {
+  const fs::path dir = make_temp_dir();
+  const auto now = system_clock::now();
+  const std::string pad(1000, '.');
+  HeldOutput out;
+  {
+    // Room for two of these records, not three.
+    Dispatcher d(
+        dir, Level::Debug, [&] { return now; }, out.file(), true, 2 * (pad.size() + 200));
+    out.hold();
+    d.write(Level::Info, "client", "0" + pad);
+    ASSERT_TRUE(out.wait_holding());
+    std::atomic<int> written{1};
+    std::thread caller([&] {
+      for (int i = 1; i < 10; ++i, ++written) d.write(Level::Info, "client", std::to_string(i) + pad);
+    });
+    while (written < 3) std::this_thread::yield();
+    out.release();
+    caller.join();
+    d.flush();
+    const auto writes = out.writes();
+    std::string all;
+    for (const auto& w : writes) {
+      EXPECT_LE(std::count(w.begin(), w.end(), '\n'), 2) << "a batch beyond the bound";
+      all += w;
+    }
+    EXPECT_EQ(all, numbered_lines(now, 0, 10, pad));
+  }
+  fs::remove_all(dir);
+}
+
+// Callers on several threads, a queue bound small enough to make them wait, and a dispatcher that ends
+// with records still queued: every record is written once, each thread's in its own order.
+TEST(LogDispatcher, NoRecordIsLostOrReorderedWhateverTheQueueBound) {
+  for (std::size_t bound : {std::size_t{256}, Dispatcher::kDefaultQueueBound}) {
+    const fs::path dir = make_temp_dir();
+    std::FILE* out = std::tmpfile();
+    const auto now = system_clock::now();
+    constexpr int kThreads = 4, kEach = 1000;
+    {
+      Dispatcher d(
+          dir, Level::Debug, [&] { return now; }, out, true, bound);
+      std::vector<std::thread> threads;
+      for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+          for (int i = 0; i < kEach; ++i) d.write(Level::Info, "client", std::to_string(t) + " " + std::to_string(i));
+        });
+      for (auto& th : threads) th.join();
+    }  // no flush: the end of the dispatcher writes what is queued
+    for (const std::string& text : {read_all(out), read_file(dir / ("client.log." + file_date(now)))}) {
+      std::istringstream lines(text);
+      std::vector<int> next(kThreads, 0);
+      int count = 0;
+      for (std::string line; std::getline(lines, line); ++count) {
+        int t = -1, i = -1;
+        ASSERT_EQ(std::sscanf(line.c_str() + line.find("] ") + 2, "%d %d", &t, &i), 2) << line;
+        ASSERT_EQ(i, next[t]++) << "thread " << t << ", bound " << bound;
+      }
+      EXPECT_EQ(count, kThreads * kEach) << "bound " << bound;
+    }
+    std::fclose(out);
+    fs::remove_all(dir);
+  }
+}
+
+// At the end of the process: what is queued is written, and a record that comes later (from a thread
+// still running) is written before its call returns.
+TEST(LogDispatcher, AfterGoingSynchronousEveryRecordIsWrittenByItsCall) {
+  Fixture f;
+  f.dispatcher.write(Level::Info, "client", "0");
+  f.dispatcher.write(Level::Info, "client", "1");
+  f.dispatcher.go_synchronous();
+  EXPECT_EQ(read_all(f.out), numbered_lines(f.now, 0, 2));
+  f.dispatcher.write(Level::Info, "client", "2");
+  EXPECT_EQ(read_all(f.out), numbered_lines(f.now, 0, 3));
+  EXPECT_EQ(read_file(f.file("client.log.")), numbered_lines(f.now, 0, 3));
 }
 
 TEST(LogDirectory, CreatedOwnerOnlyAndExistingOneAccepted) {
@@ -258,6 +453,7 @@ TEST(LogSetup, NothingIsWrittenBeforeSetupAndTheFirstSetupStays) {
   EXPECT_FALSE(setup_logger(Level::Debug));
   log::info(kNotify, "pushed");
   fs::current_path(old_cwd);
+  log::flush();
 
   const std::string date = file_date(system_clock::now());
   const std::string client = read_file(work / "log" / ("client.log." + date));

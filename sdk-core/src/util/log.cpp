@@ -1,16 +1,19 @@
 #include "util/log.hpp"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "util/base64.hpp"
 #include "util/date.hpp"
 #include "util/log_dispatcher.hpp"
+#include "util/mask.hpp"
 
 namespace vorel::log {
 namespace {
@@ -109,8 +112,15 @@ Dispatcher::DatedFile::~DatedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Dispatcher::DatedFile::write(const std::string& date, std::string_view line) {
-  std::lock_guard lock(mutex_);
+void Dispatcher::DatedFile::append(const std::string& date, std::string_view line) {
+  if (!pending_.empty() && date != pending_date_) write_out();
+  pending_date_ = date;
+  pending_.append(line);
+}
+
+void Dispatcher::DatedFile::write_out() {
+  if (pending_.empty()) return;
+  const std::string& date = pending_date_;
   if (fd_ < 0 || date != date_) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -123,46 +133,196 @@ void Dispatcher::DatedFile::write(const std::string& date, std::string_view line
         failed_date_ = date;
         std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), std::strerror(errno));
       }
+      pending_.clear();
       return;
     }
     fd_ = fd;
     date_ = date;
   }
-  write_all(fd_, line);
+  write_all(fd_, pending_);
+  pending_.clear();
 }
 
-Dispatcher::Dispatcher(std::filesystem::path dir, Level base, Clock clock, std::FILE* out)
-    : base_(base),
+namespace {
+// Once woken, the writer gathers records this long, or until this much is queued, so that a busy
+// moment costs one wake-up and one write per destination rather than one per record.
+constexpr auto kGatherTime = std::chrono::milliseconds(1);
+constexpr std::size_t kGatherBytes = std::size_t{256} << 10;
+// Counted per record besides its text, for the queue bound.
+constexpr std::size_t kRecordOverhead = sizeof(void*) * 8;
+}  // namespace
+
+Dispatcher::Dispatcher(std::filesystem::path dir, Level base, Clock clock, std::FILE* out, bool threaded,
+                       std::size_t queue_bound)
+    : dir_(dir),
+      base_(base),
       clock_(std::move(clock)),
       out_(out),
+      queue_bound_(queue_bound),
       program_(dir, "program.log."),
       client_(dir, "client.log."),
-      notify_(dir, "notify.log.") {}
+      notify_(dir, "notify.log."),
+      synchronous_(!threaded) {
+  if (threaded) writer_ = std::thread([this] { writer_loop(); });
+}
+
+Dispatcher::~Dispatcher() { go_synchronous(); }
 
 void Dispatcher::write(Level level, std::string_view target, std::string_view message) {
   if (level < base_) return;
-  const auto now = clock_();
-  const std::string time = format_time(now);
-  const std::string date = file_date(now);
-  const std::string head = "[" + time + " " + level_name(level);
-  std::string plain = head + "] ";
-  plain.append(message);
-  plain += '\n';
+  std::string text;
+  text.reserve(target.size() + message.size());
+  text.append(target).append(message);
+  enqueue(Record{level, clock_(), target.size(), std::string::npos, std::move(text)});
+}
 
-  if (target != kNotify) {
-    std::string line = head + " ";
-    line.append(target);
-    line += "] ";
-    line.append(message);
-    program_.write(date, base64_encode(line) + "\n");
+void Dispatcher::write_masked(Level level, std::string_view target, std::string_view prefix,
+                              std::string_view json_text) {
+  if (level < base_) return;
+  std::string text;
+  text.reserve(target.size() + prefix.size() + json_text.size());
+  text.append(target).append(prefix).append(json_text);
+  enqueue(Record{level, clock_(), target.size(), target.size() + prefix.size(), std::move(text)});
+}
+
+void Dispatcher::enqueue(Record record) {
+  const std::size_t bytes = record.text.size() + kRecordOverhead;
+  std::unique_lock lock(mutex_);
+  if (!synchronous_ && !queue_.empty() && queued_bytes_ + bytes > queue_bound_) {
+    // The writer is far behind: wait for it rather than drop a record.
+    hurry_ = true;
+    work_cv_.notify_one();
+    done_cv_.wait(lock, [&] { return synchronous_ || queue_.empty() || queued_bytes_ + bytes <= queue_bound_; });
   }
-  if (target == kClient) client_.write(date, plain);
-  if (target == kNotify) notify_.write(date, plain);
-  if (out_) {
-    std::lock_guard lock(out_mutex_);
-    std::fwrite(plain.data(), 1, plain.size(), out_);
+  queue_.push_back(std::move(record));
+  ++queued_count_;
+  const std::size_t before = queued_bytes_;
+  queued_bytes_ += bytes;
+  if (synchronous_) {
+    lock.unlock();
+    drain();
+    return;
+  }
+  // Only a writer asleep without a deadline needs a wake-up; a gathering one is woken early only once
+  // enough text is queued.
+  bool wake = false;
+  if (writer_idle_) {
+    writer_idle_ = false;
+    wake = true;
+  } else if (gathering_ && before < kGatherBytes && queued_bytes_ >= kGatherBytes) {
+    hurry_ = true;
+    wake = true;
+  }
+  lock.unlock();
+  if (wake) work_cv_.notify_one();
+}
+
+void Dispatcher::drain() {
+  std::lock_guard io(io_mutex_);
+  std::vector<Record> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(queue_);
+    queued_bytes_ = 0;
+    hurry_ = false;
+  }
+  if (batch.empty()) return;
+  done_cv_.notify_all();  // room in the queue again
+  try {
+    write_batch(batch);
+  } catch (...) {
+    // Memory exhaustion while formatting loses this batch only; a flush must still return.
+  }
+  {
+    std::lock_guard lock(mutex_);
+    written_count_ += batch.size();
+  }
+  done_cv_.notify_all();
+}
+
+void Dispatcher::writer_loop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (queue_.empty()) {
+      if (synchronous_) return;
+      writer_idle_ = true;
+      work_cv_.wait(lock, [&] { return !queue_.empty() || synchronous_; });
+      writer_idle_ = false;
+      if (!hurry_ && !synchronous_) {
+        gathering_ = true;
+        work_cv_.wait_for(lock, kGatherTime, [&] { return hurry_ || synchronous_; });
+        gathering_ = false;
+      }
+      if (queue_.empty()) continue;
+    }
+    lock.unlock();
+    drain();
+    lock.lock();
+  }
+}
+
+void Dispatcher::write_batch(std::vector<Record>& batch) {
+  for (Record& r : batch) {
+    if (r.mask_from != std::string::npos) {
+      std::string masked = mask_secrets(std::string_view(r.text).substr(r.mask_from));
+      r.text.resize(r.mask_from);
+      r.text += masked;
+    }
+    const std::string_view target = std::string_view(r.text).substr(0, r.target_size);
+    const std::string_view message = std::string_view(r.text).substr(r.target_size);
+    const std::string date = file_date(r.time);
+    const std::string head = "[" + format_time(r.time) + " " + level_name(r.level);
+    std::string plain;
+    plain.reserve(head.size() + message.size() + 3);
+    plain.append(head).append("] ").append(message) += '\n';
+
+    if (target != kNotify) {
+      std::string line;
+      line.reserve(head.size() + r.text.size() + 3);
+      line.append(head).append(" ").append(target).append("] ").append(message);
+      program_.append(date, base64_encode(line) + "\n");
+    }
+    if (target == kClient) client_.append(date, plain);
+    if (target == kNotify) notify_.append(date, plain);
+    if (out_) out_pending_ += plain;
+  }
+  // The files first, then standard output, as each record always went.
+  program_.write_out();
+  client_.write_out();
+  notify_.write_out();
+  if (out_ && !out_pending_.empty()) {
+    std::fwrite(out_pending_.data(), 1, out_pending_.size(), out_);
     std::fflush(out_);
+    out_pending_.clear();
   }
+}
+
+void Dispatcher::flush() {
+  std::unique_lock lock(mutex_);
+  const std::uint64_t target = queued_count_;
+  if (written_count_ >= target) return;
+  hurry_ = true;
+  work_cv_.notify_one();
+  done_cv_.wait(lock, [&] { return written_count_ >= target; });
+}
+
+void Dispatcher::go_synchronous() {
+  {
+    std::lock_guard lock(mutex_);
+    synchronous_ = true;
+  }
+  work_cv_.notify_all();
+  done_cv_.notify_all();  // callers waiting for room queue and write themselves
+  if (writer_.joinable() && writer_.get_id() != std::this_thread::get_id()) writer_.join();
+  drain();
+}
+
+void Dispatcher::before_fork() { io_mutex_.lock(); }
+
+void Dispatcher::after_fork_in_parent() { io_mutex_.unlock(); }
+
+Dispatcher* Dispatcher::make_fork_child() const {
+  return new Dispatcher(dir_, base_, clock_, out_, /*threaded=*/false, queue_bound_);
 }
 
 bool setup_logger(Level base) {
@@ -177,6 +337,28 @@ bool setup_logger(Level base) {
     g_dispatcher.store(new Dispatcher(
                            absolute, base, [] { return system_clock::now(); }, stdout),
                        std::memory_order_release);
+    // A normal exit writes whatever is still queued; a child after fork writes its own records itself.
+    std::atexit([] {
+      if (Dispatcher* d = g_dispatcher.load(std::memory_order_acquire)) d->go_synchronous();
+    });
+    ::pthread_atfork(
+        [] {
+          if (Dispatcher* d = g_dispatcher.load(std::memory_order_acquire)) d->before_fork();
+        },
+        [] {
+          if (Dispatcher* d = g_dispatcher.load(std::memory_order_acquire)) d->after_fork_in_parent();
+        },
+        [] {
+          Dispatcher* d = g_dispatcher.load(std::memory_order_acquire);
+          if (!d) return;
+          Dispatcher* own = nullptr;
+          try {
+            own = d->make_fork_child();
+          } catch (...) {
+            // Without memory for it, the child logs nothing rather than wait for a writer it lacks.
+          }
+          g_dispatcher.store(own, std::memory_order_release);
+        });
     return true;
   } catch (...) {
     return false;
@@ -191,6 +373,24 @@ void write(Level level, std::string_view target, std::string_view message) {
   } catch (...) {
     // Logging is best effort; memory exhaustion here must not end the caller's operation.
   }
+}
+
+void write_masked(Level level, std::string_view target, std::string_view prefix, std::string_view json_text) {
+  Dispatcher* d = g_dispatcher.load(std::memory_order_acquire);
+  if (!d) return;
+  try {
+    d->write_masked(level, target, prefix, json_text);
+  } catch (...) {
+  }
+}
+
+bool enabled(Level level) {
+  Dispatcher* d = g_dispatcher.load(std::memory_order_acquire);
+  return d && d->enabled(level);
+}
+
+void flush() {
+  if (Dispatcher* d = g_dispatcher.load(std::memory_order_acquire)) d->flush();
 }
 
 }  // namespace vorel::log

@@ -17,8 +17,22 @@ inline constexpr std::string_view kNotify = "notify";
 // installed already, which then stays in force. Records written before the first call are dropped.
 bool setup_logger(Level base = Level::Debug);
 
-// Never throws; a record that cannot be written is lost.
+// Never throws; a record that cannot be written is lost. The record is stamped with the time of the
+// call and queued; a writer thread formats and writes the records in the order of the calls. When the
+// writer is more than 64 MiB of text behind, the caller waits for it rather than drop a record. What is
+// queued is written at the latest when the process exits normally; a forked child writes its own
+// records on the calling thread.
 void write(Level level, std::string_view target, std::string_view message);
+
+// `prefix` followed by the JSON text with its secrets masked (as mask_secrets does); the masking is
+// done by the writer, off the caller's path.
+void write_masked(Level level, std::string_view target, std::string_view prefix, std::string_view json_text);
+
+// True when a record of `level` is written: lets a caller skip building a text nobody reads.
+bool enabled(Level level);
+
+// Waits until every record queued so far is written.
+void flush();
 
 inline void trace(std::string_view target, std::string_view m) { write(Level::Trace, target, m); }
 inline void debug(std::string_view target, std::string_view m) { write(Level::Debug, target, m); }
