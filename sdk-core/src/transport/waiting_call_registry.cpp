@@ -142,7 +142,7 @@ PendingReply WaitingCallRegistry::register_call(std::string id) {
     replaced = std::move(entry);
     entry = slot;
     abandoned_.erase(id);
-    log::trace(kTarget, "registered " + quoted_id(id));
+    if (log::enabled(log::Level::Trace)) log::trace(kTarget, "registered " + quoted_id(id));
   }
   if (replaced) {
     {
@@ -161,9 +161,10 @@ void WaitingCallRegistry::deregister_call(const std::string& id) {
 }
 
 ReplyFate WaitingCallRegistry::resolve_call(const std::string& id, ReplyResult result) {
-  log::trace(kTarget, "Resolving call: " + reply_result_debug(result));
+  const bool tracing = log::enabled(log::Level::Trace);
+  if (tracing) log::trace(kTarget, "Resolving call: " + reply_result_debug(result));
   std::lock_guard lock(mutex_);
-  log::trace(kTarget, "response callid: " + quoted_id(id));
+  if (tracing) log::trace(kTarget, "response callid: " + quoted_id(id));
   auto it = waiting_.find(id);
   if (it == waiting_.end()) {
     if (abandoned_.erase(id) > 0) {

@@ -340,7 +340,8 @@ class LinkImpl final : public Link {
       std::string text = ws_->got_text() ? beast::buffers_to_string(buffer_.data())
                                          : utf8_lossy(beast::buffers_to_string(buffer_.data()));
       buffer_.consume(buffer_.size());
-      log::trace(kTarget, "received message = Text(" + std::to_string(text.size()) + " bytes)");
+      if (log::enabled(log::Level::Trace))
+        log::trace(kTarget, "received message = Text(" + std::to_string(text.size()) + " bytes)");
       if (!reader_transport_->send({TransportMessage::Kind::Text, std::move(text)})) return reader_ended();
       return read_next();
     }

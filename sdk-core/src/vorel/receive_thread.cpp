@@ -85,7 +85,7 @@ IncomingRouter::Step IncomingRouter::handle(transport::TransportMessage message)
 
 void IncomingRouter::route_push(PushKind kind, nlohmann::json body) {
   const PushRoute& route = push_route(kind);
-  log::info(log::kNotify, std::string(route.notify_label) + body_text(body));
+  log::write_masked(log::Level::Info, log::kNotify, route.notify_label, compact_json_text(body));
   if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::nullopt, std::move(body)}))
     log::error(kTarget, route.failure);
 }
@@ -108,8 +108,12 @@ void IncomingRouter::api_key_notify(const nlohmann::json& body) {
 
 void IncomingRouter::handle_text(std::string_view text) {
   IncomingMessage in = parse_incoming_message(text);
-  const std::string masked = in.too_deep ? cut_short(mask_secrets(text)) : mask_secrets(text);
-  log::debug(kTarget, "[ws response body]" + masked);
+  // The usual line is masked by the log writer; the rare lines below mask their own copy.
+  auto masked = [&] { return in.too_deep ? cut_short(mask_secrets(text)) : mask_secrets(text); };
+  if (in.too_deep)
+    log::debug(kTarget, "[ws response body]" + masked());
+  else
+    log::write_masked(log::Level::Debug, kTarget, "[ws response body]", text);
   using K = IncomingMessage::Kind;
   switch (in.kind) {
     case K::Response:
@@ -134,7 +138,7 @@ void IncomingRouter::handle_text(std::string_view text) {
   }
 
   if (!in.error) {
-    log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked);
+    log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked());
     return;
   }
   SdkError err = *in.error;
@@ -144,16 +148,16 @@ void IncomingRouter::handle_text(std::string_view text) {
     return;
   }
   if (err.kind == SdkError::Kind::ResponseParseError) {
-    log::error(kTarget, "Response parse error: " + err.err + " for message: " + masked);
+    log::error(kTarget, "Response parse error: " + err.err + " for message: " + masked());
     if (err.call_id) {
       std::string id = *err.call_id;
       registry_->resolve_call(id, Error(std::move(err)));
     } else {
-      log::error(kTarget, "Could not extract call_id from message string: " + masked);
+      log::error(kTarget, "Could not extract call_id from message string: " + masked());
     }
     return;
   }
-  log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked);
+  log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked());
 }
 
 void handle_incoming_messages(ReceiveThreadContext ctx) {

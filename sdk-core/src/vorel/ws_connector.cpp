@@ -161,15 +161,19 @@ WaitCheckScope::~WaitCheckScope() { current_wait_check = outer_; }
 
 Result<nlohmann::json> await_reply(SentCall call) {
   PendingReply& reply = call.pending;
-  log::trace(kConnectorTarget, "sent method call to browser via websocket");
-  const std::string form = mask_record_text(call.request_text_form);
-  log::trace(kConnectorTarget, "waiting for response from call registry: " + reply.request_id() + " " +
-                                   text::quoted(first_chars(form, 400)));
+  const bool tracing = log::enabled(log::Level::Trace);
+  std::string form;
+  if (tracing) {
+    log::trace(kConnectorTarget, "sent method call to browser via websocket");
+    form = mask_record_text(call.request_text_form);
+    log::trace(kConnectorTarget, "waiting for response from call registry: " + reply.request_id() + " " +
+                                     text::quoted(first_chars(form, 400)));
+  }
   WaitOutcome outcome = wait_with_check(reply, call.deadline);
   transport::ReplyResult& result = outcome.result;
   if (outcome.stopped_by_check || (!result.ok() && transport::is_timeout(result.error())))
     return std::move(result).error();
-  log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + text::quoted(form));
+  if (tracing) log::trace(kConnectorTarget, "received response for: " + reply.request_id() + " " + text::quoted(form));
   if (!result.ok()) return std::move(result).error();
   return check_response_status(std::move(result).value());
 }

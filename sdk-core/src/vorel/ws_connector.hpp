@@ -183,7 +183,7 @@ Result<PendingReply> WsConnector::send_method_call(const Body& body, const Gatew
     sign_request(held.get(), value);
   }
   std::string text = method_call_text(header, value);
-  log::debug(kConnectorTarget, "[method call] = " + mask_secrets(text));
+  log::write_masked(log::Level::Debug, kConnectorTarget, "[method call] = ", text);
   return send_text_call(std::move(id), text);
 }
 
@@ -191,7 +191,9 @@ template <class Body>
 Result<SentCall> WsConnector::send_call(const Body& body, const GatewayFunction& fn) {
   auto pending = send_method_call(body, fn);
   if (!pending.ok()) return std::move(pending).error();
-  return SentCall{std::move(pending).value(), text_form(body), settings_.call_timeout};
+  // The text form feeds trace lines only.
+  std::string form = log::enabled(log::Level::Trace) ? text_form(body) : std::string();
+  return SentCall{std::move(pending).value(), std::move(form), settings_.call_timeout};
 }
 
 template <class Body>
