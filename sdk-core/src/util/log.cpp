@@ -219,42 +219,50 @@ void Dispatcher::enqueue(Record record) {
 
 void Dispatcher::drain() {
   std::lock_guard io(io_mutex_);
-  std::vector<Record> batch;
+  // batch_ is empty here; its room goes back to the queue with the swap.
   {
     std::lock_guard lock(mutex_);
-    batch.swap(queue_);
+    batch_.swap(queue_);
     queued_bytes_ = 0;
     hurry_ = false;
   }
-  if (batch.empty()) return;
+  if (batch_.empty()) return;
   done_cv_.notify_all();  // room in the queue again
   try {
-    write_batch(batch);
+    write_batch(batch_);
   } catch (...) {
     // Memory exhaustion while formatting loses this batch only; a flush must still return.
   }
+  const std::size_t count = batch_.size();
+  batch_.clear();
   {
     std::lock_guard lock(mutex_);
-    written_count_ += batch.size();
+    written_count_ += count;
   }
   done_cv_.notify_all();
 }
 
 void Dispatcher::writer_loop() {
   std::unique_lock lock(mutex_);
+  // After a batch the writer gathers once more before it sleeps for good: under a steady flow of
+  // records that is one wake-up per batch, and an idle process has none.
+  bool just_wrote = false;
   for (;;) {
     if (queue_.empty()) {
       if (synchronous_) return;
-      writer_idle_ = true;
-      work_cv_.wait(lock, [&] { return !queue_.empty() || synchronous_; });
-      writer_idle_ = false;
-      if (!hurry_ && !synchronous_) {
-        gathering_ = true;
-        work_cv_.wait_for(lock, kGatherTime, [&] { return hurry_ || synchronous_; });
-        gathering_ = false;
+      if (!just_wrote) {
+        writer_idle_ = true;
+        work_cv_.wait(lock, [&] { return !queue_.empty() || synchronous_; });
+        writer_idle_ = false;
       }
-      if (queue_.empty()) continue;
     }
+    if (!hurry_ && !synchronous_) {
+      gathering_ = true;
+      work_cv_.wait_for(lock, kGatherTime, [&] { return hurry_ || synchronous_; });
+      gathering_ = false;
+    }
+    just_wrote = !queue_.empty();
+    if (!just_wrote) continue;
     lock.unlock();
     drain();
     lock.lock();

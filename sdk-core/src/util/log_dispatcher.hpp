@@ -112,6 +112,7 @@ class Dispatcher {
   DatedFile client_;
   DatedFile notify_;
   std::string out_pending_;
+  std::vector<Record> batch_;
 
   std::mutex mutex_;                 // the queue and the flags below
   std::condition_variable work_cv_;  // the writer waits for records
