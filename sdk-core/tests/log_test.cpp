@@ -464,3 +464,33 @@ TEST(LogSetup, NothingIsWrittenBeforeSetupAndTheFirstSetupStays) {
   EXPECT_NE(read_file(work / "log" / ("notify.log." + date)).find(" INFO] pushed\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(other / "log" / ("notify.log." + date)));
 }
+
+// The process ends right after its last records, while the writer still gathers them: the exit writes
+// them, in order, to the files and standard output.
+TEST(LogSetupDeathTest, RecordsStillQueuedAtExitAreWritten) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, with no logger installed yet
+  // The fresh process runs this test again from the start: it finds the folder in its environment.
+  const char* given = std::getenv("VOREL_LOG_EXIT_TEST_DIR");
+  const fs::path work = given ? fs::path(given) : make_temp_dir();
+  ::setenv("VOREL_LOG_EXIT_TEST_DIR", work.c_str(), 1);
+  EXPECT_EXIT(
+      {
+        fs::current_path(work);
+        if (!std::freopen((work / "out").c_str(), "w", stdout)) std::abort();
+        if (!setup_logger(Level::Debug)) std::abort();
+        for (int i = 0; i < 1000; ++i) log::info(kClient, std::to_string(i));
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::string want;
+  for (int i = 0; i < 1000; ++i) want += std::to_string(i) + "\n";
+  const std::string date = file_date(system_clock::now());
+  for (const fs::path& p : {work / "out", work / "log" / ("client.log." + date)}) {
+    std::istringstream lines(read_file(p));
+    std::string messages;
+    for (std::string line; std::getline(lines, line);) messages += line.substr(line.find("] ") + 2) + "\n";
+    EXPECT_EQ(messages, want) << p;
+  }
+  ::unsetenv("VOREL_LOG_EXIT_TEST_DIR");
+  fs::remove_all(work);
+}
