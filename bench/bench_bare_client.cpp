@@ -3,8 +3,17 @@
 //   bench_bare_client PORT rt TEXT_FILE N   replays the text N times (after a warm-up), one at a time,
 //                                           waiting for each reply; prints
 //                                           {"median_us", "p99_us", "cpu_us_per_call"}
+//   bench_bare_client PORT rt-signed TEXT_FILE N KEY_PEM SIGNED_FILE
+//                                           the same for a signed order: before each send, signs the
+//                                           bytes of SIGNED_FILE (RSA PKCS#1 v1.5, SHA-1, the system
+//                                           OpenSSL) and puts the Base64 signature in place of the
+//                                           text's "_sign" value; adds "sign_median_us", the median of
+//                                           the signature alone
 //   bench_bare_client PORT push N           prints "READY", reads N pushes carrying "fxse":"<monotonic
 //                                           ns at the gateway's send>"; prints {"median_us", "p99_us"}
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,9 +23,12 @@
 #include <boost/beast/websocket.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -37,6 +49,11 @@ double cpu_us() {
   return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
 }
 
+double median_us(std::vector<long long> samples) {
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2] / 1e3;
+}
+
 void print_stats(std::vector<long long>& samples, const char* extra) {
   std::sort(samples.begin(), samples.end());
   double median = samples[samples.size() / 2] / 1e3;
@@ -44,11 +61,69 @@ void print_stats(std::vector<long long>& samples, const char* extra) {
   std::printf("{\"median_us\": %.2f, \"p99_us\": %.2f%s}\n", median, p99, extra);
 }
 
+std::string read_file(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error(std::string("cannot read ") + path);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The least a client does per signature: a SHA-1 signing context made once, a copy of it per text.
+class Signer {
+ public:
+  explicit Signer(const char* pem_path) {
+    FILE* f = std::fopen(pem_path, "r");
+    if (!f) throw std::runtime_error("cannot open the key");
+    key_ = PEM_read_PrivateKey(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    prepared_ = EVP_MD_CTX_new();
+    if (!key_ || !prepared_ || EVP_DigestSignInit_ex(prepared_, nullptr, "SHA1", nullptr, nullptr, key_, nullptr) != 1)
+      throw std::runtime_error("cannot set up signing");
+    ctx_ = EVP_MD_CTX_new();
+    raw_.resize(static_cast<std::size_t>(EVP_PKEY_get_size(key_)));
+  }
+  ~Signer() {
+    EVP_MD_CTX_free(ctx_);
+    EVP_MD_CTX_free(prepared_);
+    EVP_PKEY_free(key_);
+  }
+  Signer(const Signer&) = delete;
+  Signer& operator=(const Signer&) = delete;
+
+  // The raw signature, left in raw_.
+  void sign(std::string_view bytes) {
+    std::size_t len = raw_.size();
+    if (EVP_MD_CTX_copy_ex(ctx_, prepared_) != 1 ||
+        EVP_DigestSign(ctx_, raw_.data(), &len, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) !=
+            1 ||
+        len != raw_.size())
+      throw std::runtime_error("signing failed");
+  }
+  // Standard Base64 of the last signature, copied over base64_size() characters of `out`.
+  void base64_into(char* out) {
+    // The encoder ends its output with a NUL, which must not land in the text.
+    b64_.resize(base64_size() + 1);
+    EVP_EncodeBlock(b64_.data(), raw_.data(), static_cast<int>(raw_.size()));
+    std::memcpy(out, b64_.data(), base64_size());
+  }
+  std::size_t base64_size() const { return 4 * ((raw_.size() + 2) / 3); }
+
+ private:
+  EVP_PKEY* key_ = nullptr;
+  EVP_MD_CTX* prepared_ = nullptr;
+  EVP_MD_CTX* ctx_ = nullptr;
+  std::vector<unsigned char> raw_;
+  std::vector<unsigned char> b64_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: bench_bare_client PORT rt TEXT_FILE N | PORT push N\n");
+    std::fprintf(stderr,
+                 "usage: bench_bare_client PORT rt TEXT_FILE N | PORT rt-signed TEXT_FILE N KEY_PEM SIGNED_FILE"
+                 " | PORT push N\n");
     return 2;
   }
   asio::io_context ioc;
@@ -62,10 +137,7 @@ int main(int argc, char** argv) {
   const std::string mode = argv[2];
 
   if (mode == "rt" && argc == 5) {
-    std::ifstream in(argv[3], std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
+    const std::string text = read_file(argv[3]);
     const int n = std::stoi(argv[4]);
     auto once = [&] {
       ws.write(asio::buffer(text));
@@ -83,6 +155,45 @@ int main(int argc, char** argv) {
     }
     char extra[64];
     std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f", (cpu_us() - cpu0) / n);
+    print_stats(samples, extra);
+  } else if (mode == "rt-signed" && argc == 7) {
+    std::string text = read_file(argv[3]);
+    const int n = std::stoi(argv[4]);
+    Signer signer(argv[5]);
+    const std::string signed_bytes = read_file(argv[6]);
+    // The signature goes where the client put it: the value of "_sign", whose length is fixed by the key.
+    const std::string_view marker = "\"_sign\":\"";
+    const auto at = text.find(marker);
+    const auto value = at == std::string::npos ? at : at + marker.size();
+    if (value == std::string::npos || text.find('"', value) != value + signer.base64_size()) {
+      std::fprintf(stderr, "the text has no \"_sign\" of this key's length\n");
+      return 2;
+    }
+    std::vector<long long> signing;
+    signing.reserve(n);
+    auto once = [&] {
+      long long t = now_ns();
+      signer.sign(signed_bytes);
+      signing.push_back(now_ns() - t);
+      std::string out = text;  // a new text per order, as a client builds one
+      signer.base64_into(out.data() + value);
+      ws.write(asio::buffer(out));
+      buffer.consume(buffer.size());
+      ws.read(buffer);
+    };
+    for (int i = 0; i < 200; ++i) once();
+    signing.clear();
+    std::vector<long long> samples;
+    samples.reserve(n);
+    const double cpu0 = cpu_us();
+    for (int i = 0; i < n; ++i) {
+      long long t = now_ns();
+      once();
+      samples.push_back(now_ns() - t);
+    }
+    char extra[256];
+    std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f, \"sign_median_us\": %.2f, \"library\": \"%s\"",
+                  (cpu_us() - cpu0) / n, median_us(signing), OpenSSL_version(OPENSSL_VERSION));
     print_stats(samples, extra);
   } else if (mode == "push") {
     const int n = std::stoi(argv[3]);

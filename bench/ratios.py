@@ -3,8 +3,10 @@
 - CPU per unsigned query and per signed order (process CPU over all threads / calls) against a plain
   Python client (`websockets`) replaying the SDK's own captured texts; for orders, one RSA signature is
   subtracted from the SDK's figure first.
-- Round trip of a query and an order against a bare C++ WebSocket client replaying the same texts
-  (for orders: bare client + one signature).
+- Round trip of a query and an order against a bare C++ WebSocket client replaying the same texts;
+  for orders the bare client signs each text first, with the SDK's library (the system OpenSSL), the
+  test user's key and the same signed bytes, and that signature's median is the one subtracted above.
+  Python's `cryptography` (its own OpenSSL) signs at another speed: both figures are printed.
 - Push to callback: gateway's send to the Python callable, against the bare client's receive.
 - Memory over 10,000 orders, an idle session's CPU, and how long CoreSDK() takes to be ready.
 
@@ -158,6 +160,32 @@ def build_dir():
     return os.path.join(ROOT, "build", "bench", "bench")
 
 
+def write_private(path, data):
+    fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(fd, "wb") as f:
+        f.write(data)
+    return path
+
+
+def signed_part(text, user):
+    """The bytes the SDK signed in a captured order text: the body's values other than the signature's
+    own, in key order, joined by "," (texts bare, anything else as compact JSON). Checked against the
+    text's "_sign" with the user's certificate, so the bare client signs exactly what the SDK signs."""
+    import base64
+    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.primitives.asymmetric import padding
+    decoder = json.JSONDecoder()
+    _, end = decoder.raw_decode(text)
+    body = json.loads(text[end:])
+    keys = sorted(k for k in body if k not in ("_sigs", "_sigf", "_sign"))
+    assert ",".join(keys) == body["_sigf"], (keys, body["_sigf"])
+    values = [body[k] if isinstance(body[k], str) else json.dumps(body[k], separators=(",", ":"), ensure_ascii=False)
+              for k in keys]
+    data = ",".join(values).encode()
+    user.key.public_key().verify(base64.b64decode(body["_sign"]), data, padding.PKCS1v15(), hashes.SHA1())
+    return data
+
+
 def canned_replies():
     sys.path.insert(0, ROOT)
     from fake_gateway import login as gl, stock as gs
@@ -189,7 +217,8 @@ def main():
 
     sys.path.insert(0, ROOT)
     from fake_gateway import TestPki
-    from cryptography.hazmat.primitives import hashes
+    from cryptography.hazmat.backends.openssl import backend as crypto_backend
+    from cryptography.hazmat.primitives import hashes, serialization
     from cryptography.hazmat.primitives.asymmetric import padding
 
     work = tempfile.mkdtemp(prefix="vorel-ratios-")
@@ -236,11 +265,17 @@ def main():
         p = json.loads(plain.stdout.split("RESULT ", 1)[1])
 
         texts = json.load(open(capture))
+        signed_bytes = signed_part(texts["SetXBFTXOrd"], user)
+        key_pem = write_private(os.path.join(work, "user-key.pem"),
+                                user.key.private_bytes(serialization.Encoding.PEM, serialization.PrivateFormat.PKCS8,
+                                                       serialization.NoEncryption()))
+        signed_path = write_private(os.path.join(work, "signed.bin"), signed_bytes)
         bare = {}
-        for name, oprn in (("query", "XCPRecover"), ("order", "SetXBFTXOrd")):
+        for name, oprn, extra in (("query", "XCPRecover", []), ("order", "SetXBFTXOrd", [key_pem, signed_path])):
             path = os.path.join(work, oprn + ".txt")
             open(path, "w").write(texts[oprn])
-            r = subprocess.run([os.path.join(bins, "bench_bare_client"), port, "rt", path, str(args.calls)],
+            mode = "rt-signed" if extra else "rt"
+            r = subprocess.run([os.path.join(bins, "bench_bare_client"), port, mode, path, str(args.calls)] + extra,
                                capture_output=True, text=True, check=True)
             bare[name] = json.loads(r.stdout)
         client = subprocess.Popen([os.path.join(bins, "bench_bare_client"), port, "push", str(args.pushes)],
@@ -252,17 +287,19 @@ def main():
         client.wait(10)
 
         signing = []
-        order_text = texts["SetXBFTXOrd"].encode()
         for _ in range(300):
             t = time.perf_counter_ns()
-            user.key.sign(order_text, padding.PKCS1v15(), hashes.SHA1())
+            user.key.sign(signed_bytes, padding.PKCS1v15(), hashes.SHA1())
             signing.append(time.perf_counter_ns() - t)
-        sig_us = statistics.median(signing) / 1e3
+        py_sig_us = statistics.median(signing) / 1e3
     finally:
         gw.stdin.close()
         gw.wait(10)
 
-    print(f"calls {args.calls}, pushes {args.pushes}; one RSA-{user.key.key_size} SHA-1 signature {sig_us:.1f} µs")
+    sig_us = bare["order"]["sign_median_us"]
+    print(f"calls {args.calls}, pushes {args.pushes}; one RSA-{user.key.key_size} SHA-1 signature of the order: "
+          f"{sig_us:.1f} µs with {bare['order']['library']} (the SDK's, subtracted below), "
+          f"{py_sig_us:.1f} µs with Python's cryptography ({crypto_backend.openssl_version_text()})")
     print(f"{'':34}{'sdk':>10}{'reference':>12}{'ratio':>8}  (goal)")
 
     def row(name, sdk_v, ref_v, goal):
@@ -271,11 +308,12 @@ def main():
     row("CPU µs/query vs plain Python", s["query_cpu_us"], p["query_cpu_us"], 0.25)
     row("CPU µs/order - 1 sig vs plain", s["order_cpu_us"] - sig_us, p["order_cpu_us"], 0.25)
     row("query round trip µs vs bare C++", s["query_rt_us"][0], bare["query"]["median_us"], 1.5)
-    row("order round trip µs vs bare+sig", s["order_rt_us"][0], bare["order"]["median_us"] + sig_us, 1.1)
+    row("order round trip µs vs bare+sig", s["order_rt_us"][0], bare["order"]["median_us"], 1.1)
     row("push to callback µs vs bare recv", s["push_us"][0] / 1e3, bare["push"]["median_us"], 1.5)
     print(f"(SDK order CPU {s['order_cpu_us']:.1f} µs; p99 query {s['query_rt_us'][1]:.1f} µs, "
           f"order {s['order_rt_us'][1]:.1f} µs, push {s['push_us'][1] / 1e3:.1f} µs; "
-          f"bare client CPU µs/query {bare['query']['cpu_us_per_call']:.1f}, plain rt query "
+          f"bare client CPU µs/query {bare['query']['cpu_us_per_call']:.1f}, /signed order "
+          f"{bare['order']['cpu_us_per_call']:.1f}, plain rt query "
           f"{p['query_rt_us'][0]:.1f} µs)")
     mem = s["memory_kib"]
     print(f"memory RSS: {mem[0] / 1024:.1f} MiB before, {mem[1] / 1024:.1f} after 1,000 orders, "

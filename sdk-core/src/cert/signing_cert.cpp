@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rsa.h>
 #include <openssl/x509.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "cert/x509_fields.hpp"
 #include "p12/pfx.hpp"
@@ -61,19 +63,41 @@ std::optional<std::vector<std::uint8_t>> read_all(int fd) {
   }
 }
 
-// A context ready to sign with the key, SHA-1 and PKCS#1 v1.5 padding (the RSA default).
-std::unique_ptr<EVP_MD_CTX, MdCtxFree> signing_context(EVP_PKEY* key) {
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx || EVP_DigestSignInit_ex(ctx.get(), nullptr, "SHA1", nullptr, nullptr, key, nullptr) != 1) return nullptr;
-  return ctx;
+struct PkeyCtxFree {
+  void operator()(EVP_PKEY_CTX* c) const { EVP_PKEY_CTX_free(c); }
+};
+struct MdFree {
+  void operator()(EVP_MD* m) const { EVP_MD_free(m); }
+};
+
+// What one signature needs, made once and used again: a key context ready for RSA PKCS#1 v1.5 over a
+// SHA-1 digest, and a digest context.
+struct Ready {
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> sign;
+  std::unique_ptr<EVP_MD_CTX, MdCtxFree> digest;
+};
+
+std::optional<Ready> make_ready(EVP_PKEY* key, EVP_MD* sha1) {
+  Ready r{std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>(EVP_PKEY_CTX_new_from_pkey(nullptr, key, nullptr)),
+          std::unique_ptr<EVP_MD_CTX, MdCtxFree>(EVP_MD_CTX_new())};
+  if (!r.sign || !r.digest || EVP_PKEY_sign_init(r.sign.get()) != 1 ||
+      EVP_PKEY_CTX_set_rsa_padding(r.sign.get(), RSA_PKCS1_PADDING) != 1 ||
+      EVP_PKEY_CTX_set_signature_md(r.sign.get(), sha1) != 1)
+    return std::nullopt;
+  return r;
 }
 
-// Signs with `ctx` (used up by the signature).
-std::optional<std::string> signature_bytes(EVP_MD_CTX* ctx, EVP_PKEY* key, std::string_view bytes) {
+// The raw signature of the bytes' SHA-1 digest, made with `r`.
+std::optional<std::string> signature_bytes(Ready& r, EVP_MD* sha1, EVP_PKEY* key, std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int digest_len = 0;
+  if (EVP_DigestInit_ex2(r.digest.get(), sha1, nullptr) != 1 ||
+      EVP_DigestUpdate(r.digest.get(), bytes.data(), bytes.size()) != 1 ||
+      EVP_DigestFinal_ex(r.digest.get(), digest, &digest_len) != 1)
+    return std::nullopt;
   std::size_t len = static_cast<std::size_t>(EVP_PKEY_get_size(key));
   std::string sig(len, '\0');
-  if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                     reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) != 1)
+  if (EVP_PKEY_sign(r.sign.get(), reinterpret_cast<unsigned char*>(sig.data()), &len, digest, digest_len) != 1)
     return std::nullopt;
   sig.resize(len);
   return sig;
@@ -87,9 +111,7 @@ EVP_PKEY* rsa_key_from_pkcs8(const p12::SecretBytes& der) {
   EVP_PKEY* key = EVP_PKCS82PKEY(info.get());
   if (!key) return nullptr;
   // RSA-PSS keys are refused too: they may not make PKCS#1 v1.5 signatures.
-  const bool rsa = EVP_PKEY_get_base_id(key) == EVP_PKEY_RSA && EVP_PKEY_get_size(key) >= kMinModulusBytes;
-  const auto probe = rsa ? signing_context(key) : nullptr;
-  if (!probe || !signature_bytes(probe.get(), key, "probe")) {
+  if (EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA || EVP_PKEY_get_size(key) < kMinModulusBytes) {
     EVP_PKEY_free(key);
     return nullptr;
   }
@@ -110,9 +132,32 @@ std::optional<std::chrono::sys_seconds> not_after_of(const X509* x) {
 
 void SigningCert::KeyFree::operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 
+// Contexts are taken from the free list for one signature and given back after it, so that threads
+// signing at once never share one and no context is set up again per signature.
 struct SigningCert::Prepared {
-  std::mutex mutex;  // copies of the context are taken one at a time
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> context;
+  static constexpr std::size_t kKeptFree = 8;
+
+  std::unique_ptr<EVP_MD, MdFree> sha1;
+  std::mutex mutex;
+  std::vector<Ready> free;
+
+  std::optional<std::string> sign(EVP_PKEY* key, std::string_view bytes) {
+    std::optional<Ready> r;
+    {
+      std::lock_guard lock(mutex);
+      if (!free.empty()) {
+        r = std::move(free.back());
+        free.pop_back();
+      }
+    }
+    if (!r) r = make_ready(key, sha1.get());
+    if (!r) return std::nullopt;
+    auto sig = signature_bytes(*r, sha1.get(), key, bytes);
+    if (!sig) return std::nullopt;
+    std::lock_guard lock(mutex);
+    if (free.size() < kKeptFree) free.push_back(std::move(*r));
+    return sig;
+  }
 };
 
 void SigningCert::PreparedFree::operator()(Prepared* p) const { delete p; }
@@ -141,8 +186,11 @@ Result<SigningCert> load_signing_cert(std::string path, std::string password, st
   SigningCert out;
   out.key_.reset(rsa_key_from_pkcs8(keys.value().front()));
   if (!out.key_) return Error(cert_error(K::PrivateKeyGenerateError));
-  out.prepared_.reset(new SigningCert::Prepared{{}, signing_context(out.key_.get())});
-  if (!out.prepared_->context) return Error(cert_error(K::PrivateKeyGenerateError));
+  out.prepared_.reset(new SigningCert::Prepared);
+  out.prepared_->sha1.reset(EVP_MD_fetch(nullptr, "SHA1", nullptr));
+  // A key that cannot make one signature now is refused here rather than at the first order.
+  if (!out.prepared_->sha1 || !out.prepared_->sign(out.key_.get(), "probe"))
+    return Error(cert_error(K::PrivateKeyGenerateError));
 
   const auto certs = pfx.value().certificates(password);
   if (!certs) return Error(cert_error(K::PasswordError));
@@ -175,14 +223,7 @@ std::string cert_serial_text(const SigningCert& cert) { return cert.serial_text(
 
 std::string sign_text(const SigningCert& cert, std::string_view bytes) {
   // The key made a signature when it was loaded, so only a failing allocation gets here.
-  std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-  if (ctx && cert.prepared_) {
-    std::lock_guard lock(cert.prepared_->mutex);
-    if (EVP_MD_CTX_copy_ex(ctx.get(), cert.prepared_->context.get()) != 1) ctx.reset();
-  } else {
-    ctx = signing_context(cert.key());
-  }
-  const auto sig = ctx ? signature_bytes(ctx.get(), cert.key(), bytes) : std::nullopt;
+  const auto sig = cert.prepared_ ? cert.prepared_->sign(cert.key(), bytes) : std::nullopt;
   if (!sig) throw std::runtime_error("RSA signing failed");
   std::string b64(4 * ((sig->size() + 2) / 3) + 1, '\0');
   const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(b64.data()),

@@ -37,8 +37,8 @@ class SigningCert {
   SigningCert() = default;
   friend std::string sign_text(const SigningCert& cert, std::string_view bytes);
 
-  // A SHA-1 signing context set up once with the key; each signature works on a copy of it, so no
-  // digest is fetched by name per signature.
+  // The SHA-1 digest fetched once and signing contexts kept for reuse, so that a signature sets
+  // nothing up but the RSA operation itself.
   struct Prepared;
   struct PreparedFree {
     void operator()(Prepared* p) const;

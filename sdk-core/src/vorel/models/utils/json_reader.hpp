@@ -276,20 +276,44 @@ Status read_field(std::string_view record, const Field<R>& f, const Json& v, R& 
 }
 }  // namespace detail
 
-// Reads `v` into `out` by `spec` (object or array form, as described at the top).
+// The keyed fields of a table in byte order of their keys (fields with the same key in table order), so
+// that an object's members, which come sorted too, meet their fields in one walk of both.
+template <std::size_t N>
+struct KeyOrder {
+  std::array<std::size_t, N> index{};
+  std::size_t count = 0;
+};
+
 template <class R, std::size_t N>
-Status read_with(const RecordSpec<R, N>& spec, const Json& v, R& out) {
+constexpr KeyOrder<N> key_order(const RecordSpec<R, N>& spec) {
+  KeyOrder<N> order;
+  for (std::size_t i = 0; i < N; ++i) {
+    if (spec.fields[i].flat) continue;
+    std::size_t at = order.count++;
+    for (; at > 0 && spec.fields[order.index[at - 1]].key > spec.fields[i].key; --at)
+      order.index[at] = order.index[at - 1];
+    order.index[at] = i;
+  }
+  return order;
+}
+
+// Reads `v` into `out` by `spec` (object or array form, as described at the top); `order` is
+// key_order(spec).
+template <class R, std::size_t N>
+Status read_with(const RecordSpec<R, N>& spec, const KeyOrder<N>& order, const Json& v, R& out) {
   constexpr std::size_t n = N;
   if (v.is_object()) {
     std::array<bool, n> seen{};
-    for (auto it = v.begin(); it != v.end(); ++it) {
-      const std::string& key = it.key();
-      for (std::size_t i = 0; i < n; ++i) {
-        if (spec.fields[i].flat || spec.fields[i].key != key) continue;
-        seen[i] = true;
-        if (auto s = detail::read_field(spec.name, spec.fields[i], it.value(), out); !s) return s;
-        break;
-      }
+    // A key of the object matches the first field with that key; the others with it are never read.
+    std::size_t next = 0;
+    for (const auto& [key, value] : v.template get_ref<const Json::object_t&>()) {
+      const std::string_view k = key;
+      while (next < order.count && spec.fields[order.index[next]].key < k) ++next;
+      if (next == order.count) break;
+      const std::size_t i = order.index[next];
+      if (spec.fields[i].key != k) continue;
+      seen[i] = true;
+      if (auto s = detail::read_field(spec.name, spec.fields[i], value, out); !s) return s;
     }
     for (std::size_t i = 0; i < n; ++i)
       if (!spec.fields[i].flat && !seen[i] && spec.fields[i].presence == Presence::Required)
@@ -316,10 +340,16 @@ Status read_with(const RecordSpec<R, N>& spec, const Json& v, R& out) {
   return invalid_type(v, detail::struct_expectation(spec.name));
 }
 
+template <class R, std::size_t N>
+Status read_with(const RecordSpec<R, N>& spec, const Json& v, R& out) {
+  return read_with(spec, key_order(spec), v, out);
+}
+
 template <WireRecord R>
 Status read_into(const Json& v, R& out) {
   static constexpr auto spec = wire_record(Tag<R>{});
-  return read_with(spec, v, out);
+  static constexpr auto order = key_order(spec);
+  return read_with(spec, order, v, out);
 }
 
 // A group of members read from the record's own object by the table that `Spec()` returns (its name
@@ -327,7 +357,8 @@ Status read_into(const Json& v, R& out) {
 template <class R, auto Spec>
 Status read_group(const Json& v, R& out) {
   static constexpr auto spec = Spec();
-  return read_with(spec, v, out);
+  static constexpr auto order = key_order(spec);
+  return read_with(spec, order, v, out);
 }
 
 // An entry for a flat group: object form only (records with groups are read from objects).
