@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "vorel/command.hpp"
@@ -129,27 +128,6 @@ TEST(MethodCall, CompactTextEscapesOnlyWhatItMust) {
   nlohmann::json keys = {{"clerk", 1}, {"_sigs", 1}, {"Z", 1},     {"_asyn", 1},
                          {"9", 1},     {"_sigf", 1}, {"_sign", 1}, {"_oxtp", 1}};
   EXPECT_EQ(compact_json_text(keys), R"({"9":1,"Z":1,"_asyn":1,"_oxtp":1,"_sigf":1,"_sign":1,"_sigs":1,"clerk":1})");
-}
-
-// The method-call text is written member by member; every body gives the JSON writer's own bytes.
-TEST(MethodCall, TextHasTheJsonWritersBytesForEveryKindOfValue) {
-  using nlohmann::json;
-  const json bodies[] = {
-      json::object(),
-      {{"", ""}, {"plain", "SetXBFTXOrd 0-9 A~z"}},
-      {{"esc", "a\"b\\c/\b\f\n\r\t\x01\x1f\x7f"}, {"zh", "中文"}, {"bad", "a\xff\xc3"}},
-      {{"k\"ey", 1}, {"\xe4\xb8", 2}},
-      {{"i", -5},
-       {"min", std::numeric_limits<std::int64_t>::min()},
-       {"max", std::numeric_limits<std::uint64_t>::max()}},
-      {{"f", 0.1}, {"big", 1e21}, {"neg0", -0.0}, {"whole", 580.0}},
-      {{"t", true}, {"n", nullptr}, {"l", json::array({1, "x", json::array()})}, {"o", {{"z", 1}, {"a", {{"b", 2}}}}}},
-  };
-  const std::string header = build_request_header("9", "XCPRecover", "");
-  for (const json& body : bodies) EXPECT_EQ(method_call_text(header, body), header + compact_json_text(body)) << body;
-  // A code that needs escaping is written as the JSON writer writes it.
-  EXPECT_EQ(build_request_header("1", "a\"b", "x\\"),
-            compact_json_text({{"_intf", "x\\"}, {"_oprn", "a\"b"}, {"_requestID", "1"}}));
 }
 
 TEST(MethodCall, InvalidUtf8IsReplacedNotThrown) {

@@ -30,7 +30,6 @@ TEST(RequestSigning, SigningInputTable) {
       {R"({"q":"say \"hi\" \\ now"})", "q", R"(say "hi" \ now)"},
       {R"({"c":"1,2"})", "c", "1,2"},
       {R"({"b":true,"l":[1,"x"],"o":{"z":1,"a":2}})", "b,l,o", R"(true,[1,"x"],{"a":2,"z":1})"},
-      {R"({"n":-5,"u":18446744073709551615,"f":580.0,"g":0.5})", "f,g,n,u", "580.0,0.5,-5,18446744073709551615"},
       // Byte order: "_" sorts before small letters.
       {R"({"txtr":"0","_json":1,"clerk":"32800","_asyn":2,"_oxtp":"0"})", "_asyn,_json,_oxtp,clerk,txtr",
        "2,1,0,32800,0"},

@@ -15,10 +15,7 @@ SigningInput signing_input(const nlohmann::json& body) {
     }
     first = false;
     in.keys += key;
-    if (value.is_string())
-      in.values += value.get_ref<const std::string&>();
-    else
-      append_compact_json(in.values, value);
+    in.values += value.is_string() ? value.get_ref<const std::string&>() : compact_json_text(value);
   }
   return in;
 }
