@@ -324,12 +324,15 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
   ASSERT_TRUE(pending.ok());
 
-  // The first fill is being delivered; the stop comes while the rest and the reply are in flight.
+  // The first fill is being delivered (it holds the reader); the stop comes while the rest and the
+  // reply are still on the line.
   ASSERT_TRUE(sink->wait_holding());
   std::thread stopper([&] { c.disconnect(); });
-  ASSERT_TRUE(gateway.peer(0)->wait_closed());  // it has our close: the stop was requested before it
+  // The connector reads disconnected as the stop begins.
+  while (c.connected()) std::this_thread::yield();
   sink->release();
   stopper.join();
+  EXPECT_TRUE(gateway.peer(0)->wait_closed());
 
   std::vector<std::string> symbols;
   for (const auto& p : sink->pushes.items()) symbols.push_back(p.body["symb"]);
