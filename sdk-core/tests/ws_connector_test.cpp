@@ -394,6 +394,48 @@ TEST(WsConnector, PushesAndApiKeyNoticesAreRouted) {
   EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::ApiKeyChanged), 1);
 }
 
+TEST(TextRoute, NothingIsHandledOnceClosedAndTheChannelEndsAreLetGo) {
+  auto registry = transport::WaitingCallRegistry::create();
+  auto sink = std::make_shared<RecordingSink>();
+  auto [events, event_rx] = make_channel<SdkEvent>();
+  TextRoute route(IncomingRouter(registry, sink, std::move(events)));
+  const std::string fill = R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":"2330"})";
+
+  // The I/O thread's side: texts back to back until the route refuses one.
+  std::size_t taken = 0;
+  std::thread reader([&] {
+    while (route.handle_text(fill)) ++taken;
+  });
+  ASSERT_TRUE(sink->pushes.wait([](const auto& v) { return v.size() >= 50; }));
+  route.close();
+  // A text in hand when the close came has been delivered by now; none comes after.
+  const std::size_t delivered = sink->pushes.items().size();
+  reader.join();
+  EXPECT_EQ(sink->pushes.items().size(), delivered);
+  EXPECT_EQ(taken, delivered);
+  // The I/O thread may outlive the receive thread: the route no longer holds the session's channels.
+  EXPECT_EQ(sink.use_count(), 1);
+  SdkEvent none = SdkEvent::of(SdkEvent::Kind::Error);
+  EXPECT_EQ(event_rx.recv_for(none, std::chrono::seconds(0)), RecvStatus::Disconnected);
+}
+
+TEST(TextRoute, ClosesWhenQuietOnly) {
+  auto sink = std::make_shared<RecordingSink>();
+  auto [events, event_rx] = make_channel<SdkEvent>();
+  TextRoute route(IncomingRouter(transport::WaitingCallRegistry::create(), sink, std::move(events)));
+  const auto before = TextRoute::Clock::now() - std::chrono::nanoseconds(1);
+  ASSERT_TRUE(route.handle_text("{}"));
+  // A text came after `before`: the route stays open and says when.
+  auto heard = route.close_unless_text_since(before);
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_GT(*heard, before);
+  EXPECT_TRUE(route.handle_text("{}"));
+  // Nothing since the last text: closed.
+  auto last = route.close_unless_text_since(TextRoute::Clock::now());
+  EXPECT_FALSE(last.has_value());
+  EXPECT_FALSE(route.handle_text("{}"));
+}
+
 TEST(WsConnector, ApiKeyOxtpReading) {
   struct Case {
     const char* body;

@@ -364,8 +364,8 @@ class LinkImpl final : public Link {
     log::trace(kTarget, "received message = Text(" + std::to_string(text.size()) + " bytes)");
     // With a handler the frame is handled in place, straight from the read buffer.
     bool taken = on_text_ ? on_text_(text)
-                          : reader_transport_->send({TransportMessage::Kind::Text,
-                                                     ws_->got_text() ? std::string(text) : std::move(lossy)});
+                          : reader_transport_->send(
+                                {TransportMessage::Kind::Text, ws_->got_text() ? std::string(text) : std::move(lossy)});
     buffer_.consume(buffer_.size());
     return taken;
   }

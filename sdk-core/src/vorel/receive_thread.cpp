@@ -201,7 +201,8 @@ void handle_incoming_messages(ReceiveThreadContext ctx) {
   // The line is given up after call_timeout without any message, texts routed on the I/O thread included.
   Clock::time_point heard_at = Clock::now();
   while (true) {
-    std::chrono::nanoseconds wait = drain_until ? *drain_until - Clock::now() : ctx.call_timeout - (Clock::now() - heard_at);
+    std::chrono::nanoseconds wait =
+        drain_until ? *drain_until - Clock::now() : ctx.call_timeout - (Clock::now() - heard_at);
     wait = std::max(std::chrono::nanoseconds(0), wait);
     transport::TransportMessage message;
     auto status = ctx.transport.recv_for(message, wait);
