@@ -364,6 +364,29 @@ TEST(WsConnector, SilentGatewayMissesPongsThenDisconnects) {
   EXPECT_FALSE(c.connected());
 }
 
+TEST(WsConnector, OnlyALineSilentForTheCallTimeoutIsGivenUp) {
+  EventDrain drain;
+  auto sink = std::make_shared<RecordingSink>();
+  testing::TestGateway gateway(echo);
+  ConnectorSettings settings;
+  settings.url = gateway.url();
+  settings.call_timeout = std::chrono::milliseconds(400);
+  WsConnector c(settings, sink, drain.sender);
+  ASSERT_TRUE(c.connect().ok());
+  // Replies keep coming for more than twice the timeout: the line is alive.
+  const auto busy_until = std::chrono::steady_clock::now() + 3 * settings.call_timeout;
+  while (std::chrono::steady_clock::now() < busy_until) {
+    auto r = c.call_method(command("A"), gateway::kOrderQuery);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+  }
+  EXPECT_TRUE(c.connected());
+  // Then nothing: the line is given up.
+  EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
+  EXPECT_FALSE(c.connected());
+  auto events = drain.events.items();
+  EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::Disconnect), 1);
+}
+
 TEST(WsConnector, PushesAndApiKeyNoticesAreRouted) {
   Rig rig([](Peer& peer, const std::string& text) {
     auto notify = [&](const char* topic, const char* body) {
