@@ -344,6 +344,33 @@ TEST(WebSocketConnection, PlainConnectSendAndReceive) {
   EXPECT_EQ(rx.recv_for(none, 0s), RecvStatus::Disconnected);
 }
 
+TEST(WebSocketConnection, TextHandlerTakesTheTextsAndCanEndTheReading) {
+  TestServer server(ws_handler([](Peer& peer) {
+    peer.write("one");
+    peer.write("\x80\xff", /*binary=*/true);
+    peer.write("three");
+    peer.write("four");
+    std::string text;
+    while (peer.read(text)) {
+    }
+  }));
+  std::vector<std::string> seen;  // the I/O thread's until the Shutdown is out
+  auto [tx, rx] = make_channel<TransportMessage>();
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), [&](std::string_view text) {
+    seen.emplace_back(text);
+    return seen.size() < 3;
+  });
+  ASSERT_TRUE(conn.ok()) << conn.error().text();
+  // The third text is refused: reading ends there, as when the receive side is gone. The channel
+  // carries no text, only the Shutdown.
+  EXPECT_EQ(next(rx).kind, TransportMessage::Kind::Shutdown);
+  // A binary frame is read as UTF-8 here too.
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "\xEF\xBF\xBD\xEF\xBF\xBD", "three"}));
+  EXPECT_FALSE((*conn)->send_text("late").ok());
+  (*conn)->shutdown_websocket();
+  EXPECT_TRUE((*conn)->wait_until_finished(10s));
+}
+
 TEST(WebSocketConnection, RepliesReachTheirCallsUnderConcurrency) {
   constexpr int kCalls = 16;
   TestServer server(ws_handler([&](Peer& peer) {

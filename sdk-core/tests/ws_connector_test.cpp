@@ -324,12 +324,15 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
   ASSERT_TRUE(pending.ok());
 
-  // The first fill is being delivered; the stop comes while the rest and the reply are in flight.
+  // The first fill is being delivered (it holds the reader); the stop comes while the rest and the
+  // reply are still on the line.
   ASSERT_TRUE(sink->wait_holding());
   std::thread stopper([&] { c.disconnect(); });
-  ASSERT_TRUE(gateway.peer(0)->wait_closed());  // it has our close: the stop was requested before it
+  // The connector reads disconnected as the stop begins.
+  while (c.connected()) std::this_thread::yield();
   sink->release();
   stopper.join();
+  EXPECT_TRUE(gateway.peer(0)->wait_closed());
 
   std::vector<std::string> symbols;
   for (const auto& p : sink->pushes.items()) symbols.push_back(p.body["symb"]);
@@ -361,6 +364,29 @@ TEST(WsConnector, SilentGatewayMissesPongsThenDisconnects) {
   EXPECT_FALSE(c.connected());
 }
 
+TEST(WsConnector, OnlyALineSilentForTheCallTimeoutIsGivenUp) {
+  EventDrain drain;
+  auto sink = std::make_shared<RecordingSink>();
+  testing::TestGateway gateway(echo);
+  ConnectorSettings settings;
+  settings.url = gateway.url();
+  settings.call_timeout = std::chrono::milliseconds(400);
+  WsConnector c(settings, sink, drain.sender);
+  ASSERT_TRUE(c.connect().ok());
+  // Replies keep coming for more than twice the timeout: the line is alive.
+  const auto busy_until = std::chrono::steady_clock::now() + 3 * settings.call_timeout;
+  while (std::chrono::steady_clock::now() < busy_until) {
+    auto r = c.call_method(command("A"), gateway::kOrderQuery);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+  }
+  EXPECT_TRUE(c.connected());
+  // Then nothing: the line is given up.
+  EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
+  EXPECT_FALSE(c.connected());
+  auto events = drain.events.items();
+  EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::Disconnect), 1);
+}
+
 TEST(WsConnector, PushesAndApiKeyNoticesAreRouted) {
   Rig rig([](Peer& peer, const std::string& text) {
     auto notify = [&](const char* topic, const char* body) {
@@ -389,6 +415,48 @@ TEST(WsConnector, PushesAndApiKeyNoticesAreRouted) {
   EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::ApiKeyChanged));
   auto events = rig.drain.events.items();
   EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::ApiKeyChanged), 1);
+}
+
+TEST(TextRoute, NothingIsHandledOnceClosedAndTheChannelEndsAreLetGo) {
+  auto registry = transport::WaitingCallRegistry::create();
+  auto sink = std::make_shared<RecordingSink>();
+  auto [events, event_rx] = make_channel<SdkEvent>();
+  TextRoute route(IncomingRouter(registry, sink, std::move(events)));
+  const std::string fill = R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":"2330"})";
+
+  // The I/O thread's side: texts back to back until the route refuses one.
+  std::size_t taken = 0;
+  std::thread reader([&] {
+    while (route.handle_text(fill)) ++taken;
+  });
+  ASSERT_TRUE(sink->pushes.wait([](const auto& v) { return v.size() >= 50; }));
+  route.close();
+  // A text in hand when the close came has been delivered by now; none comes after.
+  const std::size_t delivered = sink->pushes.items().size();
+  reader.join();
+  EXPECT_EQ(sink->pushes.items().size(), delivered);
+  EXPECT_EQ(taken, delivered);
+  // The I/O thread may outlive the receive thread: the route no longer holds the session's channels.
+  EXPECT_EQ(sink.use_count(), 1);
+  SdkEvent none = SdkEvent::of(SdkEvent::Kind::Error);
+  EXPECT_EQ(event_rx.recv_for(none, std::chrono::seconds(0)), RecvStatus::Disconnected);
+}
+
+TEST(TextRoute, ClosesWhenQuietOnly) {
+  auto sink = std::make_shared<RecordingSink>();
+  auto [events, event_rx] = make_channel<SdkEvent>();
+  TextRoute route(IncomingRouter(transport::WaitingCallRegistry::create(), sink, std::move(events)));
+  const auto before = TextRoute::Clock::now() - std::chrono::nanoseconds(1);
+  ASSERT_TRUE(route.handle_text("{}"));
+  // A text came after `before`: the route stays open and says when.
+  auto heard = route.close_unless_text_since(before);
+  ASSERT_TRUE(heard.has_value());
+  EXPECT_GT(*heard, before);
+  EXPECT_TRUE(route.handle_text("{}"));
+  // Nothing since the last text: closed.
+  auto last = route.close_unless_text_since(TextRoute::Clock::now());
+  EXPECT_FALSE(last.has_value());
+  EXPECT_FALSE(route.handle_text("{}"));
 }
 
 TEST(WsConnector, ApiKeyOxtpReading) {

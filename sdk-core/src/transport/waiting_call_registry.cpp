@@ -163,20 +163,25 @@ void WaitingCallRegistry::deregister_call(const std::string& id) {
 ReplyFate WaitingCallRegistry::resolve_call(const std::string& id, ReplyResult result) {
   const bool tracing = log::enabled(log::Level::Trace);
   if (tracing) log::trace(kTarget, "Resolving call: " + reply_result_debug(result));
-  std::lock_guard lock(mutex_);
-  if (tracing) log::trace(kTarget, "response callid: " + quoted_id(id));
-  auto it = waiting_.find(id);
-  if (it == waiting_.end()) {
-    if (abandoned_.erase(id) > 0) {
-      log::warn(kTarget, "late reply for call " + quoted_id(id) + ", its caller stopped waiting; dropped " +
-                             reply_result_debug(result));
-      return ReplyFate::LateDropped;
+  std::shared_ptr<detail::ReplySlot> slot;
+  {
+    std::lock_guard lock(mutex_);
+    if (tracing) log::trace(kTarget, "response callid: " + quoted_id(id));
+    auto it = waiting_.find(id);
+    if (it == waiting_.end()) {
+      if (abandoned_.erase(id) > 0) {
+        log::warn(kTarget, "late reply for call " + quoted_id(id) + ", its caller stopped waiting; dropped " +
+                               reply_result_debug(result));
+        return ReplyFate::LateDropped;
+      }
+      log::warn(kTarget, "duplicate requestID, " + id + " " + reply_result_debug(result));
+      return ReplyFate::UnknownDropped;
     }
-    log::warn(kTarget, "duplicate requestID, " + id + " " + reply_result_debug(result));
-    return ReplyFate::UnknownDropped;
+    slot = std::move(it->second);
+    waiting_.erase(it);
   }
-  auto slot = std::move(it->second);
-  waiting_.erase(it);
+  // The caller is woken with the registry free: should it take this thread's processor at once, its
+  // next call still registers without waiting for this thread to run again.
   std::string rendered = reply_result_debug(result);
   if (!detail::deliver(*slot, std::move(result))) {
     log::warn(kTarget, "late reply for call " + quoted_id(id) + ", its caller stopped waiting; dropped " + rendered);

@@ -138,11 +138,12 @@ class LinkImpl final : public Link {
 
  public:
   LinkImpl(std::string_view given, WsUrl url, std::optional<std::uint32_t> id, TransportSender transport,
-           const ConnectionSettings& settings)
+           const ConnectionSettings& settings, TextHandler on_text)
       : url_(std::move(url)),
         url_text_(given),
         id_(id),
         settings_(settings),
+        on_text_(std::move(on_text)),
         reader_transport_(transport),
         pinger_transport_(std::move(transport)),
         ping_timer_(ioc_),
@@ -337,12 +338,7 @@ class LinkImpl final : public Link {
   void on_read(error_code ec) {
     if (!ec) {
       last_activity_ = std::chrono::system_clock::now();
-      std::string text = ws_->got_text() ? beast::buffers_to_string(buffer_.data())
-                                         : utf8_lossy(beast::buffers_to_string(buffer_.data()));
-      buffer_.consume(buffer_.size());
-      if (log::enabled(log::Level::Trace))
-        log::trace(kTarget, "received message = Text(" + std::to_string(text.size()) + " bytes)");
-      if (!reader_transport_->send({TransportMessage::Kind::Text, std::move(text)})) return reader_ended();
+      if (!deliver_text()) return reader_ended();
       return read_next();
     }
     if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
@@ -354,6 +350,25 @@ class LinkImpl final : public Link {
       log::debug(kTarget, "Unhandled WebSocket error for Chrome #" + connection_id_text(id_) + ": " + ec.message());
     }
     reader_ended();
+  }
+
+  // Hands the frame just read on; false when the receive side takes no more.
+  bool deliver_text() {
+    auto data = buffer_.cdata();
+    std::string_view text(static_cast<const char*>(data.data()), data.size());
+    std::string lossy;
+    if (!ws_->got_text()) {
+      lossy = utf8_lossy(text);
+      text = lossy;
+    }
+    if (log::enabled(log::Level::Trace))
+      log::trace(kTarget, "received message = Text(" + std::to_string(text.size()) + " bytes)");
+    // With a handler the frame is handled in place, straight from the read buffer.
+    bool taken = on_text_ ? on_text_(text)
+                          : reader_transport_->send(
+                                {TransportMessage::Kind::Text, ws_->got_text() ? std::string(text) : std::move(lossy)});
+    buffer_.consume(buffer_.size());
+    return taken;
   }
 
   void reader_ended() {
@@ -467,6 +482,7 @@ class LinkImpl final : public Link {
   std::string url_text_;  // as the caller gave it
   std::optional<std::uint32_t> id_;
   ConnectionSettings settings_;
+  TextHandler on_text_;
   beast::flat_buffer buffer_;
   std::optional<TransportSender> reader_transport_;
   std::optional<TransportSender> pinger_transport_;
@@ -500,16 +516,17 @@ bool WebSocketConnection::wait_until_finished(std::chrono::nanoseconds timeout) 
 Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
                                                                std::optional<std::uint32_t> connection_id,
                                                                TransportSender transport,
-                                                               const ConnectionSettings& settings) {
+                                                               const ConnectionSettings& settings,
+                                                               TextHandler on_text) {
   auto parsed = parse_ws_url(url);
   if (!parsed.ok()) return std::move(parsed).error();
   std::shared_ptr<detail::Link> link;
   if (parsed->secure) {
     link = std::make_shared<detail::LinkImpl<true>>(url, std::move(parsed).value(), connection_id, std::move(transport),
-                                                    settings);
+                                                    settings, std::move(on_text));
   } else {
     link = std::make_shared<detail::LinkImpl<false>>(url, std::move(parsed).value(), connection_id,
-                                                     std::move(transport), settings);
+                                                     std::move(transport), settings, std::move(on_text));
   }
   if (Status st = link->open(); !st.ok()) return std::move(st).error();
   if (Status st = link->start(); !st.ok()) return std::move(st).error();

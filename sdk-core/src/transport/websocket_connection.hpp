@@ -1,10 +1,12 @@
 // The one line to the gateway: a WebSocket session (TLS for wss) driven by one I/O thread. Incoming
-// texts go to the receive side over the transport channel; a ping schedule watches that the line is
-// alive. The connection never looks into the texts and never reconnects.
+// texts go to the text handler on the I/O thread, or without one to the receive side over the transport
+// channel; a ping schedule watches that the line is alive. The connection never looks into the texts
+// and never reconnects.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ using TransportReceiver = Receiver<TransportMessage>;
 inline constexpr std::chrono::seconds kCloseAnswerBound{2};
 // The longest a receive side waits, after a stop, for the texts still on their way.
 inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
+
+// Takes each incoming text on the I/O thread, in wire order; returns false once the receive side has
+// closed, which ends reading. It must never wait on more than a short lock.
+using TextHandler = std::function<bool(std::string_view text)>;
 
 struct ConnectionSettings {
   PingSettings ping;
@@ -73,10 +79,13 @@ class WebSocketConnection {
 
 // Opens the session to `url` (ws:// or wss://) and starts its I/O thread. Blocks until the opening
 // handshake is done; a wss peer must present a chain trusted by the system store and match the host.
+// With `on_text`, texts are handed to it instead of the transport channel; the channel still carries
+// PongMissed and Shutdown, after the texts read before them.
 Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
                                                                std::optional<std::uint32_t> connection_id,
                                                                TransportSender transport,
-                                                               const ConnectionSettings& settings);
+                                                               const ConnectionSettings& settings,
+                                                               TextHandler on_text = {});
 
 // Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

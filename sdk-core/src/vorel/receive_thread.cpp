@@ -160,43 +160,92 @@ void IncomingRouter::handle_text(std::string_view text) {
   log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked());
 }
 
+bool TextRoute::handle_text(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  last_text_ = Clock::now();
+  // Nothing the gateway sends may end the I/O thread by an exception: that would end the process.
+  try {
+    router_->handle_text(text);
+  } catch (const std::exception& e) {
+    log::error(kTarget, std::string("Incoming message could not be handled: ") + e.what());
+  }
+  return true;
+}
+
+void TextRoute::close() {
+  std::optional<IncomingRouter> router;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    router.swap(router_);
+  }
+}
+
+std::optional<TextRoute::Clock::time_point> TextRoute::close_unless_text_since(Clock::time_point since) {
+  std::optional<IncomingRouter> router;
+  std::lock_guard lock(mutex_);
+  if (last_text_ && *last_text_ > since) return last_text_;
+  closed_ = true;
+  router.swap(router_);
+  return std::nullopt;
+}
+
 void handle_incoming_messages(ReceiveThreadContext ctx) {
+  using Clock = std::chrono::steady_clock;
   log::trace(kTarget, "Inside handle_incoming_messages thread");
   IncomingRouter router(ctx.registry, ctx.callbacks, ctx.events);
+  // From here on nothing the gateway sent is handled any more.
+  auto close_texts = [&] {
+    if (ctx.texts) ctx.texts->close();
+  };
   // Once stopped, the texts the gateway sent before it saw the stop still arrive, up to its close
   // frame; they are handled like any other, within the drain bound.
-  std::optional<std::chrono::steady_clock::time_point> drain_until;
+  std::optional<Clock::time_point> drain_until;
+  // The line is given up after call_timeout without any message, texts routed on the I/O thread included.
+  Clock::time_point heard_at = Clock::now();
   while (true) {
-    auto wait = ctx.call_timeout;
-    if (drain_until) wait = std::max(std::chrono::nanoseconds(0), *drain_until - std::chrono::steady_clock::now());
+    std::chrono::nanoseconds wait =
+        drain_until ? *drain_until - Clock::now() : ctx.call_timeout - (Clock::now() - heard_at);
+    wait = std::max(std::chrono::nanoseconds(0), wait);
     transport::TransportMessage message;
     auto status = ctx.transport.recv_for(message, wait);
     if (status == RecvStatus::Timeout) {
       if (drain_until) {
+        close_texts();
         log::debug(kTarget, "the gateway did not answer the close in time; nothing more is read");
-      } else {
-        log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
-                                transport::connection_id_text(ctx.connection_id) + ")");
+        break;
       }
+      if (ctx.texts) {
+        if (auto text_at = ctx.texts->close_unless_text_since(heard_at)) {
+          heard_at = *text_at;
+          continue;
+        }
+      }
+      log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
+                              transport::connection_id_text(ctx.connection_id) + ")");
       break;
     }
     if (status == RecvStatus::Disconnected) {
+      close_texts();
       if (!drain_until)
         log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
                                 transport::connection_id_text(ctx.connection_id) + ")");
       break;
     }
+    heard_at = Clock::now();
+    if (message.kind == transport::TransportMessage::Kind::Shutdown) close_texts();
     // Nothing the gateway sends may end this thread by an exception: that would end the process.
     try {
       auto step = router.handle(std::move(message));
       if (step == IncomingRouter::Step::End) break;
-      if (step == IncomingRouter::Step::Stop && !drain_until)
-        drain_until = std::chrono::steady_clock::now() + ctx.stop_drain_bound;
+      if (step == IncomingRouter::Step::Stop && !drain_until) drain_until = Clock::now() + ctx.stop_drain_bound;
     } catch (const std::exception& e) {
       log::error(kTarget, std::string("Incoming message could not be handled: ") + e.what());
     }
   }
 
+  close_texts();
   log::info(kTarget, "Shutting down message handling loop, send event to handler");
   if (ctx.run->connection) ctx.run->connection->shutdown_websocket();
   ctx.run->connected.store(false);

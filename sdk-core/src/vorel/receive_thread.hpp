@@ -1,8 +1,9 @@
-// The receive thread of one connection: it gives meaning to what the gateway sends. Replies go to
-// their waiting calls, order reports, changes and fills to the callback thread, API-key changes and
-// the connection's own signals become session events; everything else is logged and dropped. When it
-// ends it closes the connection, marks it disconnected, fails every waiting call and reports the
-// disconnect.
+// What gives meaning to what the gateway sends. Replies go to their waiting calls, order reports,
+// changes and fills to the callback thread, API-key changes and the connection's own signals become
+// session events; everything else is logged and dropped. Texts are routed on the socket's I/O thread
+// as they are read (a reply wakes its caller from there); the receive thread of the connection takes
+// the connection's own signals and the stop. When it ends it closes the text route, closes the
+// connection, marks it disconnected, fails every waiting call and reports the disconnect.
 #pragma once
 
 #include <atomic>
@@ -72,12 +73,39 @@ class IncomingRouter {
   EventSender events_;
 };
 
+// The router as the I/O thread reaches it. Each text is handled under the lock; the receive thread
+// closes the route under the same lock before its closing steps, so that no text is handled after
+// them (a text read later ends the reader, as a closed channel did).
+class TextRoute {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit TextRoute(IncomingRouter router) : router_(std::move(router)) {}
+
+  // On the I/O thread, with each text: false once the route is closed.
+  bool handle_text(std::string_view text);
+  // Holds texts back while the connector finishes connecting (its Connected event goes first).
+  std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+  // No text is handled once this returns; the router (and its channel ends) is let go.
+  void close();
+  // Closes the route unless a text was handled after `since`; the time of that text otherwise.
+  std::optional<Clock::time_point> close_unless_text_since(Clock::time_point since);
+
+ private:
+  std::mutex mutex_;
+  bool closed_ = false;
+  std::optional<IncomingRouter> router_;
+  std::optional<Clock::time_point> last_text_;
+};
+
 struct ReceiveThreadContext {
   std::shared_ptr<detail::ConnectionRun> run;
   transport::TransportReceiver transport;
   std::shared_ptr<transport::WaitingCallRegistry> registry;
   std::shared_ptr<CallbackSink> callbacks;
   EventSender events;
+  // Where the I/O thread routes texts; without one they come over `transport`.
+  std::shared_ptr<TextRoute> texts;
   std::optional<std::uint32_t> connection_id;
   std::chrono::nanoseconds call_timeout;
   // After a stop, how long texts still in flight (until the gateway answers the close) are awaited.

@@ -69,7 +69,12 @@ Status WsConnector::connect() {
 
   auto [sender, receiver] = make_channel<transport::TransportMessage>();
   transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout};
-  auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, sender, conn_settings);
+  // Texts are routed on the I/O thread as they are read, so that a reply wakes its caller from there.
+  auto texts = std::make_shared<TextRoute>(IncomingRouter(registry_, callbacks_, events_));
+  // Until the Connected event is queued, a text already read waits here.
+  auto held = texts->hold();
+  auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, sender, conn_settings,
+                                             [texts](std::string_view text) { return texts->handle_text(text); });
   if (!opened.ok()) return std::move(opened).error();
 
   auto run = std::make_shared<detail::ConnectionRun>();
@@ -80,6 +85,7 @@ Status WsConnector::connect() {
   if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::Connected)))
     log::error(kConnectorTarget, "send ws connected info error");
   run_ = run;
+  held.unlock();
 
   log::trace(kConnectorTarget, "Starting handle_incoming_messages");
   ReceiveThreadContext context{run,
@@ -87,12 +93,14 @@ Status WsConnector::connect() {
                                registry_,
                                callbacks_,
                                events_,
+                               texts,
                                settings_.connection_id,
                                settings_.call_timeout,
                                settings_.stop_drain_bound};
   try {
     std::thread(handle_incoming_messages, std::move(context)).detach();
   } catch (const std::system_error& e) {
+    texts->close();
     run->connected.store(false);
     run->connection->shutdown_websocket();
     run->mark_done();
