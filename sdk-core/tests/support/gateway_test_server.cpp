@@ -138,6 +138,9 @@ struct TestGateway::Server {
       boost::system::error_code ec;
       tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(asio::use_awaitable, ec));
       if (ec) co_return;
+      // A gateway's small texts leave at once: held back behind an unacknowledged one, a push would
+      // wait for the client's delayed acknowledgement.
+      socket.set_option(tcp::no_delay(true), ec);
       auto link = std::make_shared<Peer::Link>(std::move(socket));
       auto peer = std::make_shared<Peer>(link);
       {
