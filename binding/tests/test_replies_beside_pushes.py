@@ -3,6 +3,7 @@ waits for the user's callables."""
 import threading
 
 from fake_gateway import stock as gs
+from log_reading import read_logged
 from stock_session import collect, session, user  # noqa: F401  (fixtures)
 
 FILL_HEADER = gs.compact({"_c": "1", "_t": "TASP.XBFTXFIL", "U": "1"})
@@ -25,10 +26,10 @@ def test_a_reply_between_pushes_keeps_the_wire_order(session, capfd):
         await call.connection.send(fill_text("after"))
 
     session.gateway.on(gs.ORDER_QUERY, answer)
-    capfd.readouterr()
+    read_logged(capfd)
     assert session.stock.get_order_results(session.stock_account).data[0].seq_no == "00000000007"
     assert [fills.get(timeout=10)[1].filled_no for _ in range(2)] == ["before", "after"]
-    bodies = [line for line in capfd.readouterr().out.splitlines() if "[ws response body]" in line]
+    bodies = [line for line in read_logged(capfd).out.splitlines() if "[ws response body]" in line]
     marks = ["before" if '"before"' in b else "after" if '"after"' in b else "reply" for b in bodies]
     assert marks == ["before", "reply", "after"]
 
