@@ -413,6 +413,44 @@ TEST(WebSocketConnection, RepliesReachTheirCallsUnderConcurrency) {
   (*conn)->shutdown_websocket();
 }
 
+TEST(WebSocketConnection, TextsOfConcurrentCallersAllGoOutInTheirOrderBeforeTheClose) {
+  constexpr int kCallers = 4;
+  constexpr int kEach = 300;
+  std::promise<std::vector<std::string>> heard;
+  TestServer server(ws_handler([&](Peer& peer) {
+    // Everything until the client's close.
+    std::vector<std::string> texts;
+    std::string text;
+    while (peer.read(text)) texts.push_back(text);
+    heard.set_value(std::move(texts));
+  }));
+  auto [tx, rx] = make_channel<TransportMessage>();
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet());
+  ASSERT_TRUE(conn.ok()) << conn.error().text();
+
+  std::vector<std::thread> callers;
+  for (int c = 0; c < kCallers; ++c) {
+    callers.emplace_back([&, c] {
+      for (int i = 0; i < kEach; ++i) EXPECT_TRUE((*conn)->send_text(std::to_string(c) + ":" + std::to_string(i)).ok());
+    });
+  }
+  for (auto& t : callers) t.join();
+  // Straight after the last send: the stop must still come behind every text already taken.
+  (*conn)->shutdown_websocket();
+
+  std::vector<std::string> texts = heard.get_future().get();
+  ASSERT_EQ(texts.size(), std::size_t{kCallers * kEach});
+  std::vector<int> next_of(kCallers, 0);
+  for (const auto& text : texts) {
+    int c = std::stoi(text.substr(0, text.find(':')));
+    ASSERT_EQ(text, std::to_string(c) + ":" + std::to_string(next_of[c]));
+    ++next_of[c];
+  }
+  EXPECT_EQ(next(rx).kind, TransportMessage::Kind::Shutdown);
+  EXPECT_TRUE((*conn)->wait_until_finished(10s));
+  EXPECT_FALSE((*conn)->send_text("late").ok());
+}
+
 TEST(WebSocketConnection, DisconnectMidCallEndsTheWaitWithConnectionClosed) {
   TestServer server(ws_handler([](Peer& peer) {
     std::string text;

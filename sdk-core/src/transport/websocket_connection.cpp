@@ -2,10 +2,13 @@
 
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
@@ -15,11 +18,13 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include "transport/tls_failure.hpp"
 #include "transport/ws_url.hpp"
@@ -148,7 +153,8 @@ class LinkImpl final : public Link {
         pinger_transport_(std::move(transport)),
         ping_timer_(ioc_),
         close_timer_(ioc_),
-        schedule_(settings.ping.missed_count) {}
+        schedule_(settings.ping.missed_count),
+        wake_(ioc_) {}
 
   // Runs the opening handshake on the caller's thread, following redirections.
   Status open() override {
@@ -171,6 +177,19 @@ class LinkImpl final : public Link {
 
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start() override {
+    // Callers' texts wake the I/O thread through this descriptor.
+    error_code ec;
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) {
+      ec.assign(errno, boost::system::system_category());
+    } else if (wake_.assign(fd, ec); ec) {
+      ::close(fd);
+    }
+    if (ec) {
+      error_code ignored;
+      beast::get_lowest_layer(*ws_).socket().close(ignored);
+      return Error::io("could not create the writer's wake-up: " + ec.message());
+    }
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
     last_activity_ = std::chrono::system_clock::now();
     open_.store(true);
@@ -181,6 +200,7 @@ class LinkImpl final : public Link {
                                std::chrono::duration_cast<std::chrono::seconds>(settings_.ping.pong_interval).count()) +
                            ", and " + std::to_string(settings_.ping.missed_count) + " ====");
     arm_ping(settings_.ping.first_ping_delay);
+    arm_wake();
     try {
       std::thread([self = shared_from_this(), this] {
         ioc_.run();
@@ -197,7 +217,24 @@ class LinkImpl final : public Link {
 
   Status send_text(std::string text) override {
     if (!open_.load()) return Error::message("the WebSocket session is closed");
-    enqueue({Outgoing::Kind::Text, std::move(text)});
+    bool signal = false;
+    {
+      std::lock_guard lock(inbox_mutex_);
+      if (wake_closed_) return Error::message("the WebSocket session is closed");
+      inbox_.push_back(std::move(text));
+      // One signal per batch: the I/O thread takes every text queued until it looks.
+      if (!wake_due_) {
+        wake_due_ = true;
+        signal = true;
+        signallers_.fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+    // Signalled with the lock released, so that an I/O thread woken at once never blocks on it.
+    if (signal) {
+      std::uint64_t one = 1;
+      [[maybe_unused]] auto n = ::write(wake_.native_handle(), &one, sizeof one);
+      signallers_.fetch_sub(1, std::memory_order_release);
+    }
     return {};
   }
 
@@ -213,6 +250,8 @@ class LinkImpl final : public Link {
     asio::post(ioc_, [weak, this, was_open] {
       auto self = weak.lock();
       if (!self) return;
+      // Texts sent before the stop go out before it.
+      take_inbox();
       // The ping schedule ends now rather than after its current interval.
       ping_timer_.cancel();
       if (!was_open) return;
@@ -385,7 +424,9 @@ class LinkImpl final : public Link {
   // Once nothing can be read and the ping schedule is over, the session is done: stop the I/O
   // thread even if the stream still holds a timer of its own (the closing handshake's).
   void maybe_finish() {
-    if (!reader_transport_ && !pinger_transport_ && !writing_) ioc_.stop();
+    if (reader_transport_ || pinger_transport_ || writing_) return;
+    close_wake();
+    ioc_.stop();
   }
 
   // ---- the ping schedule ----
@@ -430,13 +471,35 @@ class LinkImpl final : public Link {
 
   // ---- the writer ----
 
-  void enqueue(Outgoing item) {
-    std::weak_ptr<Link> weak = weak_from_this();
-    asio::post(ioc_, [weak, this, item = std::move(item)]() mutable {
-      auto self = weak.lock();
-      if (!self) return;
-      push(std::move(item));
+  // The handler holds no owner: it runs only inside the I/O thread's run, which owns the link, and a
+  // handler left behind at the stop must not keep the link alive.
+  void arm_wake() {
+    wake_.async_read_some(asio::buffer(&wake_count_, sizeof wake_count_), [this](error_code ec, std::size_t) {
+      if (ec) return;
+      take_inbox();
+      arm_wake();
     });
+  }
+
+  void take_inbox() {
+    std::vector<std::string> batch;
+    {
+      std::lock_guard lock(inbox_mutex_);
+      batch.swap(inbox_);
+      wake_due_ = false;
+    }
+    for (auto& text : batch) push({Outgoing::Kind::Text, std::move(text)});
+  }
+
+  // Callers that already chose to signal finish their write before the descriptor goes.
+  void close_wake() {
+    {
+      std::lock_guard lock(inbox_mutex_);
+      wake_closed_ = true;
+    }
+    while (signallers_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+    error_code ignored;
+    wake_.close(ignored);
   }
 
   void push(Outgoing item) {
@@ -495,6 +558,14 @@ class LinkImpl final : public Link {
   std::chrono::system_clock::time_point ping_sent_at_{};
   std::deque<Outgoing> outgoing_;
   bool writing_ = false;
+  // Callers' texts on their way to the I/O thread; an eventfd wakes it.
+  asio::posix::stream_descriptor wake_;
+  std::uint64_t wake_count_ = 0;
+  std::mutex inbox_mutex_;
+  std::vector<std::string> inbox_;
+  bool wake_due_ = false;     // signalled and not yet taken
+  bool wake_closed_ = false;  // the session is over: no more texts
+  std::atomic<int> signallers_{0};
   std::atomic<bool> open_{false};
   std::atomic<bool> shutdown_flag_{false};
 };
