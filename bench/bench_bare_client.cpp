@@ -117,6 +117,22 @@ class Signer {
   std::vector<unsigned char> b64_;
 };
 
+// Warms up with 200 calls, then times `n`: each call's round trip, and the CPU per call.
+template <class Call>
+std::vector<long long> timed_calls(int n, Call& once, double& cpu_per_call) {
+  for (int i = 0; i < 200; ++i) once();
+  std::vector<long long> samples;
+  samples.reserve(n);
+  const double cpu0 = cpu_us();
+  for (int i = 0; i < n; ++i) {
+    long long t = now_ns();
+    once();
+    samples.push_back(now_ns() - t);
+  }
+  cpu_per_call = (cpu_us() - cpu0) / n;
+  return samples;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -144,17 +160,10 @@ int main(int argc, char** argv) {
       buffer.consume(buffer.size());
       ws.read(buffer);
     };
-    for (int i = 0; i < 200; ++i) once();
-    std::vector<long long> samples;
-    samples.reserve(n);
-    const double cpu0 = cpu_us();
-    for (int i = 0; i < n; ++i) {
-      long long t = now_ns();
-      once();
-      samples.push_back(now_ns() - t);
-    }
+    double cpu_per_call = 0;
+    auto samples = timed_calls(n, once, cpu_per_call);
     char extra[64];
-    std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f", (cpu_us() - cpu0) / n);
+    std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f", cpu_per_call);
     print_stats(samples, extra);
   } else if (mode == "rt-signed" && argc == 7) {
     std::string text = read_file(argv[3]);
@@ -181,19 +190,12 @@ int main(int argc, char** argv) {
       buffer.consume(buffer.size());
       ws.read(buffer);
     };
-    for (int i = 0; i < 200; ++i) once();
-    signing.clear();
-    std::vector<long long> samples;
-    samples.reserve(n);
-    const double cpu0 = cpu_us();
-    for (int i = 0; i < n; ++i) {
-      long long t = now_ns();
-      once();
-      samples.push_back(now_ns() - t);
-    }
+    double cpu_per_call = 0;
+    auto samples = timed_calls(n, once, cpu_per_call);
+    signing.erase(signing.begin(), signing.end() - n);  // the warm-up's signatures are not counted
     char extra[256];
     std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f, \"sign_median_us\": %.2f, \"library\": \"%s\"",
-                  (cpu_us() - cpu0) / n, median_us(signing), OpenSSL_version(OPENSSL_VERSION));
+                  cpu_per_call, median_us(signing), OpenSSL_version(OPENSSL_VERSION));
     print_stats(samples, extra);
   } else if (mode == "push") {
     const int n = std::stoi(argv[3]);
