@@ -33,16 +33,28 @@ struct ReplySlot {
   bool replaced = false;  // a later registration took the identifier over
   bool receiver_alive = true;
   bool taken = false;
+  // Set while the caller reads the line itself: it waits there, not on `arrived`.
+  std::shared_ptr<ReplyDriver> driving;
 };
+
+// Wakes the caller wherever it waits; `driving` was read under the slot's lock.
+void wake(ReplySlot& slot, const std::shared_ptr<ReplyDriver>& driving) {
+  if (driving)
+    driving->nudge();
+  else
+    slot.arrived.notify_all();
+}
 
 // Puts the result into the slot; false when nobody waits there any more.
 bool deliver(ReplySlot& slot, ReplyResult result) {
+  std::shared_ptr<ReplyDriver> driving;
   {
     std::lock_guard lock(slot.mutex);
     if (!slot.receiver_alive) return false;
     slot.result.emplace(std::move(result));
+    driving = slot.driving;
   }
-  slot.arrived.notify_all();
+  wake(slot, driving);
   return true;
 }
 
@@ -77,13 +89,27 @@ PendingReply::~PendingReply() { abandon(); }
 
 ReplyResult PendingReply::wait_for(std::chrono::nanoseconds deadline) {
   if (!slot_) return connection_closed_error();
-  std::unique_lock lock(slot_->mutex);
-  if (slot_->taken) return connection_closed_error();
   // A very long deadline (the gateway's is about three years) must not overflow the clock.
   const auto century = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::hours(24 * 365 * 100));
   if (deadline > century) deadline = century;
   if (deadline < std::chrono::nanoseconds::zero()) deadline = std::chrono::nanoseconds::zero();
-  bool ready = slot_->arrived.wait_for(lock, deadline, [&] { return slot_->result.has_value() || slot_->replaced; });
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  std::unique_lock lock(slot_->mutex);
+  if (slot_->taken) return connection_closed_error();
+  auto arrived = [&] { return slot_->result.has_value() || slot_->replaced; };
+  if (driver_ && !arrived() && deadline > std::chrono::nanoseconds::zero()) {
+    slot_->driving = driver_;
+    lock.unlock();
+    driver_->drive_until(
+        [&] {
+          std::lock_guard held(slot_->mutex);
+          return arrived();
+        },
+        until);
+    lock.lock();
+    slot_->driving.reset();
+  }
+  bool ready = slot_->arrived.wait_until(lock, until, arrived);
   if (!ready) return timeout_error();
   slot_->taken = true;
   if (slot_->result) return std::move(*slot_->result);
@@ -145,11 +171,13 @@ PendingReply WaitingCallRegistry::register_call(std::string id) {
     if (log::enabled(log::Level::Trace)) log::trace(kTarget, "registered " + quoted_id(id));
   }
   if (replaced) {
+    std::shared_ptr<ReplyDriver> driving;
     {
       std::lock_guard lock(replaced->mutex);
       replaced->replaced = true;
+      driving = replaced->driving;
     }
-    replaced->arrived.notify_all();
+    detail::wake(*replaced, driving);
   }
   return PendingReply(std::move(id), std::move(slot), weak_from_this());
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,17 @@ enum class ReplyFate {
 
 class WaitingCallRegistry;
 
+// Lets a waiting caller read the line on its own thread, so that its reply wakes no other thread.
+class ReplyDriver {
+ public:
+  virtual ~ReplyDriver() = default;
+  // Reads and routes incoming texts on this thread until `ready()` holds or `until` passes; returns at
+  // once when another caller reads already or the line has ended (the caller then waits as usual).
+  virtual void drive_until(const std::function<bool()>& ready, std::chrono::steady_clock::time_point until) = 0;
+  // Wakes the thread inside drive_until: a result reached its call from elsewhere.
+  virtual void nudge() = 0;
+};
+
 namespace detail {
 struct ReplySlot;
 }
@@ -56,6 +68,8 @@ class PendingReply {
   ReplyResult wait_for(std::chrono::nanoseconds deadline);
   // The result if it has arrived, without waiting.
   std::optional<ReplyResult> try_take();
+  // While waiting, read the line with `driver` when no other caller does.
+  void drive_with(std::shared_ptr<ReplyDriver> driver) { driver_ = std::move(driver); }
 
  private:
   friend class WaitingCallRegistry;
@@ -65,6 +79,7 @@ class PendingReply {
   std::string id_;
   std::shared_ptr<detail::ReplySlot> slot_;
   std::weak_ptr<WaitingCallRegistry> registry_;
+  std::shared_ptr<ReplyDriver> driver_;
 };
 
 class WaitingCallRegistry : public std::enable_shared_from_this<WaitingCallRegistry> {

@@ -1,31 +1,30 @@
 #include "transport/websocket_connection.hpp"
 
-#include <openssl/ssl.h>
-#include <openssl/x509v3.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <openssl/sha.h>
+#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/ssl.hpp>
-#include <boost/beast/websocket.hpp>
-#include <boost/beast/websocket/ssl.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket/error.hpp>
 #include <cerrno>
 #include <condition_variable>
-#include <deque>
+#include <cstring>
 #include <mutex>
+#include <random>
 #include <thread>
-#include <type_traits>
-#include <vector>
 
+#include "transport/line_stream.hpp"
+#include "transport/waiting_call_registry.hpp"
+#include "transport/ws_frames.hpp"
 #include "transport/tls_failure.hpp"
 #include "transport/ws_url.hpp"
 #include "util/log.hpp"
@@ -101,49 +100,183 @@ std::string connection_id_text(std::optional<std::uint32_t> id) {
 
 namespace detail {
 
-// The part of a live session that outlives its handle: owned by the handle and by the I/O thread.
-class Link : public std::enable_shared_from_this<Link> {
- public:
-  virtual ~Link() = default;
-  virtual Status open() = 0;
-  virtual Status start() = 0;
-  virtual Status send_text(std::string text) = 0;
-  virtual void shutdown() = 0;
+namespace {
 
-  bool wait_until_finished(std::chrono::nanoseconds timeout) {
-    std::unique_lock lock(finish_mutex_);
-    return finished_cv_.wait_for(lock, timeout, [&] { return finished_; });
+using Clock = std::chrono::steady_clock;
+
+// The closing handshake, once our close frame is out, is bounded like the client's suggested timeout.
+constexpr std::chrono::seconds kClosingTimeout{30};
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+std::string base64(const unsigned char* data, std::size_t n) {
+  std::string out(4 * ((n + 2) / 3), '\0');
+  int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
+  out.resize(static_cast<std::size_t>(len));
+  return out;
+}
+
+std::string accept_for(const std::string& key) {
+  static constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
+  std::string in = key + std::string(kGuid);
+  unsigned char digest[SHA_DIGEST_LENGTH];
+  SHA1(reinterpret_cast<const unsigned char*>(in.data()), in.size(), digest);
+  return base64(digest, sizeof digest);
+}
+
+bool has_token(std::string_view list, std::string_view token) {
+  for (auto t : http::token_list(list))
+    if (beast::iequals(t, token)) return true;
+  return false;
+}
+
+// Resolves and connects (every address in turn), with the no-delay option; the socket is handed over.
+Result<int> connect_tcp(const WsUrl& target, std::chrono::nanoseconds timeout, Clock::time_point& deadline) {
+  asio::io_context ioc;
+  asio::ip::tcp::resolver resolver(ioc);
+  error_code ec;
+  auto endpoints = resolver.resolve(target.host, target.port, ec);
+  if (ec) return Error::io(ec.message());
+  deadline = Clock::now() + timeout;
+  beast::tcp_stream tcp(ioc);
+  tcp.expires_after(timeout);
+  tcp.async_connect(endpoints, [&](error_code e, const auto&) { ec = e; });
+  ioc.run();
+  if (ec) return Error::io(ec.message());
+  // Method-call texts are small: let them leave at once.
+  tcp.socket().set_option(asio::ip::tcp::no_delay(true), ec);
+  if (ec) return Error::io(ec.message());
+  tcp.socket().non_blocking(true, ec);
+  if (ec) return Error::io(ec.message());
+  return tcp.release_socket().release();
+}
+
+// An opened line: its stream and what was read past the handshake's answer.
+struct Opened {
+  std::unique_ptr<LineStream> line;
+  std::string surplus;
+};
+
+// One opening handshake; sets `location` when the peer redirects.
+Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds timeout,
+                              std::optional<std::string>& location) {
+  Clock::time_point deadline;
+  auto fd = connect_tcp(target, timeout, deadline);
+  if (!fd.ok()) return std::move(fd).error();
+  auto line = std::make_unique<LineStream>(*fd);
+  if (target.secure) {
+    if (Status st = line->start_tls(target.host, deadline); !st.ok()) return std::move(st).error();
   }
 
- protected:
-  void mark_finished() {
-    {
-      std::lock_guard lock(finish_mutex_);
-      finished_ = true;
+  // The standard opening handshake, with no headers of our own.
+  unsigned char nonce[16];
+  if (RAND_bytes(nonce, sizeof nonce) != 1) return Error::io("no random bytes for the handshake key");
+  const std::string key = base64(nonce, sizeof nonce);
+  std::string request = "GET " + target.target + " HTTP/1.1\r\nHost: " + target.host_header() +
+                        "\r\nUpgrade: websocket\r\nConnection: upgrade\r\nSec-WebSocket-Key: " + key +
+                        "\r\nSec-WebSocket-Version: 13\r\n\r\n";
+  error_code ec;
+  line->write_all(request, deadline, ec);
+  if (ec) return Error::io(ec.message());
+
+  http::response_parser<http::string_body> parser;
+  std::string pending;
+  char buf[4096];
+  while (!parser.is_done()) {
+    std::size_t n = line->read_wait(buf, sizeof buf, deadline, ec);
+    if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
+      ec.clear();
+      parser.put_eof(ec);
+      if (ec) return Error::io(ec.message());
+      break;
     }
-    finished_cv_.notify_all();
+    if (ec) return Error::io(ec.message());
+    pending.append(buf, n);
+    std::size_t used = parser.put(asio::buffer(pending), ec);
+    pending.erase(0, used);
+    if (ec == http::error::need_more) {
+      ec.clear();
+      continue;
+    }
+    if (ec) return Error::io(ec.message());
+    // The header alone may leave the body's bytes unread.
+    while (!parser.is_done() && !pending.empty()) {
+      used = parser.put(asio::buffer(pending), ec);
+      pending.erase(0, used);
+      if (ec == http::error::need_more) {
+        ec.clear();
+        break;
+      }
+      if (ec) return Error::io(ec.message());
+      if (used == 0) break;
+    }
+  }
+  const auto& res = parser.get();
+  if (res.result() != http::status::switching_protocols) {
+    unsigned status = res.result_int();
+    auto loc = res.find(http::field::location);
+    if (status >= 300 && status <= 399 && loc != res.end()) {
+      location = std::string(loc->value());
+      return Opened{};
+    }
+    return Error::io("HTTP error: " + std::to_string(status) + " " + std::string(res.reason()));
+  }
+  auto refuse = [](websocket::error e) { return Error::io(error_code(e).message()); };
+  if (res.version() != 11) return refuse(websocket::error::bad_http_version);
+  if (!has_token(res[http::field::connection], "upgrade")) return refuse(websocket::error::no_connection);
+  if (!has_token(res[http::field::upgrade], "websocket")) return refuse(websocket::error::no_upgrade);
+  auto accept = res.find(http::field::sec_websocket_accept);
+  if (accept == res.end()) return refuse(websocket::error::no_sec_accept);
+  if (accept->value() != accept_for(key)) return refuse(websocket::error::bad_sec_accept);
+  return Opened{std::move(line), std::move(pending)};
+}
+
+// Random masking keys, drawn from the system generator a few dozen at a time.
+class MaskSource {
+ public:
+  std::uint32_t next() {
+    if (at_ == std::size(pool_)) {
+      if (RAND_bytes(reinterpret_cast<unsigned char*>(pool_), sizeof pool_) != 1) {
+        std::random_device rd;
+        for (auto& k : pool_) k = rd();
+      }
+      at_ = 0;
+    }
+    return pool_[at_++];
   }
 
  private:
-  std::mutex finish_mutex_;
-  std::condition_variable finished_cv_;
-  bool finished_ = false;
+  std::uint32_t pool_[64];
+  std::size_t at_ = std::size(pool_);
 };
 
-template <bool Tls>
-class LinkImpl final : public Link {
-  using Ws = std::conditional_t<Tls, websocket::stream<beast::ssl_stream<beast::tcp_stream>>,
-                                websocket::stream<beast::tcp_stream>>;
+int make_eventfd() { return ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); }
 
-  // Everything that goes out, in order, one write at a time.
-  struct Outgoing {
-    enum class Kind { Text, Ping, Close } kind;
-    std::string text;
-  };
+void signal_fd(int fd) {
+  std::uint64_t one = 1;
+  [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
+}
+
+void drain_fd(int fd) {
+  std::uint64_t count;
+  [[maybe_unused]] auto n = ::read(fd, &count, sizeof count);
+}
+
+}  // namespace
+
+// The part of a live session that outlives its handle: owned by the handle, by the I/O thread and by a
+// caller while it reads the line for its reply.
+//
+// One mutex covers the line: every read, write and state change of the session happens under it, on
+// whichever thread has work: a caller writes its own text, the I/O thread reads and runs the ping
+// schedule, and a caller waiting for its reply reads the line itself while no other caller does (the I/O
+// thread then leaves the socket alone), so that a reply wakes only the thread that waits for it.
+class Link final : public ReplyDriver, public std::enable_shared_from_this<Link> {
+  enum class Reading { Open, Teardown, Ended };
+  enum class Pinging { FirstDelay, Interval, Ended };
 
  public:
-  LinkImpl(std::string_view given, WsUrl url, std::optional<std::uint32_t> id, TransportSender transport,
-           const ConnectionSettings& settings, TextHandler on_text)
+  Link(std::string_view given, WsUrl url, std::optional<std::uint32_t> id, TransportSender transport,
+       const ConnectionSettings& settings, TextHandler on_text)
       : url_(std::move(url)),
         url_text_(given),
         id_(id),
@@ -151,305 +284,382 @@ class LinkImpl final : public Link {
         on_text_(std::move(on_text)),
         reader_transport_(transport),
         pinger_transport_(std::move(transport)),
-        ping_timer_(ioc_),
-        close_timer_(ioc_),
-        schedule_(settings.ping.missed_count),
-        wake_(ioc_) {}
+        schedule_(settings.ping.missed_count) {}
+
+  ~Link() override {
+    for (int fd : {epoll_fd_, wake_fd_, lead_fd_})
+      if (fd >= 0) ::close(fd);
+  }
 
   // Runs the opening handshake on the caller's thread, following redirections.
-  Status open() override {
-    Status outcome = Error::message("connect did not finish");
-    asio::co_spawn(ioc_, handshake_all(), [&](std::exception_ptr ep, Status st) {
-      if (ep) {
-        try {
-          std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-          outcome = Error::message(e.what());
-        }
-        return;
-      }
-      outcome = std::move(st);
-    });
-    ioc_.run();
-    ioc_.restart();
-    return outcome;
-  }
-
-  // The session is open: start the reader and the ping schedule on a thread of their own.
-  Status start() override {
-    // Callers' texts wake the I/O thread through this descriptor.
-    error_code ec;
-    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0) {
-      ec.assign(errno, boost::system::system_category());
-    } else if (wake_.assign(fd, ec); ec) {
-      ::close(fd);
-    }
-    if (ec) {
-      error_code ignored;
-      beast::get_lowest_layer(*ws_).socket().close(ignored);
-      return Error::io("could not create the writer's wake-up: " + ec.message());
-    }
-    log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
-    last_activity_ = std::chrono::system_clock::now();
-    open_.store(true);
-    log::trace(kTarget, "Starting msg dispatching loop");
-    read_next();
-    log::info(kTarget, "====start ping pong schedule with pong_inteval=" +
-                           std::to_string(
-                               std::chrono::duration_cast<std::chrono::seconds>(settings_.ping.pong_interval).count()) +
-                           ", and " + std::to_string(settings_.ping.missed_count) + " ====");
-    arm_ping(settings_.ping.first_ping_delay);
-    arm_wake();
-    try {
-      std::thread([self = shared_from_this(), this] {
-        ioc_.run();
-        mark_finished();
-      }).detach();
-    } catch (const std::system_error& e) {
-      open_.store(false);
-      error_code ignored;
-      beast::get_lowest_layer(*ws_).socket().close(ignored);
-      return Error::io(std::string("could not start the connection thread: ") + e.what());
-    }
-    return {};
-  }
-
-  Status send_text(std::string text) override {
-    if (!open_.load()) return Error::message("the WebSocket session is closed");
-    bool signal = false;
-    {
-      std::lock_guard lock(inbox_mutex_);
-      if (wake_closed_) return Error::message("the WebSocket session is closed");
-      inbox_.push_back(std::move(text));
-      // One signal per batch: the I/O thread takes every text queued until it looks.
-      if (!wake_due_) {
-        wake_due_ = true;
-        signal = true;
-        signallers_.fetch_add(1, std::memory_order_relaxed);
-      }
-    }
-    // Signalled with the lock released, so that an I/O thread woken at once never blocks on it.
-    if (signal) {
-      std::uint64_t one = 1;
-      [[maybe_unused]] auto n = ::write(wake_.native_handle(), &one, sizeof one);
-      signallers_.fetch_sub(1, std::memory_order_release);
-    }
-    return {};
-  }
-
-  void shutdown() override {
-    log::trace(kTarget, "Shutting down WebSocket connection for SDK " + connection_id_text(id_));
-    bool was_open = open_.exchange(false);
-    shutdown_flag_.store(true);
-    if (!was_open) {
-      log::debug(kTarget, "Couldn't shut down WS connection for SDK " + connection_id_text(id_) +
-                              ": the WebSocket session is already closed");
-    }
-    std::weak_ptr<Link> weak = weak_from_this();
-    asio::post(ioc_, [weak, this, was_open] {
-      auto self = weak.lock();
-      if (!self) return;
-      // Texts sent before the stop go out before it.
-      take_inbox();
-      // The ping schedule ends now rather than after its current interval.
-      ping_timer_.cancel();
-      if (!was_open) return;
-      // Once our close is out, the stream drops whatever data follows, so the close waits for the
-      // answer to a marked ping: everything the gateway sent before it saw the stop comes first.
-      close_pending_ = true;
-      push({Outgoing::Kind::Ping, std::string(kStopMarker)});
-      close_timer_.expires_after(kCloseAnswerBound);
-      close_timer_.async_wait([this, self = shared_from_this()](error_code ec) {
-        if (!ec) queue_close();
-      });
-    });
-  }
-
- private:
-  asio::awaitable<Status> handshake_all() {
+  Status open() {
     WsUrl target = url_;
     for (int attempt = 0;; ++attempt) {
       std::optional<std::string> location;
-      Status st = co_await handshake_once(target, location);
-      if (!st.ok()) co_return st;
+      auto opened = handshake_once(target, settings_.handshake_timeout, location);
+      if (!opened.ok()) return std::move(opened).error();
       if (!location) {
         url_ = target;
-        co_return Status{};
+        line_ = std::move(opened->line);
+        reader_.put(opened->surplus);
+        return {};
       }
-      if (attempt == kMaxRedirections) co_return Error::message("HTTP error: too many redirections");
+      if (attempt == kMaxRedirections) return Error::message("HTTP error: too many redirections");
       auto next = redirect_target(target, *location);
-      if (!next.ok()) co_return std::move(next).error();
+      if (!next.ok()) return std::move(next).error();
       log::debug(kTarget, "redirected to " + next->text());
       target = std::move(next).value();
     }
   }
 
-  // One opening handshake; sets `location` when the peer redirects.
-  asio::awaitable<Status> handshake_once(const WsUrl& target, std::optional<std::string>& location) {
-    error_code ec;
-    auto token = asio::redirect_error(asio::use_awaitable, ec);
-    if constexpr (Tls) {
-      ws_.emplace(ioc_, tls_context());
-    } else {
-      ws_.emplace(ioc_);
+  // The session is open: start the reader and the ping schedule on a thread of their own.
+  Status start() {
+    epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    wake_fd_ = make_eventfd();
+    lead_fd_ = make_eventfd();
+    if (epoll_fd_ < 0 || wake_fd_ < 0 || lead_fd_ < 0) {
+      int e = errno;
+      line_->close();
+      return Error::io("could not create the I/O thread's wake-ups: " + std::string(std::strerror(e)));
     }
-    auto& tcp = beast::get_lowest_layer(*ws_);
-
-    asio::ip::tcp::resolver resolver(ioc_);
-    auto endpoints = co_await resolver.async_resolve(target.host, target.port, token);
-    if (ec) co_return Error::io(ec.message());
-    tcp.expires_after(settings_.handshake_timeout);
-    // Every address is tried in turn.
-    co_await tcp.async_connect(endpoints, token);
-    if (ec) co_return Error::io(ec.message());
-    // Method-call texts are small: let them leave at once.
-    tcp.socket().set_option(asio::ip::tcp::no_delay(true), ec);
-    if (ec) co_return Error::io(ec.message());
-
-    if constexpr (Tls) {
-      SSL* ssl = ws_->next_layer().native_handle();
-      if (!expect_peer_name(ssl, target.host)) co_return Error::io("cannot set the expected host name");
-      co_await ws_->next_layer().async_handshake(asio::ssl::stream_base::client, token);
-      if (ec) co_return Error::io(tls_failure_text(ec, ssl));
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.fd = wake_fd_;
+    epoll_event sock{};
+    sock.events = 0;
+    sock.data.fd = line_->fd();
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &wake) != 0 ||
+        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, line_->fd(), &sock) != 0) {
+      int e = errno;
+      line_->close();
+      return Error::io("could not watch the socket: " + std::string(std::strerror(e)));
     }
-
-    ws_->set_option(websocket::stream_base::decorator([](websocket::request_type& req) {
-      // The standard opening handshake, with no headers of our own.
-      req.erase(http::field::user_agent);
-    }));
-    websocket::response_type res;
-    co_await ws_->async_handshake(res, target.host_header(), target.target, token);
-    if (ec == websocket::error::upgrade_declined) {
-      unsigned status = res.result_int();
-      auto loc = res.find(http::field::location);
-      if (status >= 300 && status <= 399 && loc != res.end()) {
-        location = std::string(loc->value());
-        error_code ignored;
-        tcp.socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-        tcp.close();
-        co_return Status{};
-      }
-      co_return Error::io("HTTP error: " + std::to_string(status) + " " + std::string(res.reason()));
+    log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
+    std::unique_lock lock(mutex_);
+    last_activity_ = std::chrono::system_clock::now();
+    open_ = true;
+    log::trace(kTarget, "Starting msg dispatching loop");
+    log::info(kTarget, "====start ping pong schedule with pong_inteval=" +
+                           std::to_string(
+                               std::chrono::duration_cast<std::chrono::seconds>(settings_.ping.pong_interval).count()) +
+                           ", and " + std::to_string(settings_.ping.missed_count) + " ====");
+    ping_at_ = Clock::now() + settings_.ping.first_ping_delay;
+    update_interest();
+    lock.unlock();
+    try {
+      std::thread([self = shared_from_this()] { self->io_loop(); }).detach();
+    } catch (const std::system_error& e) {
+      lock.lock();
+      open_ = false;
+      line_->close();
+      return Error::io(std::string("could not start the connection thread: ") + e.what());
     }
-    if (ec) co_return Error::io(ec.message());
-
-    tcp.expires_never();
-    // Only the closing handshake is bounded from now on; an idle session is fine.
-    ws_->set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
-    ws_->control_callback([this](websocket::frame_type kind, std::string_view payload) {
-      switch (kind) {
-        case websocket::frame_type::ping:
-          last_activity_ = std::chrono::system_clock::now();
-          log::trace(kTarget, "received ping = " + std::string(payload));
-          log::trace(kTarget, "done ping");
-          break;
-        case websocket::frame_type::pong:
-          last_activity_ = std::chrono::system_clock::now();
-          log::trace(kTarget, "received pong = " + std::string(payload));
-          if (close_pending_ && payload == kStopMarker) queue_close();
-          break;
-        case websocket::frame_type::close:
-          log::trace(kTarget,
-                     "received close = " + std::string(ws_->reason().reason.data(), ws_->reason().reason.size()));
-          break;
-      }
-    });
-    co_return Status{};
+    return {};
   }
 
-  asio::ssl::context& tls_context() {
-    if (!tls_) {
-      tls_.emplace(asio::ssl::context::tls_client);
-      // Always verify against the system store (SSL_CERT_FILE and SSL_CERT_DIR are honoured).
-      tls_->set_default_verify_paths();
-      tls_->set_verify_mode(asio::ssl::verify_peer);
+  Status send_text(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    if (!open_) return Error::message("the WebSocket session is closed");
+    // Written on the caller's thread; what the socket cannot take now leaves with the I/O thread.
+    write_frame(ws::Opcode::Text, text);
+    return {};
+  }
+
+  void shutdown() {
+    log::trace(kTarget, "Shutting down WebSocket connection for SDK " + connection_id_text(id_));
+    {
+      std::lock_guard lock(mutex_);
+      bool was_open = open_;
+      open_ = false;
+      shutdown_flag_ = true;
+      if (!was_open) {
+        log::debug(kTarget, "Couldn't shut down WS connection for SDK " + connection_id_text(id_) +
+                                ": the WebSocket session is already closed");
+      }
+      // The ping schedule ends now rather than after its current interval.
+      ping_at_ = Clock::now();
+      if (was_open && reading_ == Reading::Open) {
+        // Once our close is out, whatever data follows is dropped, so the close waits for the answer
+        // to a marked ping: everything the gateway sent before it saw the stop comes first.
+        close_pending_ = true;
+        write_frame(ws::Opcode::Ping, kStopMarker);
+        close_bound_at_ = Clock::now() + kCloseAnswerBound;
+      }
     }
-    return *tls_;
+    wake_io();
+  }
+
+  bool wait_until_finished(std::chrono::nanoseconds timeout) {
+    std::unique_lock lock(finish_mutex_);
+    return finished_cv_.wait_for(lock, timeout, [&] { return finished_; });
+  }
+
+  void drive_until(const std::function<bool()>& ready, Clock::time_point until) override {
+    int fd;
+    {
+      std::lock_guard lock(mutex_);
+      if (leader_active_ || reading_ != Reading::Open || !line_->is_open()) return;
+      leader_active_ = true;
+      leader_.store(std::this_thread::get_id());
+      fd = line_->fd();
+      update_interest();
+    }
+    drain_fd(lead_fd_);
+    bool ended = false;
+    while (!ended && !ready()) {
+      auto left = until - Clock::now();
+      if (left <= Clock::duration::zero()) break;
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+      timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+      short events = POLLIN;
+      {
+        std::lock_guard lock(mutex_);
+        if (line_->read_wants_write()) events = POLLOUT;
+      }
+      pollfd fds[2] = {{fd, events, 0}, {lead_fd_, POLLIN, 0}};
+      int r = ::ppoll(fds, 2, &ts, nullptr);
+      if (r <= 0) continue;
+      if (fds[1].revents) drain_fd(lead_fd_);
+      if (fds[0].revents) {
+        std::lock_guard lock(mutex_);
+        if (reading_ != Reading::Ended) read_ready();
+        ended = reading_ == Reading::Ended;
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      leader_active_ = false;
+      leader_.store(std::thread::id());
+      if (reading_ == Reading::Ended) {
+        line_->close();
+      } else {
+        update_interest();
+      }
+    }
+    // The I/O thread may be waiting for the line to be let go.
+    if (ended) wake_io();
+  }
+
+  void nudge() override {
+    if (leader_.load() == std::this_thread::get_id()) return;
+    signal_fd(lead_fd_);
+  }
+
+ private:
+  // ---- the I/O thread ----
+
+  void io_loop() {
+    std::unique_lock lock(mutex_);
+    // Frames read with the handshake's answer, or held by TLS, come first.
+    if (handle_frames()) read_ready();
+    epoll_event events[4];
+    for (;;) {
+      run_due_steps();
+      if (reading_ == Reading::Ended && pinging_ == Pinging::Ended && !leader_active_) break;
+      int wait_ms = -1;
+      if (auto next = next_step_at()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
+        wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
+      }
+      lock.unlock();
+      int n = ::epoll_wait(epoll_fd_, events, 4, wait_ms);
+      lock.lock();
+      std::uint32_t socket_events = 0;
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == wake_fd_)
+          drain_fd(wake_fd_);
+        else
+          socket_events |= events[i].events;
+      }
+      if (socket_events && line_->is_open()) {
+        if ((socket_events & EPOLLOUT) && out_pos_ < out_.size()) flush_out();
+        if (!leader_active_ && reading_ != Reading::Ended) read_ready();
+      }
+      if (line_->is_open() && reading_ != Reading::Ended) update_interest();
+    }
+    // Nothing can be read and the ping schedule is over: the session is done.
+    line_->close();
+    lock.unlock();
+    {
+      std::lock_guard done(finish_mutex_);
+      finished_ = true;
+    }
+    finished_cv_.notify_all();
+  }
+
+  void wake_io() { signal_fd(wake_fd_); }
+
+  // The socket's events the I/O thread waits for: input unless a caller reads, output while some waits.
+  void update_interest() {
+    if (!line_->is_open()) return;
+    std::uint32_t want = 0;
+    if (reading_ != Reading::Ended && !leader_active_) want |= line_->read_wants_write() ? EPOLLOUT : EPOLLIN;
+    if (out_pos_ < out_.size()) want |= EPOLLOUT;
+    if (want == interest_) return;
+    epoll_event ev{};
+    ev.events = want;
+    ev.data.fd = line_->fd();
+    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, line_->fd(), &ev) == 0) interest_ = want;
+  }
+
+  std::optional<Clock::time_point> next_step_at() const {
+    std::optional<Clock::time_point> at;
+    auto take = [&](Clock::time_point t) {
+      if (!at || t < *at) at = t;
+    };
+    if (pinging_ != Pinging::Ended) take(ping_at_);
+    if (close_pending_) take(close_bound_at_);
+    if (closing_deadline_ && reading_ != Reading::Ended) take(*closing_deadline_);
+    return at;
+  }
+
+  void run_due_steps() {
+    auto now = Clock::now();
+    if (close_pending_ && close_bound_at_ <= now) queue_close();
+    if (closing_deadline_ && *closing_deadline_ <= now && reading_ != Reading::Ended)
+      reader_ended(beast::error::timeout);
+    if (pinging_ != Pinging::Ended && ping_at_ <= now) {
+      if (pinging_ == Pinging::FirstDelay)
+        ping_cycle();
+      else
+        interval_ended();
+    }
   }
 
   // ---- the reader ----
 
-  void read_next() {
-    ws_->async_read(buffer_, [this, self = shared_from_this()](error_code ec, std::size_t) { on_read(ec); });
+  // Reads what the socket holds and handles every whole frame in it.
+  void read_ready() {
+    for (;;) {
+      if (reading_ == Reading::Ended) return;
+      char* room = reader_.prepare(kReadChunk);
+      error_code ec;
+      std::size_t n = line_->read_some(room, kReadChunk, ec);
+      if (ec == asio::error::would_block) return;
+      if (ec) return reader_ended(reading_ == Reading::Teardown ? error_code(websocket::error::closed) : ec);
+      if (reading_ == Reading::Teardown) continue;  // nothing more is taken after the close
+      reader_.commit(n);
+      if (!handle_frames()) return;
+      // The socket is watched level-triggered: a short read took everything there was.
+      if (n < kReadChunk && !line_->buffered()) return;
+    }
   }
 
-  void on_read(error_code ec) {
-    if (!ec) {
-      last_activity_ = std::chrono::system_clock::now();
-      if (!deliver_text()) return reader_ended();
-      return read_next();
+  // False once reading has ended.
+  bool handle_frames() {
+    for (;;) {
+      error_code ec;
+      ws::FrameEvent ev = reader_.next(ec);
+      if (ec) {
+        reader_ended(ec);
+        return false;
+      }
+      switch (ev.kind) {
+        case ws::FrameEvent::Kind::None: return true;
+        case ws::FrameEvent::Kind::Message:
+          last_activity_ = std::chrono::system_clock::now();
+          // After our close the gateway's data is no longer taken.
+          if (close_sent_) break;
+          if (!deliver_text(ev)) {
+            reader_ended({});
+            return false;
+          }
+          break;
+        case ws::FrameEvent::Kind::Ping:
+          last_activity_ = std::chrono::system_clock::now();
+          log::trace(kTarget, "received ping = " + std::string(ev.payload));
+          log::trace(kTarget, "done ping");
+          write_frame(ws::Opcode::Pong, ev.payload);
+          break;
+        case ws::FrameEvent::Kind::Pong:
+          last_activity_ = std::chrono::system_clock::now();
+          log::trace(kTarget, "received pong = " + std::string(ev.payload));
+          if (close_pending_ && ev.payload == kStopMarker) queue_close();
+          break;
+        case ws::FrameEvent::Kind::Close: {
+          log::trace(kTarget, "received close = " + std::string(ev.close_reason));
+          if (!close_sent_) {
+            // The gateway's close is answered with its own code, then our side of the line is shut.
+            std::string echo;
+            if (ev.close_code) {
+              echo.push_back(static_cast<char>(*ev.close_code >> 8));
+              echo.push_back(static_cast<char>(*ev.close_code & 0xFF));
+              echo.append(ev.close_reason);
+            }
+            write_frame(ws::Opcode::Close, echo);
+          }
+          close_pending_ = false;
+          line_->shutdown_send();
+          reading_ = Reading::Teardown;
+          if (!closing_deadline_) closing_deadline_ = Clock::now() + kClosingTimeout;
+          // What follows until the peer closes its side is read and dropped.
+          return true;
+        }
+      }
     }
-    if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
-        ec == asio::error::connection_reset || ec == beast::error::timeout) {
-      log::debug(kTarget, ec.message());
-    } else if (ec.category() == boost::system::system_category()) {
-      log::debug(kTarget, "WS IO Error for Chrome #" + connection_id_text(id_) + ": " + ec.message());
-    } else {
-      log::debug(kTarget, "Unhandled WebSocket error for Chrome #" + connection_id_text(id_) + ": " + ec.message());
-    }
-    reader_ended();
   }
 
-  // Hands the frame just read on; false when the receive side takes no more.
-  bool deliver_text() {
-    auto data = buffer_.cdata();
-    std::string_view text(static_cast<const char*>(data.data()), data.size());
+  // Hands a whole message on; false when the receive side takes no more.
+  bool deliver_text(const ws::FrameEvent& ev) {
+    std::string_view text = ev.payload;
     std::string lossy;
-    if (!ws_->got_text()) {
+    if (!ev.text) {
       lossy = utf8_lossy(text);
       text = lossy;
     }
     if (log::enabled(log::Level::Trace))
       log::trace(kTarget, "received message = Text(" + std::to_string(text.size()) + " bytes)");
-    // With a handler the frame is handled in place, straight from the read buffer.
-    bool taken = on_text_ ? on_text_(text)
-                          : reader_transport_->send(
-                                {TransportMessage::Kind::Text, ws_->got_text() ? std::string(text) : std::move(lossy)});
-    buffer_.consume(buffer_.size());
-    return taken;
+    // With a handler the message is handled in place, straight from the read buffer.
+    if (on_text_) return on_text_(text);
+    if (!reader_transport_) return false;
+    return reader_transport_->send({TransportMessage::Kind::Text, ev.text ? std::string(text) : std::move(lossy)});
   }
 
-  void reader_ended() {
+  void reader_ended(error_code ec) {
+    if (ec) {
+      if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
+          ec == asio::error::connection_reset || ec == beast::error::timeout) {
+        log::debug(kTarget, ec.message());
+      } else if (ec.category() == boost::system::system_category()) {
+        log::debug(kTarget, "WS IO Error for Chrome #" + connection_id_text(id_) + ": " + ec.message());
+      } else {
+        log::debug(kTarget, "Unhandled WebSocket error for Chrome #" + connection_id_text(id_) + ": " + ec.message());
+      }
+    }
+    reading_ = Reading::Ended;
+    closing_deadline_.reset();
+    close_pending_ = false;
     // Nothing more can be read, so nothing more is sent either.
-    open_.store(false);
+    open_ = false;
+    out_.clear();
+    out_pos_ = 0;
     log::info(kTarget, "Sending shutdown message to message handling loop");
-    if (!reader_transport_->send({TransportMessage::Kind::Shutdown, {}}))
+    if (!reader_transport_ || !reader_transport_->send({TransportMessage::Kind::Shutdown, {}}))
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
     log::trace(kTarget, "Quit loop msg dispatching loop");
     reader_transport_.reset();
-    maybe_finish();
-  }
-
-  // Once nothing can be read and the ping schedule is over, the session is done: stop the I/O
-  // thread even if the stream still holds a timer of its own (the closing handshake's).
-  void maybe_finish() {
-    if (reader_transport_ || pinger_transport_ || writing_) return;
-    close_wake();
-    ioc_.stop();
+    // A caller reading the line lets it go itself; the I/O thread is told either way.
+    if (!leader_active_) line_->close();
+    wake_io();
   }
 
   // ---- the ping schedule ----
 
-  void arm_ping(std::chrono::nanoseconds wait) {
-    ping_timer_.expires_after(wait);
-    ping_timer_.async_wait([this, self = shared_from_this()](error_code) { ping_cycle(); });
-  }
-
   void ping_cycle() {
-    if (shutdown_flag_.load()) {
+    if (shutdown_flag_) {
       log::info(kTarget, "====stop ping pong schedule====");
       pinger_transport_.reset();
-      return maybe_finish();
+      pinging_ = Pinging::Ended;
+      return;
     }
-    push({Outgoing::Kind::Ping, {}});
+    write_frame(ws::Opcode::Ping, {});
     ping_sent_at_ = std::chrono::system_clock::now();
-    ping_timer_.expires_after(settings_.ping.pong_interval);
-    ping_timer_.async_wait([this, self = shared_from_this()](error_code) { interval_ended(); });
+    pinging_ = Pinging::Interval;
+    ping_at_ = Clock::now() + settings_.ping.pong_interval;
   }
 
   void interval_ended() {
-    if (shutdown_flag_.load()) return ping_cycle();
+    if (shutdown_flag_) return ping_cycle();
     auto verdict = schedule_.interval_ended(read_since_ping(last_activity_, ping_sent_at_));
     if (verdict == PingPongSchedule::Verdict::Alive) return ping_cycle();
     if (!pinger_transport_->send({TransportMessage::Kind::PongMissed, {}}))
@@ -459,115 +669,95 @@ class LinkImpl final : public Link {
     if (!pinger_transport_->send({TransportMessage::Kind::Shutdown, {}}))
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
     pinger_transport_.reset();
-    maybe_finish();
+    pinging_ = Pinging::Ended;
   }
 
   void queue_close() {
     if (!close_pending_) return;
     close_pending_ = false;
-    close_timer_.cancel();
-    push({Outgoing::Kind::Close, {}});
+    write_frame(ws::Opcode::Close, {});
+    if (close_sent_ && !closing_deadline_) closing_deadline_ = Clock::now() + kClosingTimeout;
   }
 
   // ---- the writer ----
 
-  // The handler holds no owner: it runs only inside the I/O thread's run, which owns the link, and a
-  // handler left behind at the stop must not keep the link alive.
-  void arm_wake() {
-    wake_.async_read_some(asio::buffer(&wake_count_, sizeof wake_count_), [this](error_code ec, std::size_t) {
-      if (ec) return;
-      take_inbox();
-      arm_wake();
-    });
-  }
-
-  void take_inbox() {
-    std::vector<std::string> batch;
-    {
-      std::lock_guard lock(inbox_mutex_);
-      batch.swap(inbox_);
-      wake_due_ = false;
+  // Frames go out in the order they are made; nothing follows our close.
+  void write_frame(ws::Opcode op, std::string_view payload) {
+    if (close_sent_ || write_failed_ || reading_ == Reading::Ended || !line_->is_open()) {
+      if (op == ws::Opcode::Close)
+        log::debug(kTarget, "Couldn't shut down WS connection for SDK " + connection_id_text(id_) +
+                                ": the WebSocket session is already closed");
+      return;
     }
-    for (auto& text : batch) push({Outgoing::Kind::Text, std::move(text)});
+    ws::append_frame(out_, op, payload, masks_.next());
+    if (op == ws::Opcode::Close) close_sent_ = true;
+    flush_out();
   }
 
-  // Callers that already chose to signal finish their write before the descriptor goes.
-  void close_wake() {
-    {
-      std::lock_guard lock(inbox_mutex_);
-      wake_closed_ = true;
-    }
-    while (signallers_.load(std::memory_order_acquire) != 0) std::this_thread::yield();
-    error_code ignored;
-    wake_.close(ignored);
-  }
-
-  void push(Outgoing item) {
-    outgoing_.push_back(std::move(item));
-    if (!writing_) write_next();
-  }
-
-  void write_next() {
-    if (outgoing_.empty()) {
-      writing_ = false;
-      return maybe_finish();
-    }
-    writing_ = true;
-    auto& item = outgoing_.front();
-    auto done = [this, self = shared_from_this()](error_code ec, auto&&...) {
-      auto kind = outgoing_.front().kind;
-      outgoing_.pop_front();
+  void flush_out() {
+    while (out_pos_ < out_.size()) {
+      error_code ec;
+      std::size_t n = line_->write_some(out_.data() + out_pos_, out_.size() - out_pos_, ec);
+      if (ec == asio::error::would_block) break;
       if (ec) {
-        if (kind == Outgoing::Kind::Close)
+        if (close_sent_)
           log::debug(kTarget,
                      "Couldn't shut down WS connection for SDK " + connection_id_text(id_) + ": " + ec.message());
-        else if (kind == Outgoing::Kind::Text)
+        else
           log::debug(kTarget, "a queued text frame could not be written: " + ec.message());
+        // A dead line shows as a read error; nothing more is written.
+        write_failed_ = true;
+        out_pos_ = out_.size();
+        break;
       }
-      write_next();
-    };
-    switch (item.kind) {
-      case Outgoing::Kind::Text:
-        ws_->text(true);
-        ws_->async_write(asio::buffer(item.text), std::move(done));
-        break;
-      case Outgoing::Kind::Ping:
-        ws_->async_ping(websocket::ping_data(item.text.data(), item.text.size()), std::move(done));
-        break;
-      case Outgoing::Kind::Close: ws_->async_close(websocket::close_reason{}, std::move(done)); break;
+      out_pos_ += n;
     }
+    if (out_pos_ == out_.size()) {
+      out_.clear();
+      out_pos_ = 0;
+    }
+    update_interest();
   }
 
-  asio::io_context ioc_;
-  std::optional<asio::ssl::context> tls_;
-  std::optional<Ws> ws_;
   WsUrl url_;
   std::string url_text_;  // as the caller gave it
   std::optional<std::uint32_t> id_;
   ConnectionSettings settings_;
   TextHandler on_text_;
-  beast::flat_buffer buffer_;
+
+  std::mutex mutex_;  // the line and everything below
+  std::unique_ptr<LineStream> line_;
+  ws::FrameReader reader_;
+  MaskSource masks_;
+  std::string out_;  // frames not yet taken by the socket, from out_pos_
+  std::size_t out_pos_ = 0;
+  bool open_ = false;  // takes texts
+  bool shutdown_flag_ = false;
+  Reading reading_ = Reading::Open;
+  bool close_pending_ = false;  // stopping: the close goes out at the marked pong (or its bound)
+  Clock::time_point close_bound_at_{};
+  bool close_sent_ = false;
+  bool write_failed_ = false;
+  std::optional<Clock::time_point> closing_deadline_;
   std::optional<TransportSender> reader_transport_;
   std::optional<TransportSender> pinger_transport_;
-  asio::steady_timer ping_timer_;
-  asio::steady_timer close_timer_;
-  bool close_pending_ = false;  // stopping: the close goes out at the marked pong (or its bound)
   PingPongSchedule schedule_;
+  Pinging pinging_ = Pinging::FirstDelay;
+  Clock::time_point ping_at_{};
   // Unix time: the schedule compares whole seconds.
   std::chrono::system_clock::time_point last_activity_{};
   std::chrono::system_clock::time_point ping_sent_at_{};
-  std::deque<Outgoing> outgoing_;
-  bool writing_ = false;
-  // Callers' texts on their way to the I/O thread; an eventfd wakes it.
-  asio::posix::stream_descriptor wake_;
-  std::uint64_t wake_count_ = 0;
-  std::mutex inbox_mutex_;
-  std::vector<std::string> inbox_;
-  bool wake_due_ = false;     // signalled and not yet taken
-  bool wake_closed_ = false;  // the session is over: no more texts
-  std::atomic<int> signallers_{0};
-  std::atomic<bool> open_{false};
-  std::atomic<bool> shutdown_flag_{false};
+  bool leader_active_ = false;
+  std::atomic<std::thread::id> leader_{};
+  std::uint32_t interest_ = 0;
+
+  int epoll_fd_ = -1;
+  int wake_fd_ = -1;  // wakes the I/O thread
+  int lead_fd_ = -1;  // wakes the caller that reads the line
+
+  std::mutex finish_mutex_;
+  std::condition_variable finished_cv_;
+  bool finished_ = false;
 };
 
 }  // namespace detail
@@ -576,7 +766,9 @@ WebSocketConnection::WebSocketConnection(std::shared_ptr<detail::Link> link) : l
 
 WebSocketConnection::~WebSocketConnection() { log::info(kTarget, "dropping websocket connection"); }
 
-Status WebSocketConnection::send_text(std::string text) { return link_->send_text(std::move(text)); }
+Status WebSocketConnection::send_text(std::string text) { return link_->send_text(text); }
+
+std::shared_ptr<ReplyDriver> WebSocketConnection::reply_driver() const { return link_; }
 
 void WebSocketConnection::shutdown_websocket() { link_->shutdown(); }
 
@@ -591,14 +783,8 @@ Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view 
                                                                TextHandler on_text) {
   auto parsed = parse_ws_url(url);
   if (!parsed.ok()) return std::move(parsed).error();
-  std::shared_ptr<detail::Link> link;
-  if (parsed->secure) {
-    link = std::make_shared<detail::LinkImpl<true>>(url, std::move(parsed).value(), connection_id, std::move(transport),
-                                                    settings, std::move(on_text));
-  } else {
-    link = std::make_shared<detail::LinkImpl<false>>(url, std::move(parsed).value(), connection_id,
-                                                     std::move(transport), settings, std::move(on_text));
-  }
+  auto link = std::make_shared<detail::Link>(url, std::move(parsed).value(), connection_id, std::move(transport),
+                                             settings, std::move(on_text));
   if (Status st = link->open(); !st.ok()) return std::move(st).error();
   if (Status st = link->start(); !st.ok()) return std::move(st).error();
   return std::make_shared<WebSocketConnection>(std::move(link));

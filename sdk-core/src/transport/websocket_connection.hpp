@@ -1,7 +1,8 @@
-// The one line to the gateway: a WebSocket session (TLS for wss) driven by one I/O thread. Incoming
-// texts go to the text handler on the I/O thread, or without one to the receive side over the transport
-// channel; a ping schedule watches that the line is alive. The connection never looks into the texts
-// and never reconnects.
+// The one line to the gateway: a WebSocket session (TLS for wss) with an I/O thread of its own. A caller
+// writes its text itself; incoming texts go to the text handler on the thread that reads them (the I/O
+// thread, or a caller reading for its reply), or without a handler to the receive side over the
+// transport channel; a ping schedule watches that the line is alive. The connection never looks into
+// the texts and never reconnects.
 #pragma once
 
 #include <chrono>
@@ -39,8 +40,9 @@ inline constexpr std::chrono::seconds kCloseAnswerBound{2};
 // The longest a receive side waits, after a stop, for the texts still on their way.
 inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
 
-// Takes each incoming text on the I/O thread, in wire order; returns false once the receive side has
-// closed, which ends reading. It must never wait on more than a short lock.
+// Takes each incoming text, in wire order, on the thread that read it (the I/O thread or a waiting
+// caller); returns false once the receive side has closed, which ends reading. It must never wait on
+// more than a short lock.
 using TextHandler = std::function<bool(std::string_view text)>;
 
 struct ConnectionSettings {
@@ -48,6 +50,8 @@ struct ConnectionSettings {
   // Bounds each opening handshake (TCP, TLS and upgrade), so that a silent peer cannot hang a connect.
   std::chrono::nanoseconds handshake_timeout = std::chrono::seconds(30);
 };
+
+class ReplyDriver;
 
 namespace detail {
 class Link;
@@ -72,6 +76,9 @@ class WebSocketConnection {
 
   // Waits until the I/O thread has ended (every handler done).
   bool wait_until_finished(std::chrono::nanoseconds timeout) const;
+
+  // Lets a caller waiting for its reply read the line itself (see PendingReply::drive_with).
+  std::shared_ptr<ReplyDriver> reply_driver() const;
 
  private:
   std::shared_ptr<detail::Link> link_;

@@ -133,6 +133,7 @@ Result<PendingReply> WsConnector::send_text_call(std::string request_id, const s
     registry_->deregister_call(request_id);
     return std::move(sent).error();
   }
+  pending.drive_with(run->connection->reply_driver());
   return pending;
 }
 

@@ -1,0 +1,209 @@
+#include "transport/line_stream.hpp"
+
+#include <openssl/err.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <boost/asio/error.hpp>
+#include <boost/asio/ssl/error.hpp>
+#include <boost/beast/core/error.hpp>
+#include <cerrno>
+
+#include "transport/tls_failure.hpp"
+
+namespace vorel::transport {
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+
+namespace {
+
+error_code errno_code(int e) { return error_code(e, boost::system::system_category()); }
+
+}  // namespace
+
+LineStream::LineStream(int fd) : fd_(fd) {}
+
+LineStream::~LineStream() { close(); }
+
+void LineStream::close() {
+  if (ssl_) {
+    SSL_free(ssl_);
+    ssl_ = nullptr;
+  }
+  if (ctx_) {
+    SSL_CTX_free(ctx_);
+    ctx_ = nullptr;
+  }
+  if (fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+}
+
+void LineStream::wait(bool for_write, Clock::time_point deadline, error_code& ec) {
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() < 0) {
+      ec = boost::beast::error::timeout;
+      return;
+    }
+    pollfd p{fd_, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
+    int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
+    if (r > 0) return;
+    if (r < 0 && errno != EINTR) {
+      ec = errno_code(errno);
+      return;
+    }
+  }
+}
+
+void LineStream::tls_error(int r, error_code& ec, bool reading) {
+  int err = SSL_get_error(ssl_, r);
+  switch (err) {
+    case SSL_ERROR_WANT_READ:
+      ec = asio::error::would_block;
+      if (reading) read_wants_write_ = false; else write_wants_read_ = true;
+      return;
+    case SSL_ERROR_WANT_WRITE:
+      ec = asio::error::would_block;
+      if (reading) read_wants_write_ = true; else write_wants_read_ = false;
+      return;
+    case SSL_ERROR_ZERO_RETURN: ec = asio::error::eof; return;
+    case SSL_ERROR_SYSCALL:
+      if (unsigned long e = ERR_get_error()) {
+        ec = error_code(static_cast<int>(e), asio::error::get_ssl_category());
+      } else if (errno != 0 && r < 0) {
+        ec = errno_code(errno);
+      } else {
+        ec = asio::ssl::error::stream_truncated;
+      }
+      return;
+    default: {
+      unsigned long e = ERR_get_error();
+      if (ERR_GET_REASON(e) == SSL_R_UNEXPECTED_EOF_WHILE_READING)
+        ec = asio::ssl::error::stream_truncated;
+      else
+        ec = error_code(static_cast<int>(e), asio::error::get_ssl_category());
+    }
+  }
+}
+
+Status LineStream::start_tls(const std::string& host, Clock::time_point deadline) {
+  ctx_ = SSL_CTX_new(TLS_client_method());
+  if (!ctx_) return Error::io("cannot set up TLS");
+  SSL_CTX_set_options(ctx_, SSL_OP_NO_COMPRESSION);
+  SSL_CTX_set_default_verify_paths(ctx_);
+  SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+  ssl_ = SSL_new(ctx_);
+  if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) return Error::io("cannot set up TLS");
+  // Writes go out in pieces on a full socket, and are retried with the rest of our buffer.
+  SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  if (!expect_peer_name(ssl_, host)) return Error::io("cannot set the expected host name");
+  SSL_set_connect_state(ssl_);
+  for (;;) {
+    ERR_clear_error();
+    errno = 0;
+    int r = SSL_do_handshake(ssl_);
+    if (r == 1) return {};
+    error_code ec;
+    int err = SSL_get_error(ssl_, r);
+    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
+      wait(err == SSL_ERROR_WANT_WRITE, deadline, ec);
+      if (ec) return Error::io(ec.message());
+      continue;
+    }
+    tls_error(r, ec, true);
+    return Error::io(tls_failure_text(ec, ssl_));
+  }
+}
+
+std::size_t LineStream::read_some(char* buf, std::size_t n, error_code& ec) {
+  if (fd_ < 0) {
+    ec = asio::error::bad_descriptor;
+    return 0;
+  }
+  if (ssl_) {
+    ERR_clear_error();
+    errno = 0;
+    int r = SSL_read(ssl_, buf, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
+    if (r > 0) {
+      read_wants_write_ = false;
+      return static_cast<std::size_t>(r);
+    }
+    tls_error(r, ec, true);
+    return 0;
+  }
+  for (;;) {
+    ssize_t r = ::recv(fd_, buf, n, 0);
+    if (r > 0) return static_cast<std::size_t>(r);
+    if (r == 0) {
+      ec = asio::error::eof;
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    ec = (errno == EAGAIN || errno == EWOULDBLOCK) ? error_code(asio::error::would_block) : errno_code(errno);
+    return 0;
+  }
+}
+
+std::size_t LineStream::write_some(const char* data, std::size_t n, error_code& ec) {
+  if (fd_ < 0) {
+    ec = asio::error::bad_descriptor;
+    return 0;
+  }
+  if (ssl_) {
+    ERR_clear_error();
+    errno = 0;
+    int r = SSL_write(ssl_, data, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
+    if (r > 0) {
+      write_wants_read_ = false;
+      return static_cast<std::size_t>(r);
+    }
+    tls_error(r, ec, false);
+    return 0;
+  }
+  for (;;) {
+    ssize_t r = ::send(fd_, data, n, MSG_NOSIGNAL);
+    if (r >= 0) return static_cast<std::size_t>(r);
+    if (errno == EINTR) continue;
+    ec = (errno == EAGAIN || errno == EWOULDBLOCK) ? error_code(asio::error::would_block) : errno_code(errno);
+    return 0;
+  }
+}
+
+void LineStream::write_all(std::string_view bytes, Clock::time_point deadline, error_code& ec) {
+  while (!bytes.empty()) {
+    std::size_t n = write_some(bytes.data(), bytes.size(), ec);
+    if (ec == asio::error::would_block) {
+      ec.clear();
+      wait(!write_wants_read_, deadline, ec);
+      if (ec) return;
+      continue;
+    }
+    if (ec) return;
+    bytes.remove_prefix(n);
+  }
+}
+
+std::size_t LineStream::read_wait(char* buf, std::size_t n, Clock::time_point deadline, error_code& ec) {
+  for (;;) {
+    std::size_t got = read_some(buf, n, ec);
+    if (ec != asio::error::would_block) return got;
+    ec.clear();
+    wait(read_wants_write_, deadline, ec);
+    if (ec) return 0;
+  }
+}
+
+void LineStream::shutdown_send() {
+  if (fd_ < 0) return;
+  if (ssl_) {
+    ERR_clear_error();
+    (void)SSL_shutdown(ssl_);
+  }
+  ::shutdown(fd_, SHUT_WR);
+}
+
+}  // namespace vorel::transport

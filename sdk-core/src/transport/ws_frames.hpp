@@ -1,0 +1,59 @@
+// WebSocket frames as a client writes and reads them: masked out, unmasked in, no extensions. Pure: no
+// socket, so every rule of the framing is tested from bytes.
+#pragma once
+
+#include <boost/system/error_code.hpp>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorel::transport::ws {
+
+enum class Opcode : std::uint8_t { Continuation = 0, Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
+
+// The largest message taken from the gateway.
+inline constexpr std::size_t kMessageMax = 16 * 1024 * 1024;
+
+// Appends one whole frame (FIN set) carrying `payload`, masked with `mask`.
+void append_frame(std::string& out, Opcode op, std::string_view payload, std::uint32_t mask);
+
+// Whether `text` is well-formed UTF-8.
+bool valid_utf8(std::string_view text);
+
+// What the reader found in the bytes received so far.
+struct FrameEvent {
+  enum class Kind { None, Message, Ping, Pong, Close } kind = Kind::None;
+  bool text = false;         // Message: text (else binary)
+  std::string_view payload;  // Message, Ping, Pong; valid until the reader is used again
+  std::optional<std::uint16_t> close_code;
+  std::string_view close_reason;
+};
+
+// Reads the frames of one incoming stream, whole messages at a time. A protocol fault is reported once
+// through `ec` (the WebSocket error of the same name); the stream is not to be read further.
+class FrameReader {
+ public:
+  explicit FrameReader(std::size_t message_max = kMessageMax) : message_max_(message_max) {}
+
+  // Room for at least `n` more received bytes; then commit what was written there.
+  char* prepare(std::size_t n);
+  void commit(std::size_t n) { filled_ += n; }
+  // Appends received bytes.
+  void put(std::string_view bytes);
+
+  // The next complete message or control frame; Kind::None when more bytes are needed.
+  FrameEvent next(boost::system::error_code& ec);
+
+ private:
+  std::size_t message_max_;
+  std::string in_;          // its size is the room; only the first filled_ bytes were received
+  std::size_t filled_ = 0;
+  std::size_t pos_ = 0;     // bytes of in_ consumed
+  std::string message_;     // a fragmented message so far
+  bool in_message_ = false;
+  bool message_text_ = false;
+};
+
+}  // namespace vorel::transport::ws
