@@ -67,10 +67,12 @@ class SlotsHold {
 struct CallbackThread::State {
   std::atomic<bool> stop{false};
   Sender<CallbackItem> waker;
+  std::shared_ptr<IdleLine> line;
 
   void wake() {
     stop.store(true);
     waker.send(ThreadSignal::LookAtStopFlag);
+    line->nudge();
   }
 };
 
@@ -121,7 +123,13 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
   PyGILState_STATE gil = PyGILState_Ensure();
   PyThreadState* ts = PyEval_SaveThread();
   while (!state->stop.load()) {
-    std::optional<CallbackItem> item = receiver.recv();
+    std::optional<CallbackItem> item = receiver.try_recv();
+    if (!item) {
+      // With nothing to do, the thread reads the line itself: a push then wakes no other thread first.
+      if (auto line = state->line->get())
+        line->read_while_idle([&] { return state->stop.load() || receiver.ready(); });
+      item = receiver.recv();
+    }
     if (!item) {
       log::info(kTarget, "error: RecvError");
       break;
@@ -168,9 +176,11 @@ PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads,
 }  // namespace
 
 std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
-                                                      std::shared_ptr<CallbackSlots> slots) {
+                                                      std::shared_ptr<CallbackSlots> slots,
+                                                      std::shared_ptr<IdleLine> line) {
   auto state = std::make_shared<State>();
   state->waker = std::move(waker);
+  state->line = std::move(line);
   std::unique_ptr<CallbackThread> handle(new CallbackThread(state));
   auto& threads = live_threads();
   {

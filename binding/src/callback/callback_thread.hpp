@@ -5,10 +5,12 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <variant>
 
 #include "callback/callback_slots.hpp"
+#include "transport/websocket_connection.hpp"
 #include "util/channel.hpp"
 #include "vorel/events/callback_message.hpp"
 
@@ -22,19 +24,49 @@ enum class ThreadSignal {
 
 using CallbackItem = std::variant<vorel::CallbackMessage, ThreadSignal>;
 
+// The connection the callback thread reads while it has nothing to do, so that a push wakes it alone.
+// A message queued by another thread wakes it there.
+class IdleLine {
+ public:
+  void set(std::shared_ptr<vorel::transport::IdleReader> reader) {
+    std::lock_guard lock(mutex_);
+    reader_ = std::move(reader);
+  }
+  std::shared_ptr<vorel::transport::IdleReader> get() const {
+    std::lock_guard lock(mutex_);
+    return reader_.lock();
+  }
+  void nudge() const {
+    if (auto reader = get()) reader->nudge_idle();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::weak_ptr<vorel::transport::IdleReader> reader_;
+};
+
 // The session core's way into the callback channel. When the last holder lets it go (the session
 // core and the threads it started), the callback thread learns that nothing more will come.
 class ChannelSink final : public vorel::CallbackSink {
  public:
-  explicit ChannelSink(Sender<CallbackItem> sender) : sender_(std::move(sender)) {}
+  ChannelSink(Sender<CallbackItem> sender, std::shared_ptr<IdleLine> line)
+      : sender_(std::move(sender)), line_(std::move(line)) {}
   ChannelSink(const ChannelSink&) = delete;
   ChannelSink& operator=(const ChannelSink&) = delete;
-  ~ChannelSink() override { sender_.send(ThreadSignal::SessionGone); }
-  bool send_event(vorel::SdkEvent event) override { return sender_.send(vorel::CallbackMessage(std::move(event))); }
-  bool send_push(vorel::PushMessage push) override { return sender_.send(vorel::CallbackMessage(std::move(push))); }
+  ~ChannelSink() override { send(ThreadSignal::SessionGone); }
+  bool send_event(vorel::SdkEvent event) override { return send(vorel::CallbackMessage(std::move(event))); }
+  bool send_push(vorel::PushMessage push) override { return send(vorel::CallbackMessage(std::move(push))); }
+  void line_opened(std::shared_ptr<vorel::transport::IdleReader> line) override { line_->set(std::move(line)); }
 
  private:
+  bool send(CallbackItem item) {
+    bool sent = sender_.send(std::move(item));
+    line_->nudge();
+    return sent;
+  }
+
   Sender<CallbackItem> sender_;
+  std::shared_ptr<IdleLine> line_;
 };
 
 class CallbackThread {
@@ -42,7 +74,7 @@ class CallbackThread {
   // Starts the thread; the caller holds the interpreter lock. Throws std::system_error when the thread
   // cannot be started. Once the interpreter is exiting no thread is started.
   static std::unique_ptr<CallbackThread> start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
-                                               std::shared_ptr<CallbackSlots> slots);
+                                               std::shared_ptr<CallbackSlots> slots, std::shared_ptr<IdleLine> line);
 
   CallbackThread(const CallbackThread&) = delete;
   CallbackThread& operator=(const CallbackThread&) = delete;

@@ -76,7 +76,8 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 
     vorel::log::setup_logger(vorel::log::Level::Debug);
     auto [sender, receiver] = make_channel<CallbackItem>();
-    auto sink = std::make_shared<ChannelSink>(sender);
+    auto line = std::make_shared<IdleLine>();
+    auto sink = std::make_shared<ChannelSink>(sender, line);
     auto core =
         without_gil([&] { return vorel::SdkCore::create(kVersion, url.value_or(kDefaultUrl), sink, pong, missed); });
     if (!core) raise(PyExc_ValueError, core.error().text());
@@ -84,7 +85,7 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     CoreSdkRecord record;
     record.core = std::move(core.value());
     record.callbacks = std::make_shared<CallbackSlots>();
-    record.callback_thread = CallbackThread::start(std::move(receiver), sender, record.callbacks);
+    record.callback_thread = CallbackThread::start(std::move(receiver), sender, record.callbacks, line);
     try {
       return new_instance(type, std::move(record)).release();
     } catch (...) {

@@ -267,10 +267,11 @@ void drain_fd(int fd) {
 // caller while it reads the line for its reply.
 //
 // One mutex covers the line: every read, write and state change of the session happens under it, on
-// whichever thread has work: a caller writes its own text, the I/O thread reads and runs the ping
-// schedule, and a caller waiting for its reply reads the line itself while no other caller does (the I/O
-// thread then leaves the socket alone), so that a reply wakes only the thread that waits for it.
-class Link final : public ReplyDriver, public std::enable_shared_from_this<Link> {
+// whichever thread has work: a caller writes its own text, and the I/O thread runs the ping schedule.
+// One thread at a time watches for input: a caller waiting for its reply (the first one to wait), else
+// the idle callback thread, else the I/O thread; the others' interest in input is switched off, so that
+// a reply or a push wakes only the thread that takes it.
+class Link final : public ReplyDriver, public IdleReader, public std::enable_shared_from_this<Link> {
   enum class Reading { Open, Teardown, Ended };
   enum class Pinging { FirstDelay, Interval, Ended };
 
@@ -287,7 +288,7 @@ class Link final : public ReplyDriver, public std::enable_shared_from_this<Link>
         schedule_(settings.ping.missed_count) {}
 
   ~Link() override {
-    for (int fd : {epoll_fd_, wake_fd_, lead_fd_})
+    for (int fd : {epoll_fd_, wake_fd_, lead_fd_, idle_epoll_fd_, idle_fd_})
       if (fd >= 0) ::close(fd);
   }
 
@@ -315,21 +316,24 @@ class Link final : public ReplyDriver, public std::enable_shared_from_this<Link>
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start() {
     epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
+    idle_epoll_fd_ = ::epoll_create1(EPOLL_CLOEXEC);
     wake_fd_ = make_eventfd();
     lead_fd_ = make_eventfd();
-    if (epoll_fd_ < 0 || wake_fd_ < 0 || lead_fd_ < 0) {
+    idle_fd_ = make_eventfd();
+    if (epoll_fd_ < 0 || idle_epoll_fd_ < 0 || wake_fd_ < 0 || lead_fd_ < 0 || idle_fd_ < 0) {
       int e = errno;
       line_->close();
       return Error::io("could not create the I/O thread's wake-ups: " + std::string(std::strerror(e)));
     }
-    epoll_event wake{};
-    wake.events = EPOLLIN;
-    wake.data.fd = wake_fd_;
-    epoll_event sock{};
-    sock.events = 0;
-    sock.data.fd = line_->fd();
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &wake) != 0 ||
-        ::epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, line_->fd(), &sock) != 0) {
+    // Each watcher has its own set: the socket (no events until it is the one to read) and its wake-up.
+    auto watch = [&](int set, int fd, std::uint32_t events) {
+      epoll_event ev{};
+      ev.events = events;
+      ev.data.fd = fd;
+      return ::epoll_ctl(set, EPOLL_CTL_ADD, fd, &ev) == 0;
+    };
+    if (!watch(epoll_fd_, wake_fd_, EPOLLIN) || !watch(epoll_fd_, line_->fd(), 0) ||
+        !watch(idle_epoll_fd_, idle_fd_, EPOLLIN) || !watch(idle_epoll_fd_, line_->fd(), 0)) {
       int e = errno;
       line_->close();
       return Error::io("could not watch the socket: " + std::string(std::strerror(e)));
@@ -445,6 +449,43 @@ class Link final : public ReplyDriver, public std::enable_shared_from_this<Link>
     signal_fd(lead_fd_);
   }
 
+  void read_while_idle(const std::function<bool()>& ready) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (idle_active_.load() || reading_ != Reading::Open || !line_->is_open()) return;
+      // Set before `ready` is first asked: work queued after that asking sees it and nudges.
+      idle_active_.store(true);
+      idle_thread_.store(std::this_thread::get_id());
+      update_interest();
+    }
+    drain_fd(idle_fd_);
+    epoll_event events[2];
+    bool ended = false;
+    while (!ended && !ready()) {
+      int n = ::epoll_wait(idle_epoll_fd_, events, 2, -1);
+      bool readable = false;
+      for (int i = 0; i < n; ++i) {
+        if (events[i].data.fd == idle_fd_)
+          drain_fd(idle_fd_);
+        else
+          readable = true;
+      }
+      std::lock_guard lock(mutex_);
+      // A caller may have taken the reading over since.
+      if (readable && !leader_active_ && reading_ != Reading::Ended && line_->is_open()) read_ready();
+      ended = reading_ == Reading::Ended;
+    }
+    std::lock_guard lock(mutex_);
+    idle_active_.store(false);
+    idle_thread_.store(std::thread::id());
+    update_interest();
+  }
+
+  void nudge_idle() override {
+    if (!idle_active_.load() || idle_thread_.load() == std::this_thread::get_id()) return;
+    signal_fd(idle_fd_);
+  }
+
  private:
   // ---- the I/O thread ----
 
@@ -489,17 +530,24 @@ class Link final : public ReplyDriver, public std::enable_shared_from_this<Link>
 
   void wake_io() { signal_fd(wake_fd_); }
 
-  // The socket's events the I/O thread waits for: input unless a caller reads, output while some waits.
+  // Who waits for the socket's input: a reading caller, else the idle reader, else the I/O thread; the
+  // I/O thread also waits for room while frames wait to go out.
   void update_interest() {
     if (!line_->is_open()) return;
-    std::uint32_t want = 0;
-    if (reading_ != Reading::Ended && !leader_active_) want |= line_->read_wants_write() ? EPOLLOUT : EPOLLIN;
-    if (out_pos_ < out_.size()) want |= EPOLLOUT;
-    if (want == interest_) return;
+    const std::uint32_t input = line_->read_wants_write() ? EPOLLOUT : EPOLLIN;
+    const bool reading = reading_ != Reading::Ended && !leader_active_;
+    std::uint32_t io = reading && !idle_active_.load() ? input : 0;
+    if (out_pos_ < out_.size()) io |= EPOLLOUT;
+    set_interest(epoll_fd_, io, io_interest_);
+    set_interest(idle_epoll_fd_, reading && idle_active_.load() ? input : 0, idle_interest_);
+  }
+
+  void set_interest(int set, std::uint32_t want, std::uint32_t& current) {
+    if (want == current) return;
     epoll_event ev{};
     ev.events = want;
     ev.data.fd = line_->fd();
-    if (::epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, line_->fd(), &ev) == 0) interest_ = want;
+    if (::epoll_ctl(set, EPOLL_CTL_MOD, line_->fd(), &ev) == 0) current = want;
   }
 
   std::optional<Clock::time_point> next_step_at() const {
@@ -638,9 +686,10 @@ class Link final : public ReplyDriver, public std::enable_shared_from_this<Link>
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
     log::trace(kTarget, "Quit loop msg dispatching loop");
     reader_transport_.reset();
-    // A caller reading the line lets it go itself; the I/O thread is told either way.
+    // A caller reading the line lets it go itself; the I/O thread and an idle reader are told either way.
     if (!leader_active_) line_->close();
     wake_io();
+    if (idle_active_.load()) signal_fd(idle_fd_);
   }
 
   // ---- the ping schedule ----
@@ -749,11 +798,16 @@ class Link final : public ReplyDriver, public std::enable_shared_from_this<Link>
   std::chrono::system_clock::time_point ping_sent_at_{};
   bool leader_active_ = false;
   std::atomic<std::thread::id> leader_{};
-  std::uint32_t interest_ = 0;
+  std::atomic<bool> idle_active_{false};
+  std::atomic<std::thread::id> idle_thread_{};
+  std::uint32_t io_interest_ = 0;
+  std::uint32_t idle_interest_ = 0;
 
-  int epoll_fd_ = -1;
-  int wake_fd_ = -1;  // wakes the I/O thread
-  int lead_fd_ = -1;  // wakes the caller that reads the line
+  int epoll_fd_ = -1;       // the I/O thread's set
+  int wake_fd_ = -1;        // wakes the I/O thread
+  int lead_fd_ = -1;        // wakes the caller that reads the line
+  int idle_epoll_fd_ = -1;  // the idle reader's set
+  int idle_fd_ = -1;        // wakes the idle reader
 
   std::mutex finish_mutex_;
   std::condition_variable finished_cv_;
@@ -769,6 +823,8 @@ WebSocketConnection::~WebSocketConnection() { log::info(kTarget, "dropping webso
 Status WebSocketConnection::send_text(std::string text) { return link_->send_text(text); }
 
 std::shared_ptr<ReplyDriver> WebSocketConnection::reply_driver() const { return link_; }
+
+std::shared_ptr<IdleReader> WebSocketConnection::idle_reader() const { return link_; }
 
 void WebSocketConnection::shutdown_websocket() { link_->shutdown(); }
 

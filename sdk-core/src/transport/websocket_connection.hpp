@@ -53,6 +53,18 @@ struct ConnectionSettings {
 
 class ReplyDriver;
 
+// Lets a thread that has nothing else to do read the line until it has work (the callback thread), so
+// that a push wakes only the thread that runs it. A caller waiting for its reply takes the reading over.
+class IdleReader {
+ public:
+  virtual ~IdleReader() = default;
+  // Reads and routes incoming texts on this thread until `ready()` holds or the line ends. Returns at
+  // once when another thread reads idly already or the line has ended.
+  virtual void read_while_idle(const std::function<bool()>& ready) = 0;
+  // Wakes the thread inside read_while_idle to look at `ready()` again; cheap when none is there.
+  virtual void nudge_idle() = 0;
+};
+
 namespace detail {
 class Link;
 }
@@ -79,6 +91,7 @@ class WebSocketConnection {
 
   // Lets a caller waiting for its reply read the line itself (see PendingReply::drive_with).
   std::shared_ptr<ReplyDriver> reply_driver() const;
+  std::shared_ptr<IdleReader> idle_reader() const;
 
  private:
   std::shared_ptr<detail::Link> link_;

@@ -132,6 +132,12 @@ class Receiver {
     return value;
   }
 
+  // Whether a recv would return at once (a value is queued, or no sender is left).
+  bool ready() const {
+    std::lock_guard lock(state_->mutex);
+    return has_news();
+  }
+
   // Never waits; nullopt when nothing is queued.
   std::optional<T> try_recv() {
     std::optional<T> value;

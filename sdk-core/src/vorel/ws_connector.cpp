@@ -86,6 +86,7 @@ Status WsConnector::connect() {
     log::error(kConnectorTarget, "send ws connected info error");
   run_ = run;
   held.unlock();
+  if (callbacks_) callbacks_->line_opened(run->connection->idle_reader());
 
   log::trace(kConnectorTarget, "Starting handle_incoming_messages");
   ReceiveThreadContext context{run,

@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <variant>
 
+#include "transport/websocket_connection.hpp"
 #include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
@@ -50,6 +52,8 @@ class CallbackSink {
   virtual bool send_event(SdkEvent event) = 0;
   // False once the callback thread is gone; the push is dropped then.
   virtual bool send_push(PushMessage push) = 0;
+  // A new connection is open: the callback thread may read it while it has nothing to do.
+  virtual void line_opened(std::shared_ptr<transport::IdleReader> /*line*/) {}
 };
 
 }  // namespace vorel
