@@ -53,3 +53,16 @@ def collect(setter):
     q = queue.Queue()
     setter(lambda message, record: q.put((message, record)))
     return q
+
+
+def collect_events(sdk):
+    """The session events from now on. The fixture's own connect and login events can still be on their
+    way to the callable when it is set, so they are left out."""
+    q = queue.Queue()
+
+    def put(code, text):
+        if (code, text) not in (("100", "connected"), ("200", "logged in")):
+            q.put((code, text))
+
+    sdk.set_on_event(put)
+    return q

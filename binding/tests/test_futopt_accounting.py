@@ -9,7 +9,7 @@ import pytest
 import _vorel_qon as m
 from fake_gateway import futopt_account as fa
 from fake_gateway import stock as gs
-from stock_session import Session, collect, session, user  # noqa: F401  (fixtures)
+from stock_session import Session, collect_events, session, user  # noqa: F401  (fixtures)
 from log_reading import read_logged
 
 HEAD = '{"_json":1,"clerk":"32800","comp":"6460",'
@@ -195,7 +195,7 @@ def test_a_waiting_query_holds_neither_the_interpreter_nor_the_session(session):
 
 def test_a_dropped_connection_leaves_known_accounts_not_logged_in(session):
     s = session
-    events = collect(s.sdk.set_on_event)
+    events = collect_events(s.sdk)
     s.gateway.drop()
     assert events.get(timeout=10) == ("300", "disconnect")  # the flag is cleared before this arrives
     sent = len(s.gateway.calls)

@@ -12,7 +12,7 @@ from fake_gateway import futopt as gf
 from fake_gateway import login as gl
 from fake_gateway import stock as gs
 from futopt_session import YEAR, fsession, order  # noqa: F401  (fixture)
-from stock_session import Session, collect, user  # noqa: F401  (fixture)
+from stock_session import Session, collect_events, user  # noqa: F401  (fixture)
 from log_reading import read_logged
 
 LIMIT_30 = ("Exceeded the maximum limit for batch orders per order. Please reduce the number of orders in the "
@@ -54,7 +54,7 @@ def test_batch_place_sends_numbered_items_signed(fsession, desk, capfd):
     s = fsession
     orders = [order(user_def="a-b" if i == 1 else None, lot=None if i == 2 else 1) for i in range(12)]
     orders[3] = order(f"TXO20000C{YEAR}", m.FutOptMarketType.Option, price="5")
-    events = collect(s.sdk.set_on_event)
+    events = collect_events(s.sdk)
     result = s.futopt.batch_place_order(s.account, orders)
     assert result.is_success, result.message
     assert [type(r).__name__ for r in result.data] == ["FutOptOrderResult"] * 12
@@ -104,7 +104,7 @@ def test_each_batch_keeps_its_own_order_of_checks(fsession, desk, capfd):
     bare = s.futopt.make_modify_price_obj(res)
     good = s.futopt.make_modify_price_obj(res, "1")
     lot = s.futopt.make_modify_lot_obj(res, 2)
-    events = collect(s.sdk.set_on_event)
+    events = collect_events(s.sdk)
     long_bad = [order(user_def=f"A{i}" * 6) for i in range(4)] + [order(price="x")] + [order()] * 26
     cases = [
         # the placement checks its orders before the length
