@@ -408,7 +408,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       fd = line_->fd();
       update_interest();
     }
-    drain_fd(lead_fd_);
+    // A nudge left over from an earlier wait only costs one extra look at `ready`.
     bool ended = false;
     while (!ended && !ready()) {
       auto left = until - Clock::now();
@@ -458,7 +458,6 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       idle_thread_.store(std::this_thread::get_id());
       update_interest();
     }
-    drain_fd(idle_fd_);
     epoll_event events[2];
     bool ended = false;
     while (!ended && !ready()) {
@@ -516,7 +515,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         if ((socket_events & EPOLLOUT) && out_pos_ < out_.size()) flush_out();
         if (!leader_active_ && reading_ != Reading::Ended) read_ready();
       }
-      if (line_->is_open() && reading_ != Reading::Ended) update_interest();
+      update_interest();
     }
     // Nothing can be read and the ping schedule is over: the session is done.
     line_->close();
@@ -637,7 +636,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
             write_frame(ws::Opcode::Close, echo);
           }
           close_pending_ = false;
-          line_->shutdown_send();
+          // Our side of the line is shut once the close has left.
+          if (out_pos_ < out_.size())
+            shut_after_flush_ = true;
+          else
+            line_->shutdown_send();
           reading_ = Reading::Teardown;
           if (!closing_deadline_) closing_deadline_ = Clock::now() + kClosingTimeout;
           // What follows until the peer closes its side is read and dropped.
@@ -681,6 +684,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     open_ = false;
     out_.clear();
     out_pos_ = 0;
+    update_interest();
     log::info(kTarget, "Sending shutdown message to message handling loop");
     if (!reader_transport_ || !reader_transport_->send({TransportMessage::Kind::Shutdown, {}}))
       log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
@@ -764,6 +768,10 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     if (out_pos_ == out_.size()) {
       out_.clear();
       out_pos_ = 0;
+      if (shut_after_flush_) {
+        shut_after_flush_ = false;
+        line_->shutdown_send();
+      }
     }
     update_interest();
   }
@@ -786,6 +794,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   bool close_pending_ = false;  // stopping: the close goes out at the marked pong (or its bound)
   Clock::time_point close_bound_at_{};
   bool close_sent_ = false;
+  bool shut_after_flush_ = false;
   bool write_failed_ = false;
   std::optional<Clock::time_point> closing_deadline_;
   std::optional<TransportSender> reader_transport_;
