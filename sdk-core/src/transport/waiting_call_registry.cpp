@@ -81,6 +81,7 @@ PendingReply& PendingReply::operator=(PendingReply&& o) noexcept {
     id_ = std::move(o.id_);
     slot_ = std::move(o.slot_);
     registry_ = std::move(o.registry_);
+    driver_ = std::move(o.driver_);
   }
   return *this;
 }

@@ -272,7 +272,7 @@ void drain_fd(int fd) {
 // the idle callback thread, else the I/O thread; the others' interest in input is switched off, so that
 // a reply or a push wakes only the thread that takes it.
 class Link final : public ReplyDriver, public IdleReader, public std::enable_shared_from_this<Link> {
-  enum class Reading { Open, Teardown, Ended };
+  enum class Reading { Open, Ended };
   enum class Pinging { FirstDelay, Interval, Ended };
 
  public:
@@ -409,8 +409,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       update_interest();
     }
     // A nudge left over from an earlier wait only costs one extra look at `ready`.
-    bool ended = false;
-    while (!ended && !ready()) {
+    while (!ready()) {
       auto left = until - Clock::now();
       if (left <= Clock::duration::zero()) break;
       auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
@@ -424,17 +423,18 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       int r = ::ppoll(fds, 2, &ts, nullptr);
       if (r <= 0) continue;
       if (fds[1].revents) drain_fd(lead_fd_);
-      if (fds[0].revents) {
-        std::lock_guard lock(mutex_);
-        if (reading_ != Reading::Ended) read_ready();
-        ended = reading_ == Reading::Ended;
-      }
+      std::lock_guard lock(mutex_);
+      if (fds[0].revents && reading_ != Reading::Ended) read_ready();
+      // Reading may also have ended on another thread (which nudged this one).
+      if (reading_ == Reading::Ended) break;
     }
+    bool ended;
     {
       std::lock_guard lock(mutex_);
       leader_active_ = false;
       leader_.store(std::thread::id());
-      if (reading_ == Reading::Ended) {
+      ended = reading_ == Reading::Ended;
+      if (ended) {
         line_->close();
       } else {
         update_interest();
@@ -583,8 +583,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       error_code ec;
       std::size_t n = line_->read_some(room, kReadChunk, ec);
       if (ec == asio::error::would_block) return;
-      if (ec) return reader_ended(reading_ == Reading::Teardown ? error_code(websocket::error::closed) : ec);
-      if (reading_ == Reading::Teardown) continue;  // nothing more is taken after the close
+      if (ec) return reader_ended(ec);
       reader_.commit(n);
       if (!handle_frames()) return;
       // The socket is watched level-triggered: a short read took everything there was.
@@ -635,16 +634,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
             }
             write_frame(ws::Opcode::Close, echo);
           }
-          close_pending_ = false;
-          // Our side of the line is shut once the close has left.
-          if (out_pos_ < out_.size())
-            shut_after_flush_ = true;
-          else
-            line_->shutdown_send();
-          reading_ = Reading::Teardown;
-          if (!closing_deadline_) closing_deadline_ = Clock::now() + kClosingTimeout;
-          // What follows until the peer closes its side is read and dropped.
-          return true;
+          // The closing handshake is complete: our side of the line is shut and reading ends, whether or
+          // not the gateway closes its TCP side after.
+          if (out_pos_ == out_.size()) line_->shutdown_send();
+          reader_ended(websocket::error::closed);
+          return false;
         }
       }
     }
@@ -693,6 +687,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     // A caller reading the line lets it go itself; the I/O thread and an idle reader are told either way.
     if (!leader_active_) line_->close();
     wake_io();
+    if (leader_active_) signal_fd(lead_fd_);
     if (idle_active_.load()) signal_fd(idle_fd_);
   }
 
@@ -729,7 +724,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     if (!close_pending_) return;
     close_pending_ = false;
     write_frame(ws::Opcode::Close, {});
-    if (close_sent_ && !closing_deadline_) closing_deadline_ = Clock::now() + kClosingTimeout;
+    if (close_sent_ && !closing_deadline_) {
+      closing_deadline_ = Clock::now() + kClosingTimeout;
+      // Its bound is kept by the I/O thread, which may be asleep until a later step.
+      wake_io();
+    }
   }
 
   // ---- the writer ----
@@ -768,10 +767,6 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     if (out_pos_ == out_.size()) {
       out_.clear();
       out_pos_ = 0;
-      if (shut_after_flush_) {
-        shut_after_flush_ = false;
-        line_->shutdown_send();
-      }
     }
     update_interest();
   }
@@ -794,7 +789,6 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   bool close_pending_ = false;  // stopping: the close goes out at the marked pong (or its bound)
   Clock::time_point close_bound_at_{};
   bool close_sent_ = false;
-  bool shut_after_flush_ = false;
   bool write_failed_ = false;
   std::optional<Clock::time_point> closing_deadline_;
   std::optional<TransportSender> reader_transport_;
