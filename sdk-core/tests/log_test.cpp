@@ -227,6 +227,33 @@ TEST(LogDispatcher, RecordsOnBothSidesOfLocalMidnightGoToTheirOwnDates) {
   EXPECT_EQ(read_file(f.dir / ("notify.log." + file_date(after))), "[" + format_time(after) + " INFO] early\n");
 }
 
+TEST(LogDispatcher, RecordsOfOneSecondAndTheNextEachKeepTheirOwnTime) {
+  ZoneGuard zone("UTC-8");
+  Fixture f;
+  const Date day{floor<days>(system_clock::now() + hours{8})};
+  const auto local_930 = sys_days(day) - hours{8} + hours{9} + minutes{30};
+  struct Case {
+    nanoseconds at;
+    const char* time;
+  };
+  // The writer breaks a second down once for all its records; each keeps its fraction, and a clock
+  // that steps back to an earlier second gets that second's text again.
+  const Case cases[] = {
+      {milliseconds{250}, "09:30:00.250"}, {microseconds{250001}, "09:30:00.250001"},
+      {seconds{1}, "09:30:01"},            {nanoseconds{1999999999}, "09:30:01.999999999"},
+      {milliseconds{5}, "09:30:00.005"},   {hours{1}, "10:30:00"},
+  };
+  std::string want;
+  for (const auto& c : cases) {
+    f.now = system_clock::time_point(duration_cast<system_clock::duration>(local_930.time_since_epoch() + c.at));
+    f.dispatcher.write(Level::Info, "notify", c.time);
+    want += "[" + dashed(day) + " " + c.time + " +08:00 INFO] " + c.time + "\n";
+  }
+  f.dispatcher.flush();
+  EXPECT_EQ(read_file(f.dir / ("notify.log." + compact_date(day))), want);
+  EXPECT_EQ(read_all(f.out), want);
+}
+
 TEST(LogDispatcher, AnUnwritableFileLosesOnlyItsOwnRecords) {
   Fixture f;
   // A directory where the client file would go makes that one destination fail.

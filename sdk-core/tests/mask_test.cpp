@@ -24,6 +24,9 @@ TEST(MaskSecrets, JsonTexts) {
       {R"({ "token" : "t0k" , "x": 1 })", R"({ "token" : "***" , "x": 1 })"},
       {R"({"pass":12345,"password":{"a":"b"},"cert_pass":["x"],"api_key":null})",
        R"({"pass":"***","password":"***","cert_pass":"***","api_key":null})"},
+      // An escaped backslash ends right before the closing quote; an escaped quote does not close.
+      {R"({"k":"\\","auin":"s","q":"\"auin\":1"})", R"({"k":"\\","auin":"***","q":"\"auin\":1"})"},
+      {R"({"k":"ends in \)", R"({"k":"ends in \)"},
       // A value that reads like a key is not a key.
       {R"({"symb":"auin","cause":"token"})", R"({"symb":"auin","cause":"token"})"},
       {R"(["auin","_sign"])", R"(["auin","_sign"])"},
@@ -68,5 +71,11 @@ TEST(Base64, StandardAlphabetWithPadding) {
       {"foobar", "Zm9vYmFy"},
       {"\xff\xfe\xfd", "//79"},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(in), out) << in;
+  for (const auto& [in, out] : cases) {
+    EXPECT_EQ(base64_encode(in), out) << in;
+    // Appending leaves what is already there untouched.
+    std::string line = "kept:";
+    base64_append(line, in);
+    EXPECT_EQ(line, "kept:" + std::string(out)) << in;
+  }
 }

@@ -30,6 +30,9 @@ TEST(RequestSigning, SigningInputTable) {
       {R"({"q":"say \"hi\" \\ now"})", "q", R"(say "hi" \ now)"},
       {R"({"c":"1,2"})", "c", "1,2"},
       {R"({"b":true,"l":[1,"x"],"o":{"z":1,"a":2}})", "b,l,o", R"(true,[1,"x"],{"a":2,"z":1})"},
+      // Numbers exactly as the JSON writer puts them on the wire.
+      {R"({"f":580.0,"g":0.5,"n":-9223372036854775808,"u":18446744073709551615,"z":0})", "f,g,n,u,z",
+       "580.0,0.5,-9223372036854775808,18446744073709551615,0"},
       // Byte order: "_" sorts before small letters.
       {R"({"txtr":"0","_json":1,"clerk":"32800","_asyn":2,"_oxtp":"0"})", "_asyn,_json,_oxtp,clerk,txtr",
        "2,1,0,32800,0"},

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,14 +21,17 @@ namespace {
 
 using namespace std::chrono;
 
-std::string two(int v) {
-  char buf[3] = {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10), 0};
-  return buf;
+void append_digits(std::string& out, long long v, int width) {
+  char buf[24];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  const auto n = static_cast<int>(end - buf);
+  if (n < width) out.append(static_cast<std::size_t>(width - n), '0');
+  out.append(buf, end);
 }
 
-std::string digits(long long v, int width) {
-  std::string s = std::to_string(v);
-  return std::string(s.size() < static_cast<std::size_t>(width) ? width - s.size() : 0, '0') + s;
+void append_two(std::string& out, int v) {
+  out += static_cast<char>('0' + v / 10 % 10);
+  out += static_cast<char>('0' + v % 10);
 }
 
 // Seconds east of UTC of the local zone at `t`, from the broken-down local time.
@@ -36,6 +40,19 @@ long long utc_offset(std::time_t t, const std::tm& tm) {
                                        day{static_cast<unsigned>(tm.tm_mday)}}) +
                hours{tm.tm_hour} + minutes{tm.tm_min} + seconds{tm.tm_sec};
   return civil.time_since_epoch().count() - static_cast<long long>(t);
+}
+
+// ".mmm", ".uuuuuu" or ".nnnnnnnnn", the fewest digits that hold the fraction exactly; nothing for 0.
+void append_fraction(std::string& out, long long nanos) {
+  if (nanos == 0) return;
+  out += '.';
+  if (nanos % 1'000'000 == 0) {
+    append_digits(out, nanos / 1'000'000, 3);
+  } else if (nanos % 1'000 == 0) {
+    append_digits(out, nanos / 1'000, 6);
+  } else {
+    append_digits(out, nanos, 9);
+  }
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -67,33 +84,48 @@ const char* level_name(Level level) {
   return "INFO";
 }
 
+SecondStamp::SecondStamp(std::time_t t) : second(t) {
+  const std::tm tm = local_tm(t);
+  clock.reserve(19);
+  append_digits(clock, tm.tm_year + 1900, 4);
+  clock += '-';
+  append_two(clock, tm.tm_mon + 1);
+  clock += '-';
+  append_two(clock, tm.tm_mday);
+  clock += ' ';
+  append_two(clock, tm.tm_hour);
+  clock += ':';
+  append_two(clock, tm.tm_min);
+  clock += ':';
+  append_two(clock, tm.tm_sec);
+  const long long offset_seconds = utc_offset(t, tm);
+  offset = offset_seconds < 0 ? " -" : " +";
+  const long long minutes_east = (offset_seconds < 0 ? -offset_seconds : offset_seconds) / 60;
+  append_two(offset, static_cast<int>(minutes_east / 60));
+  offset += ':';
+  append_two(offset, static_cast<int>(minutes_east % 60));
+  append_digits(date, tm.tm_year + 1900, 4);
+  append_two(date, tm.tm_mon + 1);
+  append_two(date, tm.tm_mday);
+}
+
+void SecondStamp::append_time(std::string& out, system_clock::time_point tp) const {
+  out += clock;
+  append_fraction(out, duration_cast<nanoseconds>(tp - floor<seconds>(tp)).count());
+  out += offset;
+}
+
+std::time_t SecondStamp::second_of(system_clock::time_point tp) {
+  return system_clock::to_time_t(floor<seconds>(tp));
+}
+
 std::string format_time(system_clock::time_point tp) {
-  auto secs = floor<seconds>(tp);
-  long long nanos = duration_cast<nanoseconds>(tp - secs).count();
-  std::time_t t = system_clock::to_time_t(secs);
-  std::tm tm = local_tm(t);
-  std::string out = digits(tm.tm_year + 1900, 4) + "-" + two(tm.tm_mon + 1) + "-" + two(tm.tm_mday) + " " +
-                    two(tm.tm_hour) + ":" + two(tm.tm_min) + ":" + two(tm.tm_sec);
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) {
-      out += "." + digits(nanos / 1'000'000, 3);
-    } else if (nanos % 1'000 == 0) {
-      out += "." + digits(nanos / 1'000, 6);
-    } else {
-      out += "." + digits(nanos, 9);
-    }
-  }
-  long long offset = utc_offset(t, tm);
-  out += offset < 0 ? " -" : " +";
-  long long minutes_east = (offset < 0 ? -offset : offset) / 60;
-  out += two(static_cast<int>(minutes_east / 60)) + ":" + two(static_cast<int>(minutes_east % 60));
+  std::string out;
+  SecondStamp(SecondStamp::second_of(tp)).append_time(out, tp);
   return out;
 }
 
-std::string file_date(system_clock::time_point tp) {
-  std::tm tm = local_tm(system_clock::to_time_t(floor<seconds>(tp)));
-  return digits(tm.tm_year + 1900, 4) + two(tm.tm_mon + 1) + two(tm.tm_mday);
-}
+std::string file_date(system_clock::time_point tp) { return SecondStamp(SecondStamp::second_of(tp)).date; }
 
 bool create_log_directory(const std::filesystem::path& dir) {
   std::filesystem::path partial;
@@ -112,10 +144,10 @@ Dispatcher::DatedFile::~DatedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void Dispatcher::DatedFile::append(const std::string& date, std::string_view line) {
+std::string& Dispatcher::DatedFile::pending_for(const std::string& date) {
   if (!pending_.empty() && date != pending_date_) write_out();
-  pending_date_ = date;
-  pending_.append(line);
+  if (date != pending_date_) pending_date_ = date;
+  return pending_;
 }
 
 void Dispatcher::DatedFile::write_out() {
@@ -269,30 +301,39 @@ void Dispatcher::writer_loop() {
   }
 }
 
+const SecondStamp& Dispatcher::stamp_of(system_clock::time_point tp) {
+  // Records come in bursts within one second: the local time is broken down once for all of them.
+  const std::time_t second = SecondStamp::second_of(tp);
+  if (!stamp_ || stamp_->second != second) stamp_.emplace(second);
+  return *stamp_;
+}
+
 void Dispatcher::write_batch(std::vector<Record>& batch) {
   for (Record& r : batch) {
-    if (r.mask_from != std::string::npos) {
-      std::string masked = mask_secrets(std::string_view(r.text).substr(r.mask_from));
-      r.text.resize(r.mask_from);
-      r.text += masked;
-    }
     const std::string_view target = std::string_view(r.text).substr(0, r.target_size);
-    const std::string_view message = std::string_view(r.text).substr(r.target_size);
-    const std::string date = file_date(r.time);
-    const std::string head = "[" + format_time(r.time) + " " + level_name(r.level);
-    std::string plain;
-    plain.reserve(head.size() + message.size() + 3);
-    plain.append(head).append("] ").append(message) += '\n';
+    std::string_view message = std::string_view(r.text).substr(r.target_size);
+    if (r.mask_from != std::string::npos) {
+      message_.assign(r.text, r.target_size, r.mask_from - r.target_size);
+      mask_secrets_append(message_, std::string_view(r.text).substr(r.mask_from));
+      message = message_;
+    }
+    const SecondStamp& stamp = stamp_of(r.time);
+    head_.assign("[");
+    stamp.append_time(head_, r.time);
+    head_.append(" ").append(level_name(r.level));
 
     if (target != kNotify) {
-      std::string line;
-      line.reserve(head.size() + r.text.size() + 3);
-      line.append(head).append(" ").append(target).append("] ").append(message);
-      program_.append(date, base64_encode(line) + "\n");
+      line_.assign(head_).append(" ").append(target).append("] ").append(message);
+      std::string& program = program_.pending_for(stamp.date);
+      base64_append(program, line_);
+      program += '\n';
     }
-    if (target == kClient) client_.append(date, plain);
-    if (target == kNotify) notify_.append(date, plain);
-    if (out_) out_pending_ += plain;
+    if (target == kClient || target == kNotify || out_) {
+      plain_.assign(head_).append("] ").append(message) += '\n';
+      if (target == kClient) client_.pending_for(stamp.date).append(plain_);
+      if (target == kNotify) notify_.pending_for(stamp.date).append(plain_);
+      if (out_) out_pending_ += plain_;
+    }
   }
   // The files first, then standard output, as each record always went.
   program_.write_out();
@@ -303,6 +344,9 @@ void Dispatcher::write_batch(std::vector<Record>& batch) {
     std::fflush(out_);
     out_pending_.clear();
   }
+  // The work buffers are kept for the next batch, unless one huge record grew them.
+  for (std::string* buffer : {&message_, &head_, &line_, &plain_, &out_pending_})
+    if (buffer->capacity() > kKeptBufferBytes) std::string().swap(*buffer);
 }
 
 void Dispatcher::flush() {

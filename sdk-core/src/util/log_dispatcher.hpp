@@ -8,9 +8,11 @@
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -29,6 +31,19 @@ std::string format_time(std::chrono::system_clock::time_point tp);
 
 // Local date as "%Y%m%d", the suffix of the day's files.
 std::string file_date(std::chrono::system_clock::time_point tp);
+
+// What format_time and file_date take from one second of local time, broken down once.
+struct SecondStamp {
+  explicit SecondStamp(std::time_t t);
+  static std::time_t second_of(std::chrono::system_clock::time_point tp);
+  // format_time(tp) appended to `out`; `tp` lies within this second.
+  void append_time(std::string& out, std::chrono::system_clock::time_point tp) const;
+
+  std::time_t second;
+  std::string clock;   // "YYYY-MM-DD HH:MM:SS"
+  std::string offset;  // " +HH:MM"
+  std::string date;    // "YYYYMMDD"
+};
 
 // Creates the missing parts of `dir` with mode 0700; true when it is a directory afterwards.
 bool create_log_directory(const std::filesystem::path& dir);
@@ -80,6 +95,7 @@ class Dispatcher {
   // Takes the whole queue and writes it; io_mutex_ keeps batches in the order they were taken.
   void drain();
   void write_batch(std::vector<Record>& batch);
+  const SecondStamp& stamp_of(std::chrono::system_clock::time_point tp);
 
   // One destination whose file follows the date of the records it takes. Lines are gathered and
   // written with one write per batch (or per date within a batch).
@@ -87,7 +103,8 @@ class Dispatcher {
    public:
     DatedFile(std::filesystem::path dir, std::string prefix);
     ~DatedFile();
-    void append(const std::string& date, std::string_view line);
+    // The text waiting for this file, to append lines of `date` to.
+    std::string& pending_for(const std::string& date);
     void write_out();
 
    private:
@@ -113,6 +130,10 @@ class Dispatcher {
   DatedFile notify_;
   std::string out_pending_;
   std::vector<Record> batch_;
+  // The writer's work, kept from one record to the next.
+  static constexpr std::size_t kKeptBufferBytes = std::size_t{1} << 20;
+  std::optional<SecondStamp> stamp_;
+  std::string message_, head_, line_, plain_;
 
   std::mutex mutex_;                 // the queue and the flags below
   std::condition_variable work_cv_;  // the writer waits for records

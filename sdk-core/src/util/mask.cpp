@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace vorel {
 namespace {
@@ -20,12 +21,15 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 
 // End (one past the closing quote) of the string starting at `i`, a quote; the text's end when unclosed.
 std::size_t string_end(std::string_view s, std::size_t i) {
-  for (std::size_t k = i + 1; k < s.size(); ++k) {
-    if (s[k] == '\\') {
-      ++k;
-    } else if (s[k] == '"') {
-      return k + 1;
-    }
+  const char* p = s.data() + i + 1;
+  const char* const end = s.data() + s.size();
+  while (p < end) {
+    const auto* quote = static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+    if (!quote) break;
+    // The quote closes the string unless a backslash before it starts an escape.
+    const auto* escape = static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(quote - p)));
+    if (!escape) return static_cast<std::size_t>(quote - s.data()) + 1;
+    p = escape + 2;
   }
   return s.size();
 }
@@ -60,11 +64,19 @@ bool is_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') 
 
 std::string mask_secrets(std::string_view s) {
   std::string out;
-  out.reserve(s.size());
+  mask_secrets_append(out, s);
+  return out;
+}
+
+void mask_secrets_append(std::string& out, std::string_view s) {
+  out.reserve(out.size() + s.size());
   std::size_t i = 0;
   while (i < s.size()) {
     if (s[i] != '"') {
-      out += s[i++];
+      // Everything up to the next string is copied as it is, in one piece.
+      const std::size_t quote = std::min(s.find('"', i), s.size());
+      out.append(s.substr(i, quote - i));
+      i = quote;
       continue;
     }
     std::size_t end = string_end(s, i);
@@ -87,7 +99,6 @@ std::string mask_secrets(std::string_view s) {
     out += '"';
     i = vend;
   }
-  return out;
 }
 
 std::string mask_record_text(std::string_view s) {

@@ -15,6 +15,8 @@ inline constexpr std::string_view kMasked = "***";
 // "token", "payload", and "pass", "password", "cert_pass", "api_key". A string value becomes "***";
 // any other non-null value becomes "***" as well.
 std::string mask_secrets(std::string_view json_text);
+// mask_secrets(json_text) appended to `out`.
+void mask_secrets_append(std::string& out, std::string_view json_text);
 
 // For record text forms (`Name { field: "value", other: Some("value") }`): masks the fields
 // password, cert_pass, pass, api_key, auin, signature, token and payload.

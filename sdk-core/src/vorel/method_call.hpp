@@ -65,6 +65,8 @@ std::string build_request_header(const MethodCall<Body>& call) {
 
 // Compact JSON, keys in byte order at every level.
 std::string compact_json_text(const nlohmann::json& value);
+// compact_json_text(value) appended to `out`.
+void append_compact_json_text(std::string& out, const nlohmann::json& value);
 
 // The header text immediately followed by the body's compact text: nothing between or after.
 std::string method_call_text(std::string_view header, const nlohmann::json& body);

@@ -1,8 +1,22 @@
 #include "vorel/request_signing.hpp"
 
+#include <charconv>
+#include <cstdint>
+
 #include "vorel/method_call.hpp"
 
 namespace vorel {
+namespace {
+
+void append_integer(std::string& out, const nlohmann::json& value) {
+  char digits[24];
+  auto [end, ec] = value.is_number_unsigned()
+                       ? std::to_chars(digits, digits + sizeof digits, value.get<std::uint64_t>())
+                       : std::to_chars(digits, digits + sizeof digits, value.get<std::int64_t>());
+  out.append(digits, end);
+}
+
+}  // namespace
 
 SigningInput signing_input(const nlohmann::json& body) {
   SigningInput in;
@@ -15,7 +29,14 @@ SigningInput signing_input(const nlohmann::json& body) {
     }
     first = false;
     in.keys += key;
-    in.values += value.is_string() ? value.get_ref<const std::string&>() : compact_json_text(value);
+    if (value.is_string()) {
+      in.values += value.get_ref<const std::string&>();
+    } else if (value.is_number_integer()) {
+      // An integer's compact JSON is its decimal digits: written here without a JSON writer.
+      append_integer(in.values, value);
+    } else {
+      append_compact_json_text(in.values, value);
+    }
   }
   return in;
 }
