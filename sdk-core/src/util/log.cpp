@@ -177,8 +177,9 @@ void Dispatcher::DatedFile::write_out() {
 
 namespace {
 // Once woken, the writer gathers records this long, or until this much is queued, so that a busy
-// moment costs one wake-up and one write per destination rather than one per record.
-constexpr auto kGatherTime = std::chrono::milliseconds(1);
+// moment costs one wake-up and one write per destination rather than one per record. A batch costs
+// tens of microseconds whatever its size, so a steady flow of calls should fill it with many records.
+constexpr auto kGatherTime = std::chrono::milliseconds(5);
 constexpr std::size_t kGatherBytes = std::size_t{256} << 10;
 // Counted per record besides its text, for the queue bound.
 constexpr std::size_t kRecordOverhead = sizeof(void*) * 8;
