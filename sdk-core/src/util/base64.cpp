@@ -1,6 +1,8 @@
 #include "util/base64.hpp"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace vorel {
 
@@ -10,8 +12,20 @@ std::string base64_encode(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two characters of every 12-bit value: three bytes become two look-ups instead of four.
+constexpr auto kPairs = [] {
+  std::array<std::array<char, 2>, 4096> pairs{};
+  for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {kAlphabet[v >> 6], kAlphabet[v & 63]};
+  return pairs;
+}();
+
+}  // namespace
+
 void base64_append(std::string& out, std::string_view bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   const std::size_t start = out.size();
   // Sized once and written in place: the log writer encodes every program line.
   out.resize(start + (bytes.size() + 2) / 3 * 4);
@@ -20,10 +34,8 @@ void base64_append(std::string& out, std::string_view bytes) {
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
-    p[0] = kAlphabet[v >> 18 & 63];
-    p[1] = kAlphabet[v >> 12 & 63];
-    p[2] = kAlphabet[v >> 6 & 63];
-    p[3] = kAlphabet[v & 63];
+    std::memcpy(p, kPairs[v >> 12].data(), 2);
+    std::memcpy(p + 2, kPairs[v & 0xFFF].data(), 2);
     p += 4;
   }
   const std::size_t rest = bytes.size() - i;
