@@ -239,9 +239,12 @@ TEST(LogDispatcher, RecordsOfOneSecondAndTheNextEachKeepTheirOwnTime) {
   // The writer breaks a second down once for all its records; each keeps its fraction, and a clock
   // that steps back to an earlier second gets that second's text again.
   const Case cases[] = {
-      {milliseconds{250}, "09:30:00.250"}, {microseconds{250001}, "09:30:00.250001"},
-      {seconds{1}, "09:30:01"},            {nanoseconds{1999999999}, "09:30:01.999999999"},
-      {milliseconds{5}, "09:30:00.005"},   {hours{1}, "10:30:00"},
+      {milliseconds{250}, "09:30:00.250"},
+      {microseconds{250001}, "09:30:00.250001"},
+      {seconds{1}, "09:30:01"},
+      {nanoseconds{1999999999}, "09:30:01.999999999"},
+      {milliseconds{5}, "09:30:00.005"},
+      {hours{1}, "10:30:00"},
   };
   std::string want;
   for (const auto& c : cases) {

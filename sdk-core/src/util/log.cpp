@@ -115,9 +115,7 @@ void SecondStamp::append_time(std::string& out, system_clock::time_point tp) con
   out += offset;
 }
 
-std::time_t SecondStamp::second_of(system_clock::time_point tp) {
-  return system_clock::to_time_t(floor<seconds>(tp));
-}
+std::time_t SecondStamp::second_of(system_clock::time_point tp) { return system_clock::to_time_t(floor<seconds>(tp)); }
 
 std::string format_time(system_clock::time_point tp) {
   std::string out;

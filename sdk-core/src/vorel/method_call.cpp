@@ -16,7 +16,7 @@ void append_compact_json_text(std::string& out, const nlohmann::json& value) {
   // The writer behind dump(), appending to `out` instead of a string of its own. Invalid UTF-8 in a
   // text must not throw here: it is replaced.
   nlohmann::detail::serializer<nlohmann::json> writer(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                                                     nlohmann::json::error_handler_t::replace);
+                                                      nlohmann::json::error_handler_t::replace);
   writer.dump(value, false, false, 0);
 }
 
