@@ -97,8 +97,7 @@ ClientFrame read_client_frame(std::string_view b) {
 
 // Every event the reader gives for `bytes`, fed `step` bytes at a time (0: all at once), as short
 // descriptions; a fault ends the list as "error: <its message>".
-std::vector<std::string> events_of(std::string_view bytes, std::size_t step = 0,
-                                   std::size_t limit = kMessageMax) {
+std::vector<std::string> events_of(std::string_view bytes, std::size_t step = 0, std::size_t limit = kMessageMax) {
   FrameReader reader(limit);
   std::vector<std::string> seen;
   if (step == 0) step = bytes.size() ? bytes.size() : 1;
@@ -159,8 +158,10 @@ TEST(WsFrames, WrittenFramesAreMaskedAndUseTheShortestLength) {
 }
 
 TEST(WsFrames, EveryOpcodeIsWrittenAsGiven) {
-  const std::pair<Opcode, unsigned> ops[] = {{Opcode::Text, kText},   {Opcode::Binary, kBinary},
-                                             {Opcode::Close, kClose}, {Opcode::Ping, kPing},
+  const std::pair<Opcode, unsigned> ops[] = {{Opcode::Text, kText},
+                                             {Opcode::Binary, kBinary},
+                                             {Opcode::Close, kClose},
+                                             {Opcode::Ping, kPing},
                                              {Opcode::Pong, kPong}};
   for (auto [op, code] : ops) {
     std::string out;
@@ -218,12 +219,12 @@ TEST(WsFrames, SameEventsFedByteByByteOrAllAtOnce) {
       {"close without a code", frame(kFin | kClose, ""), {"close"}},
       {"close with a code", frame(kFin | kClose, close_payload(1000)), {"close:1000:"}},
       {"close with a reason", frame(kFin | kClose, close_payload(1001, "bye \xC3\xA9")), {"close:1001:bye \xC3\xA9"}},
-      {"close between fragments", frame(kText, "a") + frame(kFin | kClose, close_payload(1000)),
-       {"close:1000:"}},
-      {"16-bit and 64-bit lengths in a row", frame(kFin | kText, big) + frame(kFin | kBinary, pattern(70000)),
+      {"close between fragments", frame(kText, "a") + frame(kFin | kClose, close_payload(1000)), {"close:1000:"}},
+      {"16-bit and 64-bit lengths in a row",
+       frame(kFin | kText, big) + frame(kFin | kBinary, pattern(70000)),
        {"text:" + big, "binary:" + pattern(70000)}},
-      {"control payloads of 125 bytes", frame(kFin | kPing, std::string(125, 'p')) +
-                                            frame(kFin | kClose, close_payload(1000, std::string(123, 'r'))),
+      {"control payloads of 125 bytes",
+       frame(kFin | kPing, std::string(125, 'p')) + frame(kFin | kClose, close_payload(1000, std::string(123, 'r'))),
        {"ping:" + std::string(125, 'p'), "close:1000:" + std::string(123, 'r')}},
   };
   for (const auto& c : cases) {
@@ -235,8 +236,8 @@ TEST(WsFrames, SameEventsFedByteByByteOrAllAtOnce) {
 
 TEST(WsFrames, CloseCodes) {
   // Those a peer may send, as the previous stream took them.
-  for (std::uint16_t code : {1000, 1001, 1002, 1003, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 3000, 3999, 4000,
-                             4999, 5000, 65535}) {
+  for (std::uint16_t code :
+       {1000, 1001, 1002, 1003, 1007, 1008, 1009, 1010, 1011, 1012, 1013, 3000, 3999, 4000, 4999, 5000, 65535}) {
     EXPECT_EQ(events_of(frame(kFin | kClose, close_payload(code))),
               std::vector<std::string>{"close:" + std::to_string(code) + ":"})
         << code;
@@ -276,17 +277,22 @@ TEST(WsFrames, EveryProtocolFaultIsReportedOnce) {
       {"64-bit length for 126 bytes", frame(kFin | kBinary, std::string(126, 'x'), 64), E::bad_size},
       {"64-bit length with the top bit", std::string("\x82\x7f\x80\x00\x00\x00\x00\x00\x00\x00", 10), E::bad_size},
       {"continuation without a message", frame(kFin | kCont, "a"), E::bad_continuation},
-      {"continuation after a whole message", frame(kFin | kText, "a") + frame(kCont, "b"), E::bad_continuation,
-       kMessageMax, {"text:a"}},
+      {"continuation after a whole message",
+       frame(kFin | kText, "a") + frame(kCont, "b"),
+       E::bad_continuation,
+       kMessageMax,
+       {"text:a"}},
       {"continuation after a fragmented message ended",
-       frame(kText, "a") + frame(kFin | kCont, "b") + frame(kFin | kCont, "c"), E::bad_continuation, kMessageMax,
+       frame(kText, "a") + frame(kFin | kCont, "b") + frame(kFin | kCont, "c"),
+       E::bad_continuation,
+       kMessageMax,
        {"text:ab"}},
       {"text frame inside a message", frame(kText, "a") + frame(kFin | kText, "b"), E::bad_data_frame},
       {"binary frame inside a message", frame(kBinary, "a") + frame(kBinary, "b"), E::bad_data_frame},
       {"message over the limit", frame(kFin | kText, "123456789"), E::message_too_big, 8},
       {"fragments over the limit", frame(kBinary, "12345") + frame(kFin | kCont, "6789"), E::message_too_big, 8},
-      {"a length over the limit, before its payload",
-       std::string("\x82\x7f\x00\x00\x00\x01\x00\x00\x00\x00", 10), E::message_too_big, 8},
+      {"a length over the limit, before its payload", std::string("\x82\x7f\x00\x00\x00\x01\x00\x00\x00\x00", 10),
+       E::message_too_big, 8},
       {"close payload of one byte", frame(kFin | kClose, "\x03"), E::bad_close_size},
       {"invalid close code", frame(kFin | kClose, close_payload(1005)), E::bad_close_code},
       {"invalid UTF-8 in a close reason", frame(kFin | kClose, close_payload(1000, "ok\xFF")), E::bad_close_payload},
@@ -294,12 +300,10 @@ TEST(WsFrames, EveryProtocolFaultIsReportedOnce) {
        E::bad_close_payload},
       {"invalid UTF-8 in a text message", frame(kFin | kText, "ab\xC0\xAF"), E::bad_frame_payload},
       {"text message ending inside a character", frame(kFin | kText, "ab\xE2\x82"), E::bad_frame_payload},
-      {"invalid UTF-8 split across fragments", frame(kText, "a\xC3") + frame(kFin | kCont, "("),
-       E::bad_frame_payload},
+      {"invalid UTF-8 split across fragments", frame(kText, "a\xC3") + frame(kFin | kCont, "("), E::bad_frame_payload},
       {"fragmented text ending inside a character", frame(kText, "a") + frame(kFin | kCont, "\xF0\x9F\x98"),
        E::bad_frame_payload},
-      {"surrogate in a fragmented text", frame(kText, "\xED") + frame(kFin | kCont, "\xA0\x80"),
-       E::bad_frame_payload},
+      {"surrogate in a fragmented text", frame(kText, "\xED") + frame(kFin | kCont, "\xA0\x80"), E::bad_frame_payload},
   };
   for (unsigned op : {3u, 4u, 5u, 6u, 7u, 11u, 12u, 13u, 14u, 15u}) {
     cases.push_back({"opcode " + std::to_string(op), frame(kFin | op, ""), E::bad_opcode});
@@ -360,7 +364,10 @@ TEST(WsFrames, ValidUtf8) {
       {"two bytes cut", "\xC2", false},
       {"three bytes cut after two", "\xE2\x82", false},
       {"four bytes cut after three", "\xF0\x9F\x98", false},
-      {"cut, then ASCII", "\xE2\x82" "a", false},
+      {"cut, then ASCII",
+       "\xE2\x82"
+       "a",
+       false},
       {"bad second byte", "\xE2\x28\xA1", false},
       {"bad third byte", "\xE2\x82\x28", false},
       {"bad fourth byte", "\xF0\x90\x80\x41", false},
