@@ -139,6 +139,7 @@ class Peer {
   std::string target;
   bool had_user_agent = false;
   std::function<void(int)> on_ping;  // called with the count of pings read so far
+  std::function<void(std::string_view)> on_pong;
   int pings = 0;
 };
 
@@ -146,8 +147,9 @@ template <class Stream>
 class PeerImpl : public Peer {
  public:
   explicit PeerImpl(Stream&& s) : ws_(std::move(s)) {
-    ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
       if (kind == websocket::frame_type::ping && on_ping) on_ping(++pings);
+      if (kind == websocket::frame_type::pong && on_pong) on_pong(std::string_view(payload.data(), payload.size()));
     });
   }
   bool accept() {
@@ -1046,6 +1048,7 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "wss" : "ws");
     std::atomic<std::thread::id> caller{};
+    std::promise<void> answered;
     auto registry = WaitingCallRegistry::create();
     auto [tx, rx] = make_channel<TransportMessage>();
     LineRouter router(std::move(rx), registry);
@@ -1066,6 +1069,9 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
       std::string frames = server_frame(0x01, reply.substr(0, 10)) + server_frame(0x89, "are you there") +
                            server_frame(0x00, reply.substr(10, cut - 10)) + server_frame(0x8A, "unasked") +
                            server_frame(0x80, reply.substr(cut));
+      peer.on_pong = [&](std::string_view payload) {
+        if (payload == "are you there") answered.set_value();
+      };
       for (std::size_t at = 0; at < frames.size(); at += 5) peer.raw(std::string_view(frames).substr(at, 5));
       while (peer.read(text)) {
       }
@@ -1089,6 +1095,8 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
     }
     ASSERT_TRUE(results[2].ok()) << results[2].error().text();
     EXPECT_EQ(results[2].value()["name"], "h\xC3\xA9 \xC3\xA9");
+    // The ping between the fragments was answered with its own payload.
+    EXPECT_EQ(answered.get_future().wait_for(30s), std::future_status::ready);
 
     (*conn)->shutdown_websocket();
     EXPECT_TRUE((*conn)->wait_until_finished(30s));
@@ -1096,7 +1104,7 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
   }
 }
 
-TEST(WebSocketConnectionReading, InvalidUtf8IsReplacedInBinaryAndEndsTheLineInText) {
+TEST(WebSocketConnectionReading, ABinaryReplyIsReadAsUtf8WithBadBytesReplaced) {
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "wss" : "ws");
     std::atomic<std::thread::id> caller{};
@@ -1106,12 +1114,7 @@ TEST(WebSocketConnectionReading, InvalidUtf8IsReplacedInBinaryAndEndsTheLineInTe
     auto server = serve(secure, [&](Peer& peer) {
       std::string text;
       if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
-      // A binary reply: read as UTF-8, each bad byte replaced.
       peer.write(reply_to(text, std::string(R"(,"raw":"a)") + "\x80\xFF" + "\""), /*binary=*/true);
-      // A text reply that is not UTF-8 is a broken line, not a reply.
-      if (!peer.read(text)) return;
-      peer.raw(server_frame(0x81, reply_to(text, std::string(R"(,"raw":"a)") + "\xC0\xAF" + "\"")));
-      peer.write(push_text(100));
       while (peer.read(text)) {
       }
     });
@@ -1120,23 +1123,83 @@ TEST(WebSocketConnectionReading, InvalidUtf8IsReplacedInBinaryAndEndsTheLineInTe
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     router.set_connection(*conn);
 
-    std::optional<ReplyResult> binary, text;
+    std::optional<ReplyResult> r;
     std::thread waiting([&] {
       caller = std::this_thread::get_id();
-      binary = read_for_reply(**conn, *registry, "1", 60s);
-      text = read_for_reply(**conn, *registry, "2", 60s);
+      r = read_for_reply(**conn, *registry, "1", 60s);
     });
     waiting.join();
-    ASSERT_TRUE(binary->ok()) << binary->error().text();
-    EXPECT_EQ(binary->value()["raw"], "a\xEF\xBF\xBD\xEF\xBF\xBD");
-    ASSERT_FALSE(text->ok());
-    EXPECT_TRUE(is_connection_closed(text->error())) << text->error().text();
+    ASSERT_TRUE(r->ok()) << r->error().text();
+    EXPECT_EQ(r->value()["raw"], "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    (*conn)->shutdown_websocket();
     EXPECT_TRUE((*conn)->wait_until_finished(30s));
     EXPECT_EQ(router.finish(), 1);
-    // Nothing after the bad frame was taken.
-    std::vector<std::string> pushes = router.others();
-    ASSERT_FALSE(pushes.empty());
-    EXPECT_NE(pushes.back(), push_text(100));
+  }
+}
+
+TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& call)> bytes;
+  };
+  const std::string length_over_limit = std::string("\x81\x7f\x00\x00\x00\x00\x01\x00\x00\x01", 10);
+  const Case cases[] = {
+      {"a text reply that is not UTF-8",
+       [](const std::string& call) {
+         return server_frame(0x81, reply_to(call, std::string(R"(,"raw":"a)") + "\xC0\xAF" + "\""));
+       }},
+      {"a text reply whose fragments end inside a character",
+       [](const std::string& call) {
+         std::string reply = reply_to(call, R"(,"raw":")");
+         return server_frame(0x01, reply) + server_frame(0x80, "\xE2\x82");
+       }},
+      {"a message over the limit, by its length alone", [&](const std::string&) { return length_over_limit; }},
+      {"a masked frame", [](const std::string&) { return std::string("\x81\x82\x00\x00\x00\x00{}", 8); }},
+      {"a reserved bit", [](const std::string& call) { return server_frame(0xC1, reply_to(call)); }},
+      {"an unknown opcode", [](const std::string&) { return server_frame(0x83, "x"); }},
+      {"a data frame inside a message",
+       [](const std::string& call) { return server_frame(0x01, "{") + server_frame(0x81, reply_to(call)); }},
+      {"a close code never sent", [](const std::string&) { return server_frame(0x88, "\x03\xED"); }},
+  };
+  for (bool secure : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(secure ? "wss, " : "ws, ") + c.what);
+      std::atomic<std::thread::id> caller{};
+      std::promise<bool> line_gone;
+      auto registry = WaitingCallRegistry::create();
+      auto [tx, rx] = make_channel<TransportMessage>();
+      LineRouter router(std::move(rx), registry);
+      auto server = serve(secure, [&](Peer& peer) {
+        std::string call, text;
+        if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+        peer.raw(c.bytes(call));
+        // Never taken: the line ends at the fault.
+        peer.write(push_text(100));
+        peer.write(reply_to(call));
+        line_gone.set_value(!peer.read(text));
+      });
+      auto conn =
+          connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+      ASSERT_TRUE(conn.ok()) << conn.error().text();
+      router.set_connection(*conn);
+
+      std::optional<ReplyResult> r;
+      std::thread waiting([&] {
+        caller = std::this_thread::get_id();
+        r = read_for_reply(**conn, *registry, "1", 60s);
+      });
+      waiting.join();
+      ASSERT_FALSE(r->ok());
+      EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
+      // The connection lets the socket go: the gateway sees its end.
+      EXPECT_TRUE(line_gone.get_future().get());
+      EXPECT_TRUE((*conn)->wait_until_finished(30s));
+      EXPECT_FALSE((*conn)->send_text("late").ok());
+      EXPECT_EQ(router.finish(), 1);
+      std::vector<std::string> pushes = router.others();
+      ASSERT_FALSE(pushes.empty());
+      EXPECT_NE(pushes.back(), push_text(100));
+    }
   }
 }
 
