@@ -823,7 +823,9 @@ std::string outcome(const ReplyResult& r) {
 // Pushes until one of them was read by `caller`: from then on that caller reads the line. Returns the
 // pushes written, or -1 when the line broke first.
 int push_until_read_by(Peer& peer, LineRouter& router, const std::atomic<std::thread::id>& caller) {
-  for (int seq = 0; seq < 10000; ++seq) {
+  // A safety net only: the caller may be kept off the processor for a while on a busy machine.
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  for (int seq = 0; std::chrono::steady_clock::now() < until; ++seq) {
     peer.write(push_text(seq));
     auto by = router.wait_for_others(static_cast<std::size_t>(seq) + 1);
     if (!by) return -1;
@@ -1056,7 +1058,7 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
     LineRouter router(std::move(rx), registry);
     auto server = serve(secure, [&](Peer& peer) {
       std::string text;
-      // A whole MiB: many TLS records, the stream's own fragments.
+      // A whole MiB, as the test server's stream writes it: many TLS records.
       if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
       peer.write(reply_to(text, R"(,"big":")" + big + "\""));
       // The same in one frame of a 64-bit length.
@@ -1176,7 +1178,7 @@ TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
         if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
         peer.raw(c.bytes(call));
         // Never taken: the line ends at the fault.
-        peer.write(push_text(100));
+        peer.write(push_text(-1));
         peer.write(reply_to(call));
         line_gone.set_value(!peer.read(text));
       });
@@ -1200,7 +1202,7 @@ TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
       EXPECT_EQ(router.finish(), 1);
       std::vector<std::string> pushes = router.others();
       ASSERT_FALSE(pushes.empty());
-      EXPECT_NE(pushes.back(), push_text(100));
+      EXPECT_NE(pushes.back(), push_text(-1));
     }
   }
 }

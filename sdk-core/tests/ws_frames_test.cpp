@@ -109,6 +109,13 @@ std::vector<std::string> events_of(std::string_view bytes, std::size_t step = 0,
       if (ec) {
         EXPECT_EQ(ev.kind, FrameEvent::Kind::None);
         seen.push_back("error: " + ec.message());
+        // Nothing is read after a fault: not what was behind it, nor what comes later.
+        reader.put(frame(kFin | kText, "later"));
+        for (int i = 0; i < 3; ++i) {
+          boost::system::error_code again;
+          EXPECT_EQ(reader.next(again).kind, FrameEvent::Kind::None);
+          EXPECT_FALSE(again) << again.message();
+        }
         return seen;
       }
       if (ev.kind == FrameEvent::Kind::None) break;

@@ -117,6 +117,13 @@ void FrameReader::put(std::string_view bytes) {
 }
 
 FrameEvent FrameReader::next(boost::system::error_code& ec) {
+  if (failed_) return {};
+  FrameEvent ev = next_frame(ec);
+  if (ec) failed_ = true;
+  return ev;
+}
+
+FrameEvent FrameReader::next_frame(boost::system::error_code& ec) {
   for (;;) {
     const auto* p = reinterpret_cast<const unsigned char*>(in_.data()) + pos_;
     const std::size_t avail = filled_ - pos_;
