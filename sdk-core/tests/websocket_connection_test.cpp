@@ -775,6 +775,11 @@ class LineRouter {
     return state_->others[n - 1].second;
   }
 
+  std::size_t others_count() {
+    std::lock_guard lock(state_->mutex);
+    return state_->others.size();
+  }
+
   std::vector<std::string> others() {
     std::lock_guard lock(state_->mutex);
     std::vector<std::string> out;
@@ -823,16 +828,22 @@ std::string outcome(const ReplyResult& r) {
 // Pushes until one of them was read by `caller`: from then on that caller reads the line. Returns the
 // pushes written, or -1 when the line broke first.
 int push_until_read_by(Peer& peer, LineRouter& router, const std::atomic<std::thread::id>& caller) {
+  const std::size_t before = router.others_count();
   // A safety net only: the caller may be kept off the processor for a while on a busy machine.
   const auto until = std::chrono::steady_clock::now() + 60s;
   for (int seq = 0; std::chrono::steady_clock::now() < until; ++seq) {
     peer.write(push_text(seq));
-    auto by = router.wait_for_others(static_cast<std::size_t>(seq) + 1);
+    auto by = router.wait_for_others(before + static_cast<std::size_t>(seq) + 1);
     if (!by) return -1;
     if (*by == caller.load()) return seq + 1;
   }
   return -1;
 }
+
+// The push a script writes first, before any call, where the line ends while a caller reads. Once the
+// test has seen it read (no caller exists yet: by the I/O thread), the I/O thread has made its first
+// read, so that a caller reading from then on reads alone.
+const std::string kFirstPush = push_text(-100);
 
 struct LineCase {
   bool secure;
@@ -966,6 +977,7 @@ TEST(WebSocketConnectionReading, CancellingFromAnotherThreadEndsAReadingCallerAt
     auto [tx, rx] = make_channel<TransportMessage>();
     LineRouter router(std::move(rx), registry);
     TestServer server(ws_handler([&](Peer& peer) {
+      peer.write(kFirstPush);
       std::string text;
       // The first call is never answered; the second one is.
       if (!peer.read(text)) return;
@@ -979,6 +991,7 @@ TEST(WebSocketConnectionReading, CancellingFromAnotherThreadEndsAReadingCallerAt
     auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), router.handler());
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::promise<ReplyResult> result;
     std::thread waiting([&] {
@@ -1017,6 +1030,7 @@ TEST(WebSocketConnectionReading, TheGatewayEndingTheLineEndsAReadingCaller) {
       auto [tx, rx] = make_channel<TransportMessage>();
       LineRouter router(std::move(rx), registry);
       auto server = serve(secure, [&](Peer& peer) {
+        peer.write(kFirstPush);
         std::string text;
         if (!peer.read(text)) return;
         if (push_until_read_by(peer, router, caller) < 0) return;
@@ -1030,6 +1044,7 @@ TEST(WebSocketConnectionReading, TheGatewayEndingTheLineEndsAReadingCaller) {
           connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
       ASSERT_TRUE(conn.ok()) << conn.error().text();
       router.set_connection(*conn);
+      ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
       std::optional<ReplyResult> r;
       std::thread waiting([&] {
@@ -1057,6 +1072,7 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
     auto [tx, rx] = make_channel<TransportMessage>();
     LineRouter router(std::move(rx), registry);
     auto server = serve(secure, [&](Peer& peer) {
+      peer.write(kFirstPush);
       std::string text;
       // A whole MiB, as the test server's stream writes it: many TLS records.
       if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
@@ -1084,6 +1100,7 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
         connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::vector<ReplyResult> results;
     std::thread waiting([&] {
@@ -1116,6 +1133,7 @@ TEST(WebSocketConnectionReading, ABinaryReplyIsReadAsUtf8WithBadBytesReplaced) {
     auto [tx, rx] = make_channel<TransportMessage>();
     LineRouter router(std::move(rx), registry);
     auto server = serve(secure, [&](Peer& peer) {
+      peer.write(kFirstPush);
       std::string text;
       if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
       peer.write(reply_to(text, std::string(R"(,"raw":"a)") + "\x80\xFF" + "\""), /*binary=*/true);
@@ -1126,6 +1144,7 @@ TEST(WebSocketConnectionReading, ABinaryReplyIsReadAsUtf8WithBadBytesReplaced) {
         connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::optional<ReplyResult> r;
     std::thread waiting([&] {
@@ -1174,6 +1193,7 @@ TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
       auto [tx, rx] = make_channel<TransportMessage>();
       LineRouter router(std::move(rx), registry);
       auto server = serve(secure, [&](Peer& peer) {
+        peer.write(kFirstPush);
         std::string call, text;
         if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
         peer.raw(c.bytes(call));
@@ -1186,6 +1206,7 @@ TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
           connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
       ASSERT_TRUE(conn.ok()) << conn.error().text();
       router.set_connection(*conn);
+      ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
       std::optional<ReplyResult> r;
       std::thread waiting([&] {
@@ -1218,6 +1239,7 @@ TEST(WebSocketConnectionReading, AStopWhileACallerReadsStillDeliversWhatCameBefo
     auto [tx, rx] = make_channel<TransportMessage>();
     LineRouter router(std::move(rx), registry);
     auto server = serve(secure, [&](Peer& peer) {
+      peer.write(kFirstPush);
       std::string call, text;
       if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
       caller_reads.set_value();
@@ -1232,6 +1254,7 @@ TEST(WebSocketConnectionReading, AStopWhileACallerReadsStillDeliversWhatCameBefo
         connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::promise<ReplyResult> result;
     std::thread waiting([&] {
