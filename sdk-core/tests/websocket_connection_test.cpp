@@ -1368,3 +1368,39 @@ TEST(LineStream, WritingToAPeerThatResetTheLineFailsWithoutASignal) {
     EXPECT_TRUE(ec);
   }
 }
+
+// Fails today (after its 45 s safety net): the I/O thread is not woken when a reading caller sets the
+// closing bound, nor when that caller leaves a line the I/O thread ended, so the session never finishes.
+TEST(WebSocketConnectionReading, DISABLED_AGatewayCloseWithoutItsTcpCloseStillEndsTheLineWhileACallerReads) {
+  std::atomic<std::thread::id> caller{};
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  auto registry = WaitingCallRegistry::create();
+  auto [tx, rx] = make_channel<TransportMessage>();
+  LineRouter router(std::move(rx), registry);
+  TestServer server(ws_handler([&](Peer& peer) {
+    peer.write(kFirstPush);
+    std::string call;
+    if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+    // A close frame, then silence with the TCP connection left open.
+    peer.raw(server_frame(0x88, std::string("\x03\xE8", 2)));
+    released.wait();
+  }));
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+  ASSERT_TRUE(conn.ok()) << conn.error().text();
+  router.set_connection(*conn);
+  ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+  std::optional<ReplyResult> r;
+  std::thread waiting([&] {
+    caller = std::this_thread::get_id();
+    r = read_for_reply(**conn, *registry, "1", 45s);
+  });
+  waiting.join();
+  // The closing bound ends the line, and with it the call.
+  ASSERT_FALSE(r->ok());
+  EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
+  EXPECT_TRUE((*conn)->wait_until_finished(30s));
+  release.set_value();
+  EXPECT_EQ(router.finish(), 1);
+}
