@@ -712,7 +712,8 @@ class LineRouter {
     std::mutex mutex;
     std::condition_variable seen;
     std::vector<std::pair<std::string, std::thread::id>> others;
-    std::atomic<std::shared_ptr<WebSocketConnection>> connection;
+    // Weak: the connection holds this state through its text handler.
+    std::atomic<std::weak_ptr<WebSocketConnection>> connection;
     int shutdowns = 0;
     bool channel_ended = false;
 
@@ -744,7 +745,7 @@ class LineRouter {
         }
         if (shut) continue;
         shut = true;
-        if (auto c = s->connection.load()) c->shutdown_websocket();
+        if (auto c = s->connection.load().lock()) c->shutdown_websocket();
         s->registry->cancel_outstanding_calls();
       }
       std::lock_guard lock(s->mutex);
@@ -753,11 +754,11 @@ class LineRouter {
   }
   ~LineRouter() {
     // A test that failed early still ends the line, so that the router ends.
-    if (auto c = state_->connection.load()) c->shutdown_websocket();
+    if (auto c = state_->connection.load().lock()) c->shutdown_websocket();
     if (thread_.joinable()) thread_.join();
   }
 
-  void set_connection(std::shared_ptr<WebSocketConnection> c) { state_->connection = std::move(c); }
+  void set_connection(const std::shared_ptr<WebSocketConnection>& c) { state_->connection = c; }
 
   // Texts read in place, on the thread that reads them.
   TextHandler handler() {
