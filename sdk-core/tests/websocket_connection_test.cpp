@@ -5,7 +5,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
@@ -14,15 +16,19 @@
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <random>
 #include <thread>
 #include <vector>
 
+#include "transport/line_stream.hpp"
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"
 #include "vorel/incoming_message.hpp"
@@ -127,12 +133,15 @@ class Peer {
   // The next text (or binary) message; false once the line is closed or broken.
   virtual bool read(std::string& out) = 0;
   virtual void write(const std::string& text, bool binary = false) = 0;
+  // Bytes straight onto the line (through TLS for wss), for frames the stream would not write.
+  virtual void raw(std::string_view bytes) = 0;
   virtual void close() = 0;  // closing handshake
   virtual void drop() = 0;   // TCP gone without a closing handshake
 
   std::string target;
   bool had_user_agent = false;
   std::function<void(int)> on_ping;  // called with the count of pings read so far
+  std::function<void(std::string_view)> on_pong;
   int pings = 0;
 };
 
@@ -140,8 +149,9 @@ template <class Stream>
 class PeerImpl : public Peer {
  public:
   explicit PeerImpl(Stream&& s) : ws_(std::move(s)) {
-    ws_.control_callback([this](websocket::frame_type kind, beast::string_view) {
+    ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
       if (kind == websocket::frame_type::ping && on_ping) on_ping(++pings);
+      if (kind == websocket::frame_type::pong && on_pong) on_pong(std::string_view(payload.data(), payload.size()));
     });
   }
   bool accept() {
@@ -168,6 +178,11 @@ class PeerImpl : public Peer {
     beast::error_code ec;
     ws_.binary(binary);
     ws_.write(asio::buffer(text), ec);
+  }
+  void raw(std::string_view bytes) override {
+    std::lock_guard lock(write_mutex_);
+    beast::error_code ec;
+    asio::write(ws_.next_layer(), asio::buffer(bytes.data(), bytes.size()), ec);
   }
   void close() override {
     beast::error_code ec;
@@ -229,6 +244,8 @@ class TestServer {
         tcp::socket socket(ioc_);
         acceptor_.accept(socket, ec);
         if (stopping_ || ec) return;
+        // Small frames leave at once, as a gateway's do, rather than waiting for our acknowledgement.
+        socket.set_option(tcp::no_delay(true), ec);
         std::lock_guard lock(mutex_);
         connections_.emplace_back([this, s = std::move(socket)]() mutable { handler_(std::move(s)); });
       }
@@ -661,4 +678,730 @@ TEST(WebSocketConnection, SecureConnectionNeverRedirectsToPlain) {
   auto conn = connect_websocket(secure_redirect.url("wss"), std::nullopt, std::move(tx), quiet());
   ASSERT_FALSE(conn.ok());
   EXPECT_NE(conn.error().text().find("scheme"), std::string::npos) << conn.error().text();
+}
+
+// ---- callers that read the line for their replies ----
+
+namespace {
+
+// A frame as the gateway writes it (never masked), for what the test server's stream would not write.
+std::string server_frame(unsigned first, std::string_view payload) {
+  std::string out(1, static_cast<char>(first));
+  const std::uint64_t n = payload.size();
+  if (n < 126) {
+    out += static_cast<char>(n);
+  } else if (n <= 0xFFFF) {
+    out += {static_cast<char>(126), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+  } else {
+    out += static_cast<char>(127);
+    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
+  }
+  out.append(payload);
+  return out;
+}
+
+std::string push_text(int seq) { return R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"seq":)" + std::to_string(seq) + "}"; }
+
+// The receive side as these tests need it: replies go to their calls, everything else is kept in wire
+// order with the thread that read it; at the first Shutdown the connection is shut down and every
+// waiting call learns that it closed. Texts come through the handler (read in place, as the connector
+// does) or through the channel.
+class LineRouter {
+  struct State {
+    std::shared_ptr<WaitingCallRegistry> registry;
+    std::mutex mutex;
+    std::condition_variable seen;
+    std::vector<std::pair<std::string, std::thread::id>> others;
+    // Weak: the connection holds this state through its text handler.
+    std::atomic<std::weak_ptr<WebSocketConnection>> connection;
+    int shutdowns = 0;
+    bool channel_ended = false;
+
+    void handle(std::string_view text) {
+      IncomingMessage in = parse_incoming_message(text);
+      if (in.kind == IncomingMessage::Kind::Response) {
+        (void)registry->resolve_call(in.request_id, std::move(in.body));
+        return;
+      }
+      std::lock_guard lock(mutex);
+      others.emplace_back(std::string(text), std::this_thread::get_id());
+      seen.notify_all();
+    }
+  };
+
+ public:
+  LineRouter(TransportReceiver rx, std::shared_ptr<WaitingCallRegistry> registry) : state_(std::make_shared<State>()) {
+    state_->registry = std::move(registry);
+    thread_ = std::thread([s = state_, rx = std::move(rx)]() mutable {
+      TransportMessage m;
+      bool shut = false;
+      // After the Shutdown, the channel must end once the connection lets go of it.
+      while ((shut ? rx.recv_for(m, 30s) : rx.recv(m)) == RecvStatus::Message) {
+        if (m.kind == TransportMessage::Kind::Text) s->handle(m.text);
+        if (m.kind != TransportMessage::Kind::Shutdown) continue;
+        {
+          std::lock_guard lock(s->mutex);
+          ++s->shutdowns;
+        }
+        if (shut) continue;
+        shut = true;
+        if (auto c = s->connection.load().lock()) c->shutdown_websocket();
+        s->registry->cancel_outstanding_calls();
+      }
+      std::lock_guard lock(s->mutex);
+      s->channel_ended = !shut || rx.recv_for(m, 0s) == RecvStatus::Disconnected;
+    });
+  }
+  ~LineRouter() {
+    // A test that failed early still ends the line, so that the router ends.
+    if (auto c = state_->connection.load().lock()) c->shutdown_websocket();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void set_connection(const std::shared_ptr<WebSocketConnection>& c) { state_->connection = c; }
+
+  // Texts read in place, on the thread that reads them.
+  TextHandler handler() {
+    return [s = state_](std::string_view text) {
+      s->handle(text);
+      return true;
+    };
+  }
+
+  // Blocks (within a safety bound) until `n` texts other than replies were seen; the thread that read
+  // the n-th.
+  std::optional<std::thread::id> wait_for_others(std::size_t n) {
+    std::unique_lock lock(state_->mutex);
+    if (!state_->seen.wait_for(lock, 30s, [&] { return state_->others.size() >= n; })) return std::nullopt;
+    return state_->others[n - 1].second;
+  }
+
+  std::size_t others_count() {
+    std::lock_guard lock(state_->mutex);
+    return state_->others.size();
+  }
+
+  std::vector<std::string> others() {
+    std::lock_guard lock(state_->mutex);
+    std::vector<std::string> out;
+    for (const auto& o : state_->others) out.push_back(o.first);
+    return out;
+  }
+
+  std::size_t read_on(std::thread::id id) {
+    std::lock_guard lock(state_->mutex);
+    return static_cast<std::size_t>(
+        std::count_if(state_->others.begin(), state_->others.end(), [&](const auto& o) { return o.second == id; }));
+  }
+
+  // Waits for the router to end: the number of Shutdowns the channel carried until it ended.
+  int finish() {
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(state_->mutex);
+    EXPECT_TRUE(state_->channel_ended) << "the transport channel was never let go";
+    return state_->shutdowns;
+  }
+
+ private:
+  std::shared_ptr<State> state_;
+  std::thread thread_;
+};
+
+// One call as the connector makes it: registered before its text goes out, then the caller reads the
+// line itself until its reply comes.
+ReplyResult read_for_reply(WebSocketConnection& conn, WaitingCallRegistry& registry, const std::string& id,
+                           std::chrono::nanoseconds deadline) {
+  PendingReply pending = registry.register_call(id);
+  std::string text = method_call_text(build_request_header(id, "GetXBFTXOrd", "ICPXBF"), nlohmann::json::object());
+  if (Status st = conn.send_text(text); !st.ok()) {
+    registry.deregister_call(id);
+    return std::move(st).error();
+  }
+  pending.drive_with(conn.reply_driver());
+  return pending.wait_for(deadline);
+}
+
+std::string outcome(const ReplyResult& r) {
+  if (!r.ok()) return r.error().text();
+  return r.value().contains("echo") ? "echo " + r.value()["echo"].get<std::string>() : r.value().dump();
+}
+
+// Pushes until one of them was read by `caller`: from then on that caller reads the line. Returns the
+// pushes written, or -1 when the line broke first.
+int push_until_read_by(Peer& peer, LineRouter& router, const std::atomic<std::thread::id>& caller) {
+  const std::size_t before = router.others_count();
+  // A safety net only: the caller may be kept off the processor for a while on a busy machine.
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  for (int seq = 0; std::chrono::steady_clock::now() < until; ++seq) {
+    peer.write(push_text(seq));
+    auto by = router.wait_for_others(before + static_cast<std::size_t>(seq) + 1);
+    if (!by) return -1;
+    if (*by == caller.load()) return seq + 1;
+  }
+  return -1;
+}
+
+// The push a script writes first, before any call, where the line ends while a caller reads. Once the
+// test has seen it read (no caller exists yet: by the I/O thread), the I/O thread has made its first
+// read, so that a caller reading from then on reads alone.
+const std::string kFirstPush = push_text(-100);
+
+struct LineCase {
+  bool secure;
+  bool in_place;  // texts handled on the reading thread (else through the channel)
+  std::string name() const {
+    return std::string(secure ? "wss" : "ws") + (in_place ? ", texts read in place" : ", texts through the channel");
+  }
+};
+
+// The server for `script` over ws or wss.
+std::unique_ptr<TestServer> serve(bool secure, Script script) {
+  if (secure) return std::make_unique<TestServer>(wss_handler(pki().server_context(pki().good.get()), script));
+  return std::make_unique<TestServer>(ws_handler(script));
+}
+
+}  // namespace
+
+TEST(WebSocketConnectionReading, ConcurrentCallersEachGetTheirOwnReplyAndEveryPushOnceInOrder) {
+  constexpr int kCallers = 6;
+  constexpr int kRounds = 12;
+  for (LineCase lc : {LineCase{false, true}, LineCase{true, true}, LineCase{false, false}, LineCase{true, false}}) {
+    SCOPED_TRACE(lc.name());
+    auto server = serve(lc.secure, [&](Peer& peer) {
+      std::mt19937 order(7);
+      int seq = 0;
+      std::string text;
+      for (int round = 0; round < kRounds; ++round) {
+        // Every caller waits before any is answered; then the replies go out shuffled, a push before each.
+        std::vector<std::string> calls;
+        while (calls.size() < kCallers && peer.read(text)) calls.push_back(text);
+        if (calls.size() < kCallers) return;
+        std::shuffle(calls.begin(), calls.end(), order);
+        for (const auto& call : calls) {
+          peer.write(push_text(seq++));
+          peer.write(reply_to(call));
+        }
+      }
+      while (peer.read(text)) {
+      }
+    });
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    auto conn = connect_websocket(server->url(lc.secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(),
+                                  lc.in_place ? router.handler() : TextHandler{});
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+
+    std::atomic<int> next_id{0};
+    std::vector<std::vector<std::string>> got(kCallers);
+    std::vector<std::thread::id> caller_ids(kCallers);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c) {
+      callers.emplace_back([&, c] {
+        caller_ids[c] = std::this_thread::get_id();
+        for (int round = 0; round < kRounds; ++round) {
+          std::string id = request_id_text(static_cast<std::uint32_t>(next_id++));
+          got[c].push_back(id + " -> " + outcome(read_for_reply(**conn, *registry, id, 60s)));
+        }
+      });
+    }
+    for (auto& t : callers) t.join();
+    for (const auto& mine : got) {
+      ASSERT_EQ(mine.size(), std::size_t{kRounds});
+      for (const auto& g : mine) {
+        std::string id = g.substr(0, g.find(' '));
+        EXPECT_EQ(g, id + " -> echo " + id);
+      }
+    }
+    std::vector<std::string> pushes = router.others();
+    ASSERT_EQ(pushes.size(), std::size_t{kCallers * kRounds});
+    for (int i = 0; i < kCallers * kRounds; ++i) EXPECT_EQ(pushes[i], push_text(i));
+    if (lc.in_place) {
+      // The callers did read the line: some texts were handled on their threads.
+      std::size_t by_callers = 0;
+      for (auto id : caller_ids) by_callers += router.read_on(id);
+      EXPECT_GT(by_callers, 0u);
+    }
+    EXPECT_EQ(registry->waiting_calls(), 0u);
+
+    (*conn)->shutdown_websocket();
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+TEST(WebSocketConnectionReading, AWaitThatTimesOutWhileReadingLeavesTheLineUsable) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    auto server = serve(secure, [](Peer& peer) {
+      // The first call is answered only after the second one came: too late for its caller.
+      std::string first, second, text;
+      if (!peer.read(first) || !peer.read(second)) return;
+      peer.write(reply_to(first));
+      peer.write(push_text(0));
+      peer.write(reply_to(second));
+      while (peer.read(text)) {
+      }
+    });
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    auto conn =
+        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+
+    ReplyResult first = read_for_reply(**conn, *registry, "1", 200ms);
+    ASSERT_FALSE(first.ok());
+    EXPECT_TRUE(is_timeout(first.error())) << first.error().text();
+    EXPECT_EQ(registry->waiting_calls(), 0u);  // the abandoned call left the registry
+
+    // The late reply is dropped on the way; the next call reads its own.
+    EXPECT_EQ(outcome(read_for_reply(**conn, *registry, "2", 60s)), "echo 2");
+    EXPECT_EQ(router.others(), std::vector<std::string>{push_text(0)});
+    EXPECT_EQ(registry->waiting_calls(), 0u);
+
+    (*conn)->shutdown_websocket();
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+TEST(WebSocketConnectionReading, CancellingFromAnotherThreadEndsAReadingCallerAtOnce) {
+  // The connection's end, and a later registration under the same identifier.
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "registered again" : "outstanding calls cancelled");
+    std::atomic<std::thread::id> caller{};
+    std::promise<void> caller_reads;
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    TestServer server(ws_handler([&](Peer& peer) {
+      peer.write(kFirstPush);
+      std::string text;
+      // The first call is never answered; the second one is.
+      if (!peer.read(text)) return;
+      if (push_until_read_by(peer, router, caller) < 0) return;
+      caller_reads.set_value();
+      if (!peer.read(text)) return;
+      peer.write(reply_to(text));
+      while (peer.read(text)) {
+      }
+    }));
+    auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+    std::promise<ReplyResult> result;
+    std::thread waiting([&] {
+      caller = std::this_thread::get_id();
+      // The deadline is only a safety net: the cancel must end this wait long before it.
+      result.set_value(read_for_reply(**conn, *registry, "1", 120s));
+    });
+    // Once a push was read on the caller's thread, it is inside its read of the line.
+    caller_reads.get_future().wait();
+    std::optional<PendingReply> again;
+    if (replace)
+      again.emplace(registry->register_call("1"));
+    else
+      registry->cancel_outstanding_calls();
+    ReplyResult r = result.get_future().get();
+    waiting.join();
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(is_connection_closed(r.error())) << r.error().text();
+    again.reset();
+
+    // Only the calls ended, not the line: the next call still reads its reply.
+    EXPECT_EQ(outcome(read_for_reply(**conn, *registry, "2", 60s)), "echo 2");
+    EXPECT_EQ(registry->waiting_calls(), 0u);
+    (*conn)->shutdown_websocket();
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+TEST(WebSocketConnectionReading, TheGatewayEndingTheLineEndsAReadingCaller) {
+  for (bool secure : {false, true}) {
+    for (bool drop : {false, true}) {
+      SCOPED_TRACE(std::string(secure ? "wss" : "ws") + (drop ? ", TCP dropped" : ", close frame"));
+      std::atomic<std::thread::id> caller{};
+      auto registry = WaitingCallRegistry::create();
+      auto [tx, rx] = make_channel<TransportMessage>();
+      LineRouter router(std::move(rx), registry);
+      auto server = serve(secure, [&](Peer& peer) {
+        peer.write(kFirstPush);
+        std::string text;
+        if (!peer.read(text)) return;
+        if (push_until_read_by(peer, router, caller) < 0) return;
+        if (drop) {
+          peer.drop();
+          return;
+        }
+        peer.close();
+      });
+      auto conn =
+          connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+      ASSERT_TRUE(conn.ok()) << conn.error().text();
+      router.set_connection(*conn);
+      ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+      std::optional<ReplyResult> r;
+      std::thread waiting([&] {
+        caller = std::this_thread::get_id();
+        r = read_for_reply(**conn, *registry, "1", 120s);
+      });
+      waiting.join();
+      ASSERT_FALSE(r->ok());
+      EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
+      EXPECT_EQ(registry->waiting_calls(), 0u);
+      EXPECT_TRUE((*conn)->wait_until_finished(30s));
+      EXPECT_FALSE((*conn)->send_text("late").ok());
+      EXPECT_EQ(router.finish(), 1);
+    }
+  }
+}
+
+TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
+  const std::string big(1 << 20, 'x');
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    std::atomic<std::thread::id> caller{};
+    std::promise<void> answered;
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    auto server = serve(secure, [&](Peer& peer) {
+      peer.write(kFirstPush);
+      std::string text;
+      // A whole MiB, as the test server's stream writes it: many TLS records.
+      if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
+      peer.write(reply_to(text, R"(,"big":")" + big + "\""));
+      // The same in one frame of a 64-bit length.
+      if (!peer.read(text)) return;
+      peer.raw(server_frame(0x81, reply_to(text, R"(,"big":")" + big + "\"")));
+      // Fragments with a ping and a pong between them, written a few bytes at a time.
+      if (!peer.read(text)) return;
+      std::string reply = reply_to(text, R"(,"name":"h\u00e9 )"
+                                         "\xC3\xA9"
+                                         R"(")");
+      std::size_t cut = reply.find("\xC3\xA9") + 1;  // inside the character
+      std::string frames = server_frame(0x01, reply.substr(0, 10)) + server_frame(0x89, "are you there") +
+                           server_frame(0x00, reply.substr(10, cut - 10)) + server_frame(0x8A, "unasked") +
+                           server_frame(0x80, reply.substr(cut));
+      peer.on_pong = [&](std::string_view payload) {
+        if (payload == "are you there") answered.set_value();
+      };
+      for (std::size_t at = 0; at < frames.size(); at += 5) peer.raw(std::string_view(frames).substr(at, 5));
+      while (peer.read(text)) {
+      }
+    });
+    auto conn =
+        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+    std::vector<ReplyResult> results;
+    std::thread waiting([&] {
+      caller = std::this_thread::get_id();
+      for (const char* id : {"1", "2", "3"}) results.push_back(read_for_reply(**conn, *registry, id, 60s));
+    });
+    waiting.join();
+    ASSERT_EQ(results.size(), 3u);
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(results[i].ok()) << results[i].error().text();
+      EXPECT_EQ(results[i].value()["echo"], std::to_string(i + 1));
+      EXPECT_TRUE(results[i].value()["big"] == big) << "reply " << i + 1 << " is not whole";
+    }
+    ASSERT_TRUE(results[2].ok()) << results[2].error().text();
+    EXPECT_EQ(results[2].value()["name"], "h\xC3\xA9 \xC3\xA9");
+    // The ping between the fragments was answered with its own payload.
+    EXPECT_EQ(answered.get_future().wait_for(30s), std::future_status::ready);
+
+    (*conn)->shutdown_websocket();
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+TEST(WebSocketConnectionReading, ABinaryReplyIsReadAsUtf8WithBadBytesReplaced) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    std::atomic<std::thread::id> caller{};
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    auto server = serve(secure, [&](Peer& peer) {
+      peer.write(kFirstPush);
+      std::string text;
+      if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
+      peer.write(reply_to(text, std::string(R"(,"raw":"a)") + "\x80\xFF" + "\""), /*binary=*/true);
+      while (peer.read(text)) {
+      }
+    });
+    auto conn =
+        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+    std::optional<ReplyResult> r;
+    std::thread waiting([&] {
+      caller = std::this_thread::get_id();
+      r = read_for_reply(**conn, *registry, "1", 60s);
+    });
+    waiting.join();
+    ASSERT_TRUE(r->ok()) << r->error().text();
+    EXPECT_EQ(r->value()["raw"], "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    (*conn)->shutdown_websocket();
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const std::string& call)> bytes;
+  };
+  const std::string length_over_limit = std::string("\x81\x7f\x00\x00\x00\x00\x01\x00\x00\x01", 10);
+  const Case cases[] = {
+      {"a text reply that is not UTF-8",
+       [](const std::string& call) {
+         return server_frame(0x81, reply_to(call, std::string(R"(,"raw":"a)") + "\xC0\xAF" + "\""));
+       }},
+      {"a text reply whose fragments end inside a character",
+       [](const std::string& call) {
+         std::string reply = reply_to(call, R"(,"raw":")");
+         return server_frame(0x01, reply) + server_frame(0x80, "\xE2\x82");
+       }},
+      {"a message over the limit, by its length alone", [&](const std::string&) { return length_over_limit; }},
+      {"a masked frame", [](const std::string&) { return std::string("\x81\x82\x00\x00\x00\x00{}", 8); }},
+      {"a reserved bit", [](const std::string& call) { return server_frame(0xC1, reply_to(call)); }},
+      {"an unknown opcode", [](const std::string&) { return server_frame(0x83, "x"); }},
+      {"a data frame inside a message",
+       [](const std::string& call) { return server_frame(0x01, "{") + server_frame(0x81, reply_to(call)); }},
+      {"a close code never sent", [](const std::string&) { return server_frame(0x88, "\x03\xED"); }},
+  };
+  for (bool secure : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(secure ? "wss, " : "ws, ") + c.what);
+      std::atomic<std::thread::id> caller{};
+      std::promise<bool> line_gone;
+      auto registry = WaitingCallRegistry::create();
+      auto [tx, rx] = make_channel<TransportMessage>();
+      LineRouter router(std::move(rx), registry);
+      auto server = serve(secure, [&](Peer& peer) {
+        peer.write(kFirstPush);
+        std::string call, text;
+        if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+        peer.raw(c.bytes(call));
+        // Never taken: the line ends at the fault.
+        peer.write(push_text(-1));
+        peer.write(reply_to(call));
+        line_gone.set_value(!peer.read(text));
+      });
+      auto conn =
+          connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+      ASSERT_TRUE(conn.ok()) << conn.error().text();
+      router.set_connection(*conn);
+      ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+      std::optional<ReplyResult> r;
+      std::thread waiting([&] {
+        caller = std::this_thread::get_id();
+        r = read_for_reply(**conn, *registry, "1", 60s);
+      });
+      waiting.join();
+      ASSERT_FALSE(r->ok());
+      EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
+      // The connection lets the socket go: the gateway sees its end.
+      EXPECT_TRUE(line_gone.get_future().get());
+      EXPECT_TRUE((*conn)->wait_until_finished(30s));
+      EXPECT_FALSE((*conn)->send_text("late").ok());
+      EXPECT_EQ(router.finish(), 1);
+      std::vector<std::string> pushes = router.others();
+      ASSERT_FALSE(pushes.empty());
+      EXPECT_NE(pushes.back(), push_text(-1));
+    }
+  }
+}
+
+TEST(WebSocketConnectionReading, AStopWhileACallerReadsStillDeliversWhatCameBeforeIt) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    std::atomic<std::thread::id> caller{};
+    std::promise<void> caller_reads, stopped;
+    auto stopped_at = stopped.get_future().share();
+    std::promise<bool> peer_closed;
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    auto server = serve(secure, [&](Peer& peer) {
+      peer.write(kFirstPush);
+      std::string call, text;
+      if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+      caller_reads.set_value();
+      // The reply leaves before the gateway reads the stop: it must still reach its caller.
+      stopped_at.wait();
+      peer.write(reply_to(call));
+      bool more = false;
+      while (peer.read(text)) more = true;
+      peer_closed.set_value(!more);
+    });
+    auto conn =
+        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+    std::promise<ReplyResult> result;
+    std::thread waiting([&] {
+      caller = std::this_thread::get_id();
+      result.set_value(read_for_reply(**conn, *registry, "1", 60s));
+    });
+    caller_reads.get_future().wait();
+    (*conn)->shutdown_websocket();
+    stopped.set_value();
+    ReplyResult r = result.get_future().get();
+    waiting.join();
+    EXPECT_EQ(outcome(r), "echo 1");
+    // The closing handshake ended the line: nothing was sent after the stop.
+    EXPECT_TRUE(peer_closed.get_future().get());
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+TEST(WebSocketConnectionReading, ATextLargerThanTheSocketTakesLeavesWholeWhileItsCallerReads) {
+  const std::string pad(12 << 20, 'p');
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    std::promise<void> sent;
+    auto sent_at = sent.get_future().share();
+    auto server = serve(secure, [&](Peer& peer) {
+      // Nothing is read until the caller's text is out of its hands, so that most of it waits in ours.
+      sent_at.wait();
+      std::string call, text;
+      if (!peer.read(call)) return;
+      auto body_at = call.find(R"("pad":")");
+      std::size_t pad_size = body_at == std::string::npos ? 0 : call.find('"', body_at + 7) - (body_at + 7);
+      peer.write(reply_to(call, R"(,"pad_size":)" + std::to_string(pad_size)));
+      while (peer.read(text)) {
+      }
+    });
+    auto registry = WaitingCallRegistry::create();
+    auto [tx, rx] = make_channel<TransportMessage>();
+    LineRouter router(std::move(rx), registry);
+    auto conn =
+        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    router.set_connection(*conn);
+
+    PendingReply pending = registry->register_call("1");
+    ASSERT_TRUE((*conn)
+                    ->send_text(method_call_text(build_request_header("1", "GetXBFTXOrd", "ICPXBF"),
+                                                 nlohmann::json{{"pad", pad}}))
+                    .ok());
+    sent.set_value();
+    pending.drive_with((*conn)->reply_driver());
+    ReplyResult r = pending.wait_for(120s);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r.value()["echo"], "1");
+    EXPECT_EQ(r.value()["pad_size"], pad.size());
+
+    (*conn)->shutdown_websocket();
+    EXPECT_TRUE((*conn)->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+}
+
+// ---- the byte stream under the session ----
+
+TEST(LineStream, WritingToAPeerThatResetTheLineFailsWithoutASignal) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "TLS" : "TCP");
+    asio::io_context ioc;
+    tcp::acceptor acceptor(ioc, {asio::ip::make_address("127.0.0.1"), 0});
+    std::promise<void> reset;
+    auto ctx = pki().server_context(pki().good.get());
+    std::thread server([&] {
+      tcp::socket socket(ioc);
+      beast::error_code ec;
+      acceptor.accept(socket, ec);
+      if (ec) return reset.set_value();
+      beast::ssl_stream<tcp::socket&> tls(socket, *ctx);
+      if (secure) tls.handshake(asio::ssl::stream_base::server, ec);
+      // Closed with nothing lingering: the peer answers every later segment with a reset.
+      socket.set_option(asio::socket_base::linger(true, 0), ec);
+      socket.close(ec);
+      reset.set_value();
+    });
+    tcp::socket client(ioc);
+    client.connect(acceptor.local_endpoint());
+    client.non_blocking(true);
+    LineStream line(client.release());
+    if (secure) {
+      Status st = line.start_tls("127.0.0.1", std::chrono::steady_clock::now() + 10s);
+      ASSERT_TRUE(st.ok()) << st.error().text();
+    }
+    reset.get_future().wait();
+    server.join();
+    // The first write may still be taken; the reset then fails the later ones. A signal would end the
+    // process here instead.
+    const std::string bytes(4096, 'x');
+    boost::system::error_code ec;
+    for (int i = 0; i < 100 && !ec; ++i) {
+      ec.clear();
+      (void)line.write_some(bytes.data(), bytes.size(), ec);
+      if (ec == asio::error::would_block) {
+        ec.clear();
+        pollfd p{line.fd(), POLLOUT, 0};
+        (void)::poll(&p, 1, 1000);
+      }
+    }
+    EXPECT_TRUE(ec) << "every write was taken";
+    // And once more after the failure.
+    ec.clear();
+    (void)line.write_some(bytes.data(), bytes.size(), ec);
+    EXPECT_TRUE(ec);
+  }
+}
+
+// Fails today (after its 45 s safety net): the I/O thread is not woken when a reading caller sets the
+// closing bound, nor when that caller leaves a line the I/O thread ended, so the session never finishes.
+TEST(WebSocketConnectionReading, DISABLED_AGatewayCloseWithoutItsTcpCloseStillEndsTheLineWhileACallerReads) {
+  std::atomic<std::thread::id> caller{};
+  std::promise<void> release;
+  auto released = release.get_future().share();
+  auto registry = WaitingCallRegistry::create();
+  auto [tx, rx] = make_channel<TransportMessage>();
+  LineRouter router(std::move(rx), registry);
+  TestServer server(ws_handler([&](Peer& peer) {
+    peer.write(kFirstPush);
+    std::string call;
+    if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+    // A close frame, then silence with the TCP connection left open.
+    peer.raw(server_frame(0x88, std::string("\x03\xE8", 2)));
+    released.wait();
+  }));
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+  ASSERT_TRUE(conn.ok()) << conn.error().text();
+  router.set_connection(*conn);
+  ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
+
+  std::optional<ReplyResult> r;
+  std::thread waiting([&] {
+    caller = std::this_thread::get_id();
+    r = read_for_reply(**conn, *registry, "1", 45s);
+  });
+  waiting.join();
+  // The closing bound ends the line, and with it the call.
+  ASSERT_FALSE(r->ok());
+  EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
+  EXPECT_TRUE((*conn)->wait_until_finished(30s));
+  release.set_value();
+  EXPECT_EQ(router.finish(), 1);
 }

@@ -1,5 +1,6 @@
 #include "transport/line_stream.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,6 +10,7 @@
 #include <boost/asio/ssl/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <cerrno>
+#include <cstdint>
 
 #include "transport/tls_failure.hpp"
 
@@ -20,6 +22,64 @@ using boost::system::error_code;
 namespace {
 
 error_code errno_code(int e) { return error_code(e, boost::system::system_category()); }
+
+// The socket under TLS. OpenSSL's own socket BIO writes with write(), which raises SIGPIPE once the
+// peer has reset the line and so ends a process that does not ignore it; this one sends with
+// MSG_NOSIGNAL, so the write fails with EPIPE like the plain TCP path.
+int fd_of(BIO* b) { return static_cast<int>(reinterpret_cast<std::intptr_t>(BIO_get_data(b))); }
+
+int bio_write(BIO* b, const char* data, int n) {
+  BIO_clear_retry_flags(b);
+  for (;;) {
+    ssize_t r = ::send(fd_of(b), data, static_cast<std::size_t>(n), MSG_NOSIGNAL);
+    if (r >= 0) return static_cast<int>(r);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_write(b);
+    return -1;
+  }
+}
+
+int bio_read(BIO* b, char* buf, int n) {
+  BIO_clear_retry_flags(b);
+  for (;;) {
+    ssize_t r = ::recv(fd_of(b), buf, static_cast<std::size_t>(n), 0);
+    if (r > 0) return static_cast<int>(r);
+    if (r == 0) {
+      // Told apart from a would-block, so that a cut-off TLS stream is reported as truncated.
+      BIO_set_flags(b, BIO_FLAGS_IN_EOF);
+      return 0;
+    }
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(b);
+    return -1;
+  }
+}
+
+long bio_ctrl(BIO* b, int cmd, long, void* ptr) {
+  switch (cmd) {
+    case BIO_CTRL_FLUSH: return 1;
+    case BIO_CTRL_EOF: return BIO_test_flags(b, BIO_FLAGS_IN_EOF) != 0;
+    case BIO_C_GET_FD:
+      if (ptr) *static_cast<int*>(ptr) = fd_of(b);
+      return fd_of(b);
+    default: return 0;
+  }
+}
+
+const BIO_METHOD* socket_bio_method() {
+  static BIO_METHOD* method = []() -> BIO_METHOD* {
+    int index = BIO_get_new_index();
+    if (index == -1) return nullptr;
+    BIO_METHOD* m = BIO_meth_new(index | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "line socket");
+    if (m && (BIO_meth_set_write(m, bio_write) != 1 || BIO_meth_set_read(m, bio_read) != 1 ||
+              BIO_meth_set_ctrl(m, bio_ctrl) != 1)) {
+      BIO_meth_free(m);
+      m = nullptr;
+    }
+    return m;
+  }();
+  return method;
+}
 
 }  // namespace
 
@@ -64,11 +124,17 @@ void LineStream::tls_error(int r, error_code& ec, bool reading) {
   switch (err) {
     case SSL_ERROR_WANT_READ:
       ec = asio::error::would_block;
-      if (reading) read_wants_write_ = false; else write_wants_read_ = true;
+      if (reading)
+        read_wants_write_ = false;
+      else
+        write_wants_read_ = true;
       return;
     case SSL_ERROR_WANT_WRITE:
       ec = asio::error::would_block;
-      if (reading) read_wants_write_ = true; else write_wants_read_ = false;
+      if (reading)
+        read_wants_write_ = true;
+      else
+        write_wants_read_ = false;
       return;
     case SSL_ERROR_ZERO_RETURN: ec = asio::error::eof; return;
     case SSL_ERROR_SYSCALL:
@@ -97,7 +163,16 @@ Status LineStream::start_tls(const std::string& host, Clock::time_point deadline
   SSL_CTX_set_default_verify_paths(ctx_);
   SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
   ssl_ = SSL_new(ctx_);
-  if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) return Error::io("cannot set up TLS");
+  const BIO_METHOD* method = socket_bio_method();
+  BIO* bio = method ? BIO_new(method) : nullptr;
+  if (!ssl_ || !bio) {
+    BIO_free(bio);
+    return Error::io("cannot set up TLS");
+  }
+  // The socket stays ours: the BIO never closes it.
+  BIO_set_data(bio, reinterpret_cast<void*>(static_cast<std::intptr_t>(fd_)));
+  BIO_set_init(bio, 1);
+  SSL_set_bio(ssl_, bio, bio);
   // Writes go out in pieces on a full socket, and are retried with the rest of our buffer.
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   if (!expect_peer_name(ssl_, host)) return Error::io("cannot set the expected host name");

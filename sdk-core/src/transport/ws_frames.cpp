@@ -89,10 +89,12 @@ bool valid_utf8(std::string_view text) {
 
 namespace {
 
+// The codes the previous stream took: a gateway restarting may say so (1012, 1013) and its close must
+// stay an orderly one. Unused, reserved and local-only codes are refused.
 bool valid_close_code(std::uint16_t code) {
   if (code >= 1000 && code <= 1003) return true;
-  if (code >= 1007 && code <= 1011) return true;
-  return code >= 3000 && code <= 4999;
+  if (code >= 1007 && code <= 1013) return true;
+  return code >= 3000;
 }
 
 }  // namespace
@@ -115,6 +117,13 @@ void FrameReader::put(std::string_view bytes) {
 }
 
 FrameEvent FrameReader::next(boost::system::error_code& ec) {
+  if (failed_) return {};
+  FrameEvent ev = next_frame(ec);
+  if (ec) failed_ = true;
+  return ev;
+}
+
+FrameEvent FrameReader::next_frame(boost::system::error_code& ec) {
   for (;;) {
     const auto* p = reinterpret_cast<const unsigned char*>(in_.data()) + pos_;
     const std::size_t avail = filled_ - pos_;

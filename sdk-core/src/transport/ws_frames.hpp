@@ -32,7 +32,8 @@ struct FrameEvent {
 };
 
 // Reads the frames of one incoming stream, whole messages at a time. A protocol fault is reported once
-// through `ec` (the WebSocket error of the same name); the stream is not to be read further.
+// through `ec` (the WebSocket error of the same name); nothing is read after it, since where the next
+// frame would start is no longer known.
 class FrameReader {
  public:
   explicit FrameReader(std::size_t message_max = kMessageMax) : message_max_(message_max) {}
@@ -43,17 +44,21 @@ class FrameReader {
   // Appends received bytes.
   void put(std::string_view bytes);
 
-  // The next complete message or control frame; Kind::None when more bytes are needed.
+  // The next complete message or control frame; Kind::None when more bytes are needed, and always
+  // once a fault was reported.
   FrameEvent next(boost::system::error_code& ec);
 
  private:
+  FrameEvent next_frame(boost::system::error_code& ec);
+
   std::size_t message_max_;
-  std::string in_;          // its size is the room; only the first filled_ bytes were received
+  std::string in_;  // its size is the room; only the first filled_ bytes were received
   std::size_t filled_ = 0;
-  std::size_t pos_ = 0;     // bytes of in_ consumed
-  std::string message_;     // a fragmented message so far
+  std::size_t pos_ = 0;  // bytes of in_ consumed
+  std::string message_;  // a fragmented message so far
   bool in_message_ = false;
   bool message_text_ = false;
+  bool failed_ = false;
 };
 
 }  // namespace vorel::transport::ws
