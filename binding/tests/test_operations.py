@@ -194,9 +194,14 @@ def test_ctrl_c_reaches_a_call_waiting_on_the_main_thread(session):
             session.gateway.reply(call, {"TAStatus": gs.ok_status()})
 
     helper = threading.Thread(target=press_ctrl_c)
-    helper.start()
-    with pytest.raises(KeyboardInterrupt):
-        session.accounting.inventories(session.stock_account)
+    # A process started in the background inherits SIGINT ignored, and Python then installs no handler.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+    try:
+        helper.start()
+        with pytest.raises(KeyboardInterrupt):
+            session.accounting.inventories(session.stock_account)
+    finally:
+        signal.signal(signal.SIGINT, previous)
     assert not replied, "the interrupt waited for the reply"
     interrupted.set()
     helper.join(10)

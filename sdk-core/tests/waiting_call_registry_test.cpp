@@ -317,9 +317,8 @@ TEST(WaitingCallRegistry, ACallerThatCannotReadWaitsAsUsual) {
   EXPECT_EQ(r.value()["n"], 1);
 }
 
-// Fails today: move assignment takes the identifier and the slot but not the driver, so the call
-// then waits for the I/O thread instead of reading the line itself.
-TEST(WaitingCallRegistry, DISABLED_AMovedAssignedCallStillReadsTheLine) {
+// Move assignment takes the driver along with the identifier and the slot: the call still reads the line.
+TEST(WaitingCallRegistry, AMovedAssignedCallStillReadsTheLine) {
   auto registry = WaitingCallRegistry::create();
   auto driver = std::make_shared<ScriptedDriver>();
   PendingReply p = registry->register_call("1");

@@ -1370,9 +1370,9 @@ TEST(LineStream, WritingToAPeerThatResetTheLineFailsWithoutASignal) {
   }
 }
 
-// Fails today (after its 45 s safety net): the I/O thread is not woken when a reading caller sets the
-// closing bound, nor when that caller leaves a line the I/O thread ended, so the session never finishes.
-TEST(WebSocketConnectionReading, DISABLED_AGatewayCloseWithoutItsTcpCloseStillEndsTheLineWhileACallerReads) {
+// The close frame ends reading on the caller's thread even though the gateway keeps its TCP side open;
+// the session still finishes (the I/O thread is told).
+TEST(WebSocketConnectionReading, AGatewayCloseWithoutItsTcpCloseStillEndsTheLineWhileACallerReads) {
   std::atomic<std::thread::id> caller{};
   std::promise<void> release;
   auto released = release.get_future().share();
@@ -1398,7 +1398,7 @@ TEST(WebSocketConnectionReading, DISABLED_AGatewayCloseWithoutItsTcpCloseStillEn
     r = read_for_reply(**conn, *registry, "1", 45s);
   });
   waiting.join();
-  // The closing bound ends the line, and with it the call.
+  // The close frame ends the line, and with it the call.
   ASSERT_FALSE(r->ok());
   EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
   EXPECT_TRUE((*conn)->wait_until_finished(30s));

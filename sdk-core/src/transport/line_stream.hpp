@@ -39,6 +39,7 @@ class LineStream {
   std::size_t write_some(const char* data, std::size_t n, error_code& ec);
   // A TLS read can need to write first; it then waits for the socket to take bytes, not to bring them.
   bool read_wants_write() const { return read_wants_write_; }
+  bool write_wants_read() const { return write_wants_read_; }
   // Bytes already taken off the socket and not yet read (TLS), which no readiness will announce.
   bool buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
 

@@ -1,5 +1,6 @@
 #include "transport/websocket_connection.hpp"
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -490,8 +491,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
 
   void io_loop() {
     std::unique_lock lock(mutex_);
-    // Frames read with the handshake's answer, or held by TLS, come first.
-    if (handle_frames()) read_ready();
+    // Frames read with the handshake's answer, or held by TLS, come first, unless a caller reads already
+    // (it takes them) or reading has ended.
+    if (!leader_active_ && reading_ == Reading::Open && handle_frames()) read_ready();
     epoll_event events[4];
     for (;;) {
       run_due_steps();
@@ -512,7 +514,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
           socket_events |= events[i].events;
       }
       if (socket_events && line_->is_open()) {
-        if ((socket_events & EPOLLOUT) && out_pos_ < out_.size()) flush_out();
+        if (out_pos_ < out_.size()) flush_out();
         if (!leader_active_ && reading_ != Reading::Ended) read_ready();
       }
       update_interest();
@@ -520,6 +522,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     // Nothing can be read and the ping schedule is over: the session is done.
     line_->close();
     lock.unlock();
+    // This thread's TLS and random-generator state goes now, not when the thread is reaped.
+    OPENSSL_thread_stop();
     {
       std::lock_guard done(finish_mutex_);
       finished_ = true;
@@ -536,7 +540,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     const std::uint32_t input = line_->read_wants_write() ? EPOLLOUT : EPOLLIN;
     const bool reading = reading_ != Reading::Ended && !leader_active_;
     std::uint32_t io = reading && !idle_active_.load() ? input : 0;
-    if (out_pos_ < out_.size()) io |= EPOLLOUT;
+    // A TLS write can need to read first: it then waits for input, not room.
+    if (out_pos_ < out_.size()) io |= line_->write_wants_read() ? EPOLLIN : EPOLLOUT;
     set_interest(epoll_fd_, io, io_interest_);
     set_interest(idle_epoll_fd_, reading && idle_active_.load() ? input : 0, idle_interest_);
   }
@@ -597,6 +602,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       error_code ec;
       ws::FrameEvent ev = reader_.next(ec);
       if (ec) {
+        // The gateway is told why before the line goes, as the protocol asks.
+        std::uint16_t code = ec == websocket::error::bad_frame_payload ? 1007
+                             : ec == websocket::error::message_too_big ? 1009
+                                                                        : 1002;
+        write_frame(ws::Opcode::Close, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
         reader_ended(ec);
         return false;
       }
@@ -661,6 +671,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   }
 
   void reader_ended(error_code ec) {
+    if (reading_ == Reading::Ended) return;
     if (ec) {
       if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
           ec == asio::error::connection_reset || ec == beast::error::timeout) {
