@@ -126,8 +126,7 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
     std::optional<CallbackItem> item = receiver.try_recv();
     if (!item) {
       // With nothing to do, the thread reads the line itself: a push then wakes no other thread first.
-      if (auto line = state->line->get())
-        line->read_while_idle([&] { return state->stop.load() || receiver.ready(); });
+      if (auto line = state->line->get()) line->read_while_idle([&] { return state->stop.load() || receiver.ready(); });
       item = receiver.recv();
     }
     if (!item) {

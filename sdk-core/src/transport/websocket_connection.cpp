@@ -24,9 +24,9 @@
 #include <thread>
 
 #include "transport/line_stream.hpp"
+#include "transport/tls_failure.hpp"
 #include "transport/waiting_call_registry.hpp"
 #include "transport/ws_frames.hpp"
-#include "transport/tls_failure.hpp"
 #include "transport/ws_url.hpp"
 #include "util/log.hpp"
 
@@ -605,7 +605,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         // The gateway is told why before the line goes, as the protocol asks.
         std::uint16_t code = ec == websocket::error::bad_frame_payload ? 1007
                              : ec == websocket::error::message_too_big ? 1009
-                                                                        : 1002;
+                                                                       : 1002;
         write_frame(ws::Opcode::Close, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
         reader_ended(ec);
         return false;
