@@ -760,6 +760,16 @@ class LineRouter {
 
   void set_connection(const std::shared_ptr<WebSocketConnection>& c) { state_->connection = c; }
 
+  // Connects with this router's handler and waits until the I/O thread has read once (the test server
+  // writes a push first), so that a caller that reads afterwards reads alone.
+  Result<std::shared_ptr<WebSocketConnection>> open(const std::string& url, TransportSender tx) {
+    auto conn = connect_websocket(url, std::nullopt, std::move(tx), quiet(), handler());
+    if (!conn.ok()) return conn;
+    set_connection(*conn);
+    if (!wait_for_others(1)) return Error::message("the I/O thread never read");
+    return conn;
+  }
+
   // Texts read in place, on the thread that reads them.
   TextHandler handler() {
     return [s = state_](std::string_view text) {
@@ -989,10 +999,8 @@ TEST(WebSocketConnectionReading, CancellingFromAnotherThreadEndsAReadingCallerAt
       while (peer.read(text)) {
       }
     }));
-    auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    auto conn = router.open(server.url("ws"), std::move(tx));
     ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
-    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::promise<ReplyResult> result;
     std::thread waiting([&] {
@@ -1041,11 +1049,8 @@ TEST(WebSocketConnectionReading, TheGatewayEndingTheLineEndsAReadingCaller) {
         }
         peer.close();
       });
-      auto conn =
-          connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+      auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
       ASSERT_TRUE(conn.ok()) << conn.error().text();
-      router.set_connection(*conn);
-      ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
       std::optional<ReplyResult> r;
       std::thread waiting([&] {
@@ -1097,11 +1102,8 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
       while (peer.read(text)) {
       }
     });
-    auto conn =
-        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
     ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
-    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::vector<ReplyResult> results;
     std::thread waiting([&] {
@@ -1141,11 +1143,8 @@ TEST(WebSocketConnectionReading, ABinaryReplyIsReadAsUtf8WithBadBytesReplaced) {
       while (peer.read(text)) {
       }
     });
-    auto conn =
-        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
     ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
-    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::optional<ReplyResult> r;
     std::thread waiting([&] {
@@ -1203,11 +1202,8 @@ TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
         peer.write(reply_to(call));
         line_gone.set_value(!peer.read(text));
       });
-      auto conn =
-          connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+      auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
       ASSERT_TRUE(conn.ok()) << conn.error().text();
-      router.set_connection(*conn);
-      ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
       std::optional<ReplyResult> r;
       std::thread waiting([&] {
@@ -1251,11 +1247,8 @@ TEST(WebSocketConnectionReading, AStopWhileACallerReadsStillDeliversWhatCameBefo
       while (peer.read(text)) more = true;
       peer_closed.set_value(!more);
     });
-    auto conn =
-        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+    auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
     ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
-    ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
     std::promise<ReplyResult> result;
     std::thread waiting([&] {
@@ -1387,10 +1380,8 @@ TEST(WebSocketConnectionReading, AGatewayCloseWithoutItsTcpCloseStillEndsTheLine
     peer.raw(server_frame(0x88, std::string("\x03\xE8", 2)));
     released.wait();
   }));
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), router.handler());
+  auto conn = router.open(server.url("ws"), std::move(tx));
   ASSERT_TRUE(conn.ok()) << conn.error().text();
-  router.set_connection(*conn);
-  ASSERT_TRUE(router.wait_for_others(1)) << "the I/O thread never read";
 
   std::optional<ReplyResult> r;
   std::thread waiting([&] {

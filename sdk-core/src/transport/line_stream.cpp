@@ -194,7 +194,10 @@ Status LineStream::start_tls(const std::string& host, Clock::time_point deadline
   }
 }
 
-std::size_t LineStream::read_some(char* buf, std::size_t n, error_code& ec) {
+// One non-blocking transfer: `tls` makes it through OpenSSL, `plain` on the socket itself (a count, or -1
+// with errno set; 0 from a read is the peer's end).
+template <class Tls, class Plain>
+std::size_t LineStream::transfer(bool reading, Tls tls, Plain plain, error_code& ec) {
   if (fd_ < 0) {
     ec = asio::error::bad_descriptor;
     return 0;
@@ -202,17 +205,17 @@ std::size_t LineStream::read_some(char* buf, std::size_t n, error_code& ec) {
   if (ssl_) {
     ERR_clear_error();
     errno = 0;
-    int r = SSL_read(ssl_, buf, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
+    int r = tls();
     if (r > 0) {
-      read_wants_write_ = false;
+      (reading ? read_wants_write_ : write_wants_read_) = false;
       return static_cast<std::size_t>(r);
     }
-    tls_error(r, ec, true);
+    tls_error(r, ec, reading);
     return 0;
   }
   for (;;) {
-    ssize_t r = ::recv(fd_, buf, n, 0);
-    if (r > 0) return static_cast<std::size_t>(r);
+    ssize_t r = plain();
+    if (r > 0 || (r == 0 && !reading)) return static_cast<std::size_t>(r);
     if (r == 0) {
       ec = asio::error::eof;
       return 0;
@@ -223,29 +226,16 @@ std::size_t LineStream::read_some(char* buf, std::size_t n, error_code& ec) {
   }
 }
 
+std::size_t LineStream::read_some(char* buf, std::size_t n, error_code& ec) {
+  const int most = static_cast<int>(std::min<std::size_t>(n, 1 << 30));
+  return transfer(
+      true, [&] { return SSL_read(ssl_, buf, most); }, [&] { return ::recv(fd_, buf, n, 0); }, ec);
+}
+
 std::size_t LineStream::write_some(const char* data, std::size_t n, error_code& ec) {
-  if (fd_ < 0) {
-    ec = asio::error::bad_descriptor;
-    return 0;
-  }
-  if (ssl_) {
-    ERR_clear_error();
-    errno = 0;
-    int r = SSL_write(ssl_, data, static_cast<int>(std::min<std::size_t>(n, 1 << 30)));
-    if (r > 0) {
-      write_wants_read_ = false;
-      return static_cast<std::size_t>(r);
-    }
-    tls_error(r, ec, false);
-    return 0;
-  }
-  for (;;) {
-    ssize_t r = ::send(fd_, data, n, MSG_NOSIGNAL);
-    if (r >= 0) return static_cast<std::size_t>(r);
-    if (errno == EINTR) continue;
-    ec = (errno == EAGAIN || errno == EWOULDBLOCK) ? error_code(asio::error::would_block) : errno_code(errno);
-    return 0;
-  }
+  const int most = static_cast<int>(std::min<std::size_t>(n, 1 << 30));
+  return transfer(
+      false, [&] { return SSL_write(ssl_, data, most); }, [&] { return ::send(fd_, data, n, MSG_NOSIGNAL); }, ec);
 }
 
 void LineStream::write_all(std::string_view bytes, Clock::time_point deadline, error_code& ec) {

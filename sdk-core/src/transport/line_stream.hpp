@@ -55,6 +55,8 @@ class LineStream {
  private:
   // Waits until the socket is readable (or writable), at most until `deadline`.
   void wait(bool for_write, Clock::time_point deadline, error_code& ec);
+  template <class Tls, class Plain>
+  std::size_t transfer(bool reading, Tls tls, Plain plain, error_code& ec);
   // The outcome of an SSL call that returned `r`.
   void tls_error(int r, error_code& ec, bool reading);
 

@@ -62,23 +62,14 @@ std::string utf8_lossy(std::string_view bytes) {
       ++i;
       continue;
     }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
+    auto lead = ws::utf8_lead(c);
+    if (!lead) {
       out += kReplacement;
       ++i;
       continue;
     }
+    const std::size_t need = lead->continuations;
+    const unsigned char lo = lead->lo, hi = lead->hi;  // allowed range of the first continuation byte
     // Take the longest valid prefix; an incomplete sequence becomes one replacement character.
     std::size_t j = 1;
     for (; j <= need && i + j < bytes.size(); ++j) {

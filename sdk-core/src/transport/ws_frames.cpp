@@ -63,21 +63,10 @@ bool valid_utf8(std::string_view text) {
       ++p;
       continue;
     }
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      need = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      need = 2;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      need = 3;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
+    auto lead = utf8_lead(c);
+    if (!lead) return false;
+    const std::size_t need = lead->continuations;
+    const unsigned char lo = lead->lo, hi = lead->hi;
     if (static_cast<std::size_t>(end - p) <= need) return false;
     if (p[1] < lo || p[1] > hi) return false;
     for (std::size_t j = 2; j <= need; ++j)

@@ -19,6 +19,23 @@ inline constexpr std::size_t kMessageMax = 16 * 1024 * 1024;
 // Appends one whole frame (FIN set) carrying `payload`, masked with `mask`.
 void append_frame(std::string& out, Opcode op, std::string_view payload, std::uint32_t mask);
 
+// What a UTF-8 sequence that starts with `lead` still needs: its count of continuation bytes and the
+// range allowed for the first of them (the others are 0x80 to 0xBF); nothing for a byte that starts none.
+struct Utf8Lead {
+  std::size_t continuations;
+  unsigned char lo, hi;
+};
+inline std::optional<Utf8Lead> utf8_lead(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return Utf8Lead{1, 0x80, 0xBF};
+  if (lead >= 0xE0 && lead <= 0xEF)
+    return Utf8Lead{2, static_cast<unsigned char>(lead == 0xE0 ? 0xA0 : 0x80),
+                    static_cast<unsigned char>(lead == 0xED ? 0x9F : 0xBF)};
+  if (lead >= 0xF0 && lead <= 0xF4)
+    return Utf8Lead{3, static_cast<unsigned char>(lead == 0xF0 ? 0x90 : 0x80),
+                    static_cast<unsigned char>(lead == 0xF4 ? 0x8F : 0xBF)};
+  return std::nullopt;
+}
+
 // Whether `text` is well-formed UTF-8.
 bool valid_utf8(std::string_view text);
 
