@@ -1,7 +1,6 @@
 #include "transport/websocket_connection.hpp"
 
 #include <openssl/crypto.h>
-#include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 #include <poll.h>
@@ -28,6 +27,7 @@
 #include "transport/waiting_call_registry.hpp"
 #include "transport/ws_frames.hpp"
 #include "transport/ws_url.hpp"
+#include "util/base64.hpp"
 #include "util/log.hpp"
 
 namespace vorel::transport {
@@ -101,10 +101,7 @@ constexpr std::chrono::seconds kClosingTimeout{30};
 constexpr std::size_t kReadChunk = 64 * 1024;
 
 std::string base64(const unsigned char* data, std::size_t n) {
-  std::string out(4 * ((n + 2) / 3), '\0');
-  int len = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), data, static_cast<int>(n));
-  out.resize(static_cast<std::size_t>(len));
-  return out;
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(data), n));
 }
 
 std::string accept_for(const std::string& key) {
