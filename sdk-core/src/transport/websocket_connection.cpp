@@ -391,8 +391,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     int fd;
     {
       std::lock_guard lock(mutex_);
-      if (leader_active_ || reading_ != Reading::Open || !line_->is_open()) return;
-      leader_active_ = true;
+      if (leader_active() || reading_ != Reading::Open || !line_->is_open()) return;
       leader_.store(std::this_thread::get_id());
       fd = line_->fd();
       update_interest();
@@ -420,7 +419,6 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     bool ended;
     {
       std::lock_guard lock(mutex_);
-      leader_active_ = false;
       leader_.store(std::thread::id());
       ended = reading_ == Reading::Ended;
       if (ended) {
@@ -441,9 +439,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   void read_while_idle(const std::function<bool()>& ready) override {
     {
       std::lock_guard lock(mutex_);
-      if (idle_active_.load() || reading_ != Reading::Open || !line_->is_open()) return;
+      if (idle_active() || reading_ != Reading::Open || !line_->is_open()) return;
       // Set before `ready` is first asked: work queued after that asking sees it and nudges.
-      idle_active_.store(true);
       idle_thread_.store(std::this_thread::get_id());
       update_interest();
     }
@@ -460,17 +457,17 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       }
       std::lock_guard lock(mutex_);
       // A caller may have taken the reading over since.
-      if (readable && !leader_active_ && reading_ != Reading::Ended && line_->is_open()) read_ready();
+      if (readable && !leader_active() && reading_ != Reading::Ended && line_->is_open()) read_ready();
       ended = reading_ == Reading::Ended;
     }
     std::lock_guard lock(mutex_);
-    idle_active_.store(false);
     idle_thread_.store(std::thread::id());
     update_interest();
   }
 
   void nudge_idle() override {
-    if (!idle_active_.load() || idle_thread_.load() == std::this_thread::get_id()) return;
+    auto idle = idle_thread_.load();
+    if (idle == std::thread::id() || idle == std::this_thread::get_id()) return;
     signal_fd(idle_fd_);
   }
 
@@ -481,11 +478,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     std::unique_lock lock(mutex_);
     // Frames read with the handshake's answer, or held by TLS, come first, unless a caller reads already
     // (it takes them) or reading has ended.
-    if (!leader_active_ && reading_ == Reading::Open && handle_frames()) read_ready();
+    if (!leader_active() && reading_ == Reading::Open && handle_frames()) read_ready();
     epoll_event events[4];
     for (;;) {
       run_due_steps();
-      if (reading_ == Reading::Ended && pinging_ == Pinging::Ended && !leader_active_) break;
+      if (reading_ == Reading::Ended && pinging_ == Pinging::Ended && !leader_active()) break;
       int wait_ms = -1;
       if (auto next = next_step_at()) {
         auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now()).count();
@@ -503,7 +500,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       }
       if (socket_events && line_->is_open()) {
         if (out_pos_ < out_.size()) flush_out();
-        if (!leader_active_ && reading_ != Reading::Ended) read_ready();
+        if (!leader_active() && reading_ != Reading::Ended) read_ready();
       }
       update_interest();
     }
@@ -521,17 +518,20 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
 
   void wake_io() { signal_fd(wake_fd_); }
 
+  bool leader_active() const { return leader_.load() != std::thread::id(); }
+  bool idle_active() const { return idle_thread_.load() != std::thread::id(); }
+
   // Who waits for the socket's input: a reading caller, else the idle reader, else the I/O thread; the
   // I/O thread also waits for room while frames wait to go out.
   void update_interest() {
     if (!line_->is_open()) return;
     const std::uint32_t input = line_->read_wants_write() ? EPOLLOUT : EPOLLIN;
-    const bool reading = reading_ != Reading::Ended && !leader_active_;
-    std::uint32_t io = reading && !idle_active_.load() ? input : 0;
+    const bool reading = reading_ != Reading::Ended && !leader_active();
+    std::uint32_t io = reading && !idle_active() ? input : 0;
     // A TLS write can need to read first: it then waits for input, not room.
     if (out_pos_ < out_.size()) io |= line_->write_wants_read() ? EPOLLIN : EPOLLOUT;
     set_interest(epoll_fd_, io, io_interest_);
-    set_interest(idle_epoll_fd_, reading && idle_active_.load() ? input : 0, idle_interest_);
+    set_interest(idle_epoll_fd_, reading && idle_active() ? input : 0, idle_interest_);
   }
 
   void set_interest(int set, std::uint32_t want, std::uint32_t& current) {
@@ -684,10 +684,10 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     log::trace(kTarget, "Quit loop msg dispatching loop");
     reader_transport_.reset();
     // A caller reading the line lets it go itself; the I/O thread and an idle reader are told either way.
-    if (!leader_active_) line_->close();
+    if (!leader_active()) line_->close();
     wake_io();
-    if (leader_active_) signal_fd(lead_fd_);
-    if (idle_active_.load()) signal_fd(idle_fd_);
+    if (leader_active()) signal_fd(lead_fd_);
+    if (idle_active()) signal_fd(idle_fd_);
   }
 
   // ---- the ping schedule ----
@@ -798,9 +798,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // Unix time: the schedule compares whole seconds.
   std::chrono::system_clock::time_point last_activity_{};
   std::chrono::system_clock::time_point ping_sent_at_{};
-  bool leader_active_ = false;
+  // The caller reading the line, and the idle reader; no thread's id when there is none.
   std::atomic<std::thread::id> leader_{};
-  std::atomic<bool> idle_active_{false};
   std::atomic<std::thread::id> idle_thread_{};
   std::uint32_t io_interest_ = 0;
   std::uint32_t idle_interest_ = 0;
