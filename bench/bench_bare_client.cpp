@@ -1,20 +1,21 @@
 // The floor: a bare synchronous WebSocket client with no parsing beyond what a measurement needs.
 //
-//   bench_bare_client PORT rt TEXT_FILE N   replays the text N times (after a warm-up), one at a time,
-//                                           waiting for each reply; prints
-//                                           {"median_us", "p99_us", "cpu_us_per_call"}
-//   bench_bare_client PORT rt-signed TEXT_FILE N KEY_PEM SIGNED_FILE
-//                                           the same for a signed order: before each send, signs the
-//                                           bytes of SIGNED_FILE (RSA PKCS#1 v1.5, SHA-1, the system
-//                                           OpenSSL) and puts the Base64 signature in place of the
-//                                           text's "_sign" value; adds "sign_median_us", the median of
-//                                           the signature alone
+//   bench_bare_client PORT serve QUERY_TEXT ORDER_TEXT KEY_PEM SIGNED_FILE
+//                                           prints "READY", then runs blocks named on standard input:
+//     rt N          replays the query text N times, one at a time, waiting for each reply
+//     rt-signed N   the same with the order text, signed before each send: the bytes of SIGNED_FILE
+//                   (RSA PKCS#1 v1.5, SHA-1, the system OpenSSL), the Base64 signature put in place of
+//                   the text's "_sign" value
+//                 each block prints one line {"median_us", "p99_us", "cpu_us_per_call"}; a signed block
+//                 adds "sign_median_us" (the signature's own wall time) and "sign_cpu_us" (its mean CPU
+//                 time on the calling thread); a kind's first block is preceded by 200 unmeasured calls
 //   bench_bare_client PORT push N           prints "READY", reads N pushes carrying "fxse":"<monotonic
 //                                           ns at the gateway's send>"; prints {"median_us", "p99_us"}
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <boost/asio/connect.hpp>
@@ -47,6 +48,12 @@ double cpu_us() {
   rusage ru{};
   getrusage(RUSAGE_SELF, &ru);
   return (ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) * 1e6 + ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
+}
+
+long long thread_cpu_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
 double median_us(std::vector<long long> samples) {
@@ -117,10 +124,10 @@ class Signer {
   std::vector<unsigned char> b64_;
 };
 
-// Warms up with 200 calls, then times `n`: each call's round trip, and the CPU per call.
+// Times `n` calls (after `warm` unmeasured ones): each call's round trip, and the CPU per call.
 template <class Call>
-std::vector<long long> timed_calls(int n, Call& once, double& cpu_per_call) {
-  for (int i = 0; i < 200; ++i) once();
+std::vector<long long> timed_calls(int warm, int n, Call& once, double& cpu_per_call) {
+  for (int i = 0; i < warm; ++i) once();
   std::vector<long long> samples;
   samples.reserve(n);
   const double cpu0 = cpu_us();
@@ -138,8 +145,7 @@ std::vector<long long> timed_calls(int n, Call& once, double& cpu_per_call) {
 int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
-                 "usage: bench_bare_client PORT rt TEXT_FILE N | PORT rt-signed TEXT_FILE N KEY_PEM SIGNED_FILE"
-                 " | PORT push N\n");
+                 "usage: bench_bare_client PORT serve QUERY_TEXT ORDER_TEXT KEY_PEM SIGNED_FILE | PORT push N\n");
     return 2;
   }
   asio::io_context ioc;
@@ -152,51 +158,73 @@ int main(int argc, char** argv) {
   beast::flat_buffer buffer;
   const std::string mode = argv[2];
 
-  if (mode == "rt" && argc == 5) {
-    const std::string text = read_file(argv[3]);
-    const int n = std::stoi(argv[4]);
-    auto once = [&] {
-      ws.write(asio::buffer(text));
-      buffer.consume(buffer.size());
-      ws.read(buffer);
-    };
-    double cpu_per_call = 0;
-    auto samples = timed_calls(n, once, cpu_per_call);
-    char extra[64];
-    std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f", cpu_per_call);
-    print_stats(samples, extra);
-  } else if (mode == "rt-signed" && argc == 7) {
-    std::string text = read_file(argv[3]);
-    const int n = std::stoi(argv[4]);
+  if (mode == "serve" && argc == 7) {
+    const std::string query_text = read_file(argv[3]);
+    std::string order_text = read_file(argv[4]);
     Signer signer(argv[5]);
     const std::string signed_bytes = read_file(argv[6]);
     // The signature goes where the client put it: the value of "_sign", whose length is fixed by the key.
     const std::string_view marker = "\"_sign\":\"";
-    const auto at = text.find(marker);
+    const auto at = order_text.find(marker);
     const auto value = at == std::string::npos ? at : at + marker.size();
-    if (value == std::string::npos || text.find('"', value) != value + signer.base64_size()) {
-      std::fprintf(stderr, "the text has no \"_sign\" of this key's length\n");
+    if (value == std::string::npos || order_text.find('"', value) != value + signer.base64_size()) {
+      std::fprintf(stderr, "the order text has no \"_sign\" of this key's length\n");
       return 2;
     }
-    std::vector<long long> signing;
-    signing.reserve(n);
-    auto once = [&] {
-      long long t = now_ns();
+    auto query = [&] {
+      ws.write(asio::buffer(query_text));
+      buffer.consume(buffer.size());
+      ws.read(buffer);
+    };
+    std::vector<long long> signing, signing_cpu;
+    auto order = [&] {
+      const long long cpu = thread_cpu_ns();
+      const long long t = now_ns();
       signer.sign(signed_bytes);
       signing.push_back(now_ns() - t);
-      std::string out = text;  // a new text per order, as a client builds one
+      signing_cpu.push_back(thread_cpu_ns() - cpu);
+      std::string out = order_text;  // a new text per order, as a client builds one
       signer.base64_into(out.data() + value);
       ws.write(asio::buffer(out));
       buffer.consume(buffer.size());
       ws.read(buffer);
     };
-    double cpu_per_call = 0;
-    auto samples = timed_calls(n, once, cpu_per_call);
-    signing.erase(signing.begin(), signing.end() - n);  // the warm-up's signatures are not counted
-    char extra[256];
-    std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f, \"sign_median_us\": %.2f, \"library\": \"%s\"",
-                  cpu_per_call, median_us(signing), OpenSSL_version(OPENSSL_VERSION));
-    print_stats(samples, extra);
+    std::printf("READY\n");
+    std::fflush(stdout);
+    bool query_warm = false, order_warm = false;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+      std::istringstream words(line);
+      std::string kind;
+      int n = 0;
+      words >> kind >> n;
+      if (n <= 0) continue;
+      double cpu_per_call = 0;
+      char extra[256];
+      std::vector<long long> samples;
+      if (kind == "rt") {
+        samples = timed_calls(query_warm ? 0 : 200, n, query, cpu_per_call);
+        query_warm = true;
+        std::snprintf(extra, sizeof extra, ", \"cpu_us_per_call\": %.2f", cpu_per_call);
+      } else if (kind == "rt-signed") {
+        signing.clear();
+        signing_cpu.clear();
+        samples = timed_calls(order_warm ? 0 : 200, n, order, cpu_per_call);
+        order_warm = true;
+        signing.erase(signing.begin(), signing.end() - n);  // the warm-up's signatures are not counted
+        signing_cpu.erase(signing_cpu.begin(), signing_cpu.end() - n);
+        long long cpu_total = 0;
+        for (long long v : signing_cpu) cpu_total += v;
+        std::snprintf(extra, sizeof extra,
+                      ", \"cpu_us_per_call\": %.2f, \"sign_median_us\": %.2f, \"sign_cpu_us\": %.2f, "
+                      "\"library\": \"%s\"",
+                      cpu_per_call, median_us(signing), cpu_total / 1e3 / n, OpenSSL_version(OPENSSL_VERSION));
+      } else {
+        continue;
+      }
+      print_stats(samples, extra);
+      std::fflush(stdout);
+    }
   } else if (mode == "push") {
     const int n = std::stoi(argv[3]);
     std::printf("READY\n");

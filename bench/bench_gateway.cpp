@@ -2,8 +2,9 @@
 // the reply header carrying the request's identifier. Never verifies anything.
 //
 //   bench_gateway REPLIES.json     prints "PORT <n>", then reads commands from standard input:
-//     push N GAP_US    sends N pushes to every connection, GAP_US apart; "@T@" in the push text becomes
-//                      the monotonic clock in nanoseconds at the send
+//     push N GAP_US    sends N pushes to every connection, GAP_US apart, each time starting with another
+//                      connection; "@T@" in the push text becomes the monotonic clock in nanoseconds at
+//                      the send
 //     capture PATH     writes {service code: last text received} to PATH, then prints "OK"
 // REPLIES.json: {"<service code>": "<body text>", ...}; "" is the default body, "__push__" the push text.
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gateway_test_server.hpp"
 
@@ -80,14 +82,19 @@ int main(int argc, char** argv) {
     if (command == "push") {
       int n = 0, gap_us = 0;
       words >> n >> gap_us;
+      std::vector<std::shared_ptr<vorel::testing::Peer>> peers;
+      for (std::size_t k = 0;; ++k) {
+        auto peer = gateway.peer(k, std::chrono::milliseconds(0));
+        if (!peer) break;
+        peers.push_back(std::move(peer));
+      }
       for (int i = 0; i < n; ++i) {
-        for (std::size_t k = 0;; ++k) {
-          auto peer = gateway.peer(k, std::chrono::milliseconds(0));
-          if (!peer) break;
+        // The first connection served changes with every push, so no receiver is always served first.
+        for (std::size_t k = 0; k < peers.size(); ++k) {
           std::string text = push_text;
           auto at = text.find("@T@");
           if (at != std::string::npos) text.replace(at, 3, std::to_string(monotonic_ns()));
-          peer->send(std::move(text));
+          peers[(k + static_cast<std::size_t>(i)) % peers.size()]->send(std::move(text));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(gap_us));
       }
