@@ -18,7 +18,7 @@ it is the floor any client pays for a socket round trip here.
 
     cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVOREL_BUILD_BENCH=ON
     cmake --build build/bench -j4 --target bench_gateway bench_bare_client _vorel_qon
-    PYTHONPATH=build/bench/binding python3 bench/ratios.py [--calls 5000] [--rounds 5] [--pushes 2000]
+    PYTHONPATH=build/bench/binding python3 bench/ratios.py [--calls 5000] [--rounds 10] [--pushes 2000]
 """
 import argparse
 import json
@@ -253,7 +253,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("role", nargs="?", default="driver", choices=["driver", "sdk", "plain"])
     ap.add_argument("--calls", type=int, default=5000, help="calls of each kind per client, over all rounds")
-    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--rounds", type=int, default=10)
     ap.add_argument("--pushes", type=int, default=2000)
     ap.add_argument("--memory-orders", type=int, default=10_000)
     ap.add_argument("--idle-seconds", type=float, default=5.0)
