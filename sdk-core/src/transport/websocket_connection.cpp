@@ -531,7 +531,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     // A TLS write can need to read first: it then waits for input, not room.
     if (out_pos_ < out_.size()) io |= line_->write_wants_read() ? EPOLLIN : EPOLLOUT;
     set_interest(epoll_fd_, io, io_interest_);
-    set_interest(idle_epoll_fd_, reading && idle_active() ? input : 0, idle_interest_);
+    // Only the idle reader waits on its set: it keeps its interest between two idle spells, so that a
+    // push costs one change of interest each way, not two.
+    set_interest(idle_epoll_fd_, reading ? input : 0, idle_interest_);
   }
 
   void set_interest(int set, std::uint32_t want, std::uint32_t& current) {
