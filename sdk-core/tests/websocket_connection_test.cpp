@@ -870,6 +870,58 @@ std::unique_ptr<TestServer> serve(bool secure, Script script) {
   return std::make_unique<TestServer>(ws_handler(script));
 }
 
+// What each reading test sets up: the call registry, the transport channel and its router, and once
+// connected, the connection.
+struct Line {
+  std::shared_ptr<WaitingCallRegistry> registry = WaitingCallRegistry::create();
+  TransportSender tx;
+  LineRouter router;
+  std::shared_ptr<WebSocketConnection> conn;
+
+  Line() : Line(make_channel<TransportMessage>()) {}
+
+  // Connects with texts read in place, or through the channel.
+  ::testing::AssertionResult connect(const std::string& url, bool in_place = true) {
+    return take(connect_websocket(url, std::nullopt, std::move(tx), quiet(),
+                                  in_place ? router.handler() : TextHandler{}));
+  }
+  // Connects as LineRouter::open does: once the I/O thread has read the script's first push.
+  ::testing::AssertionResult open(const std::string& url) { return take(router.open(url, std::move(tx))); }
+
+  ReplyResult call(const std::string& id, std::chrono::nanoseconds deadline) {
+    return read_for_reply(*conn, *registry, id, deadline);
+  }
+  // The call made on a thread of its own, named in `caller` before it starts.
+  ReplyResult call_on_a_thread(std::atomic<std::thread::id>& caller, const std::string& id,
+                               std::chrono::nanoseconds deadline) {
+    std::optional<ReplyResult> r;
+    std::thread waiting([&] {
+      caller = std::this_thread::get_id();
+      r = call(id, deadline);
+    });
+    waiting.join();
+    return std::move(*r);
+  }
+
+  // Ends the line from our side: it finishes, and the router saw one Shutdown.
+  void end() {
+    conn->shutdown_websocket();
+    EXPECT_TRUE(conn->wait_until_finished(30s));
+    EXPECT_EQ(router.finish(), 1);
+  }
+
+ private:
+  explicit Line(std::pair<TransportSender, TransportReceiver> channel)
+      : tx(std::move(channel.first)), router(std::move(channel.second), registry) {}
+
+  ::testing::AssertionResult take(Result<std::shared_ptr<WebSocketConnection>> c) {
+    if (!c.ok()) return ::testing::AssertionFailure() << c.error().text();
+    conn = *c;
+    router.set_connection(conn);
+    return ::testing::AssertionSuccess();
+  }
+};
+
 }  // namespace
 
 TEST(WebSocketConnectionReading, ConcurrentCallersEachGetTheirOwnReplyAndEveryPushOnceInOrder) {
@@ -895,13 +947,8 @@ TEST(WebSocketConnectionReading, ConcurrentCallersEachGetTheirOwnReplyAndEveryPu
       while (peer.read(text)) {
       }
     });
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
-    auto conn = connect_websocket(server->url(lc.secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(),
-                                  lc.in_place ? router.handler() : TextHandler{});
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
+    Line line;
+    ASSERT_TRUE(line.connect(server->url(lc.secure ? "wss" : "ws"), lc.in_place));
 
     std::atomic<int> next_id{0};
     std::vector<std::vector<std::string>> got(kCallers);
@@ -912,7 +959,7 @@ TEST(WebSocketConnectionReading, ConcurrentCallersEachGetTheirOwnReplyAndEveryPu
         caller_ids[c] = std::this_thread::get_id();
         for (int round = 0; round < kRounds; ++round) {
           std::string id = request_id_text(static_cast<std::uint32_t>(next_id++));
-          got[c].push_back(id + " -> " + outcome(read_for_reply(**conn, *registry, id, 60s)));
+          got[c].push_back(id + " -> " + outcome(line.call(id, 60s)));
         }
       });
     }
@@ -924,20 +971,17 @@ TEST(WebSocketConnectionReading, ConcurrentCallersEachGetTheirOwnReplyAndEveryPu
         EXPECT_EQ(g, id + " -> echo " + id);
       }
     }
-    std::vector<std::string> pushes = router.others();
+    std::vector<std::string> pushes = line.router.others();
     ASSERT_EQ(pushes.size(), std::size_t{kCallers * kRounds});
     for (int i = 0; i < kCallers * kRounds; ++i) EXPECT_EQ(pushes[i], push_text(i));
     if (lc.in_place) {
       // The callers did read the line: some texts were handled on their threads.
       std::size_t by_callers = 0;
-      for (auto id : caller_ids) by_callers += router.read_on(id);
+      for (auto id : caller_ids) by_callers += line.router.read_on(id);
       EXPECT_GT(by_callers, 0u);
     }
-    EXPECT_EQ(registry->waiting_calls(), 0u);
-
-    (*conn)->shutdown_websocket();
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    EXPECT_EQ(line.registry->waiting_calls(), 0u);
+    line.end();
   }
 }
 
@@ -954,27 +998,19 @@ TEST(WebSocketConnectionReading, AWaitThatTimesOutWhileReadingLeavesTheLineUsabl
       while (peer.read(text)) {
       }
     });
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
-    auto conn =
-        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
+    Line line;
+    ASSERT_TRUE(line.connect(server->url(secure ? "wss" : "ws")));
 
-    ReplyResult first = read_for_reply(**conn, *registry, "1", 200ms);
+    ReplyResult first = line.call("1", 200ms);
     ASSERT_FALSE(first.ok());
     EXPECT_TRUE(is_timeout(first.error())) << first.error().text();
-    EXPECT_EQ(registry->waiting_calls(), 0u);  // the abandoned call left the registry
+    EXPECT_EQ(line.registry->waiting_calls(), 0u);  // the abandoned call left the registry
 
     // The late reply is dropped on the way; the next call reads its own.
-    EXPECT_EQ(outcome(read_for_reply(**conn, *registry, "2", 60s)), "echo 2");
-    EXPECT_EQ(router.others(), std::vector<std::string>{push_text(0)});
-    EXPECT_EQ(registry->waiting_calls(), 0u);
-
-    (*conn)->shutdown_websocket();
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    EXPECT_EQ(outcome(line.call("2", 60s)), "echo 2");
+    EXPECT_EQ(line.router.others(), std::vector<std::string>{push_text(0)});
+    EXPECT_EQ(line.registry->waiting_calls(), 0u);
+    line.end();
   }
 }
 
@@ -984,37 +1020,34 @@ TEST(WebSocketConnectionReading, CancellingFromAnotherThreadEndsAReadingCallerAt
     SCOPED_TRACE(replace ? "registered again" : "outstanding calls cancelled");
     std::atomic<std::thread::id> caller{};
     std::promise<void> caller_reads;
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
+    Line line;
     TestServer server(ws_handler([&](Peer& peer) {
       peer.write(kFirstPush);
       std::string text;
       // The first call is never answered; the second one is.
       if (!peer.read(text)) return;
-      if (push_until_read_by(peer, router, caller) < 0) return;
+      if (push_until_read_by(peer, line.router, caller) < 0) return;
       caller_reads.set_value();
       if (!peer.read(text)) return;
       peer.write(reply_to(text));
       while (peer.read(text)) {
       }
     }));
-    auto conn = router.open(server.url("ws"), std::move(tx));
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    ASSERT_TRUE(line.open(server.url("ws")));
 
     std::promise<ReplyResult> result;
     std::thread waiting([&] {
       caller = std::this_thread::get_id();
       // The deadline is only a safety net: the cancel must end this wait long before it.
-      result.set_value(read_for_reply(**conn, *registry, "1", 120s));
+      result.set_value(line.call("1", 120s));
     });
     // Once a push was read on the caller's thread, it is inside its read of the line.
     caller_reads.get_future().wait();
     std::optional<PendingReply> again;
     if (replace)
-      again.emplace(registry->register_call("1"));
+      again.emplace(line.registry->register_call("1"));
     else
-      registry->cancel_outstanding_calls();
+      line.registry->cancel_outstanding_calls();
     ReplyResult r = result.get_future().get();
     waiting.join();
     ASSERT_FALSE(r.ok());
@@ -1022,11 +1055,9 @@ TEST(WebSocketConnectionReading, CancellingFromAnotherThreadEndsAReadingCallerAt
     again.reset();
 
     // Only the calls ended, not the line: the next call still reads its reply.
-    EXPECT_EQ(outcome(read_for_reply(**conn, *registry, "2", 60s)), "echo 2");
-    EXPECT_EQ(registry->waiting_calls(), 0u);
-    (*conn)->shutdown_websocket();
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    EXPECT_EQ(outcome(line.call("2", 60s)), "echo 2");
+    EXPECT_EQ(line.registry->waiting_calls(), 0u);
+    line.end();
   }
 }
 
@@ -1035,35 +1066,27 @@ TEST(WebSocketConnectionReading, TheGatewayEndingTheLineEndsAReadingCaller) {
     for (bool drop : {false, true}) {
       SCOPED_TRACE(std::string(secure ? "wss" : "ws") + (drop ? ", TCP dropped" : ", close frame"));
       std::atomic<std::thread::id> caller{};
-      auto registry = WaitingCallRegistry::create();
-      auto [tx, rx] = make_channel<TransportMessage>();
-      LineRouter router(std::move(rx), registry);
+      Line line;
       auto server = serve(secure, [&](Peer& peer) {
         peer.write(kFirstPush);
         std::string text;
         if (!peer.read(text)) return;
-        if (push_until_read_by(peer, router, caller) < 0) return;
+        if (push_until_read_by(peer, line.router, caller) < 0) return;
         if (drop) {
           peer.drop();
           return;
         }
         peer.close();
       });
-      auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
-      ASSERT_TRUE(conn.ok()) << conn.error().text();
+      ASSERT_TRUE(line.open(server->url(secure ? "wss" : "ws")));
 
-      std::optional<ReplyResult> r;
-      std::thread waiting([&] {
-        caller = std::this_thread::get_id();
-        r = read_for_reply(**conn, *registry, "1", 120s);
-      });
-      waiting.join();
-      ASSERT_FALSE(r->ok());
-      EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
-      EXPECT_EQ(registry->waiting_calls(), 0u);
-      EXPECT_TRUE((*conn)->wait_until_finished(30s));
-      EXPECT_FALSE((*conn)->send_text("late").ok());
-      EXPECT_EQ(router.finish(), 1);
+      ReplyResult r = line.call_on_a_thread(caller, "1", 120s);
+      ASSERT_FALSE(r.ok());
+      EXPECT_TRUE(is_connection_closed(r.error())) << r.error().text();
+      EXPECT_EQ(line.registry->waiting_calls(), 0u);
+      EXPECT_TRUE(line.conn->wait_until_finished(30s));
+      EXPECT_FALSE(line.conn->send_text("late").ok());
+      EXPECT_EQ(line.router.finish(), 1);
     }
   }
 }
@@ -1074,14 +1097,12 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
     SCOPED_TRACE(secure ? "wss" : "ws");
     std::atomic<std::thread::id> caller{};
     std::promise<void> answered;
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
+    Line line;
     auto server = serve(secure, [&](Peer& peer) {
       peer.write(kFirstPush);
       std::string text;
       // A whole MiB, as the test server's stream writes it: many TLS records.
-      if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
+      if (!peer.read(text) || push_until_read_by(peer, line.router, caller) < 0) return;
       peer.write(reply_to(text, R"(,"big":")" + big + "\""));
       // The same in one frame of a 64-bit length.
       if (!peer.read(text)) return;
@@ -1102,13 +1123,12 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
       while (peer.read(text)) {
       }
     });
-    auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    ASSERT_TRUE(line.open(server->url(secure ? "wss" : "ws")));
 
     std::vector<ReplyResult> results;
     std::thread waiting([&] {
       caller = std::this_thread::get_id();
-      for (const char* id : {"1", "2", "3"}) results.push_back(read_for_reply(**conn, *registry, id, 60s));
+      for (const char* id : {"1", "2", "3"}) results.push_back(line.call(id, 60s));
     });
     waiting.join();
     ASSERT_EQ(results.size(), 3u);
@@ -1121,10 +1141,7 @@ TEST(WebSocketConnectionReading, LongAndFragmentedRepliesReachTheCallerWhole) {
     EXPECT_EQ(results[2].value()["name"], "h\xC3\xA9 \xC3\xA9");
     // The ping between the fragments was answered with its own payload.
     EXPECT_EQ(answered.get_future().wait_for(30s), std::future_status::ready);
-
-    (*conn)->shutdown_websocket();
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    line.end();
   }
 }
 
@@ -1132,31 +1149,21 @@ TEST(WebSocketConnectionReading, ABinaryReplyIsReadAsUtf8WithBadBytesReplaced) {
   for (bool secure : {false, true}) {
     SCOPED_TRACE(secure ? "wss" : "ws");
     std::atomic<std::thread::id> caller{};
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
+    Line line;
     auto server = serve(secure, [&](Peer& peer) {
       peer.write(kFirstPush);
       std::string text;
-      if (!peer.read(text) || push_until_read_by(peer, router, caller) < 0) return;
+      if (!peer.read(text) || push_until_read_by(peer, line.router, caller) < 0) return;
       peer.write(reply_to(text, std::string(R"(,"raw":"a)") + "\x80\xFF" + "\""), /*binary=*/true);
       while (peer.read(text)) {
       }
     });
-    auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    ASSERT_TRUE(line.open(server->url(secure ? "wss" : "ws")));
 
-    std::optional<ReplyResult> r;
-    std::thread waiting([&] {
-      caller = std::this_thread::get_id();
-      r = read_for_reply(**conn, *registry, "1", 60s);
-    });
-    waiting.join();
-    ASSERT_TRUE(r->ok()) << r->error().text();
-    EXPECT_EQ(r->value()["raw"], "a\xEF\xBF\xBD\xEF\xBF\xBD");
-    (*conn)->shutdown_websocket();
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    ReplyResult r = line.call_on_a_thread(caller, "1", 60s);
+    ASSERT_TRUE(r.ok()) << r.error().text();
+    EXPECT_EQ(r.value()["raw"], "a\xEF\xBF\xBD\xEF\xBF\xBD");
+    line.end();
   }
 }
 
@@ -1189,36 +1196,28 @@ TEST(WebSocketConnectionReading, AProtocolFaultEndsTheLineWhileACallerReads) {
       SCOPED_TRACE(std::string(secure ? "wss, " : "ws, ") + c.what);
       std::atomic<std::thread::id> caller{};
       std::promise<bool> line_gone;
-      auto registry = WaitingCallRegistry::create();
-      auto [tx, rx] = make_channel<TransportMessage>();
-      LineRouter router(std::move(rx), registry);
+      Line line;
       auto server = serve(secure, [&](Peer& peer) {
         peer.write(kFirstPush);
         std::string call, text;
-        if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+        if (!peer.read(call) || push_until_read_by(peer, line.router, caller) < 0) return;
         peer.raw(c.bytes(call));
         // Never taken: the line ends at the fault.
         peer.write(push_text(-1));
         peer.write(reply_to(call));
         line_gone.set_value(!peer.read(text));
       });
-      auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
-      ASSERT_TRUE(conn.ok()) << conn.error().text();
+      ASSERT_TRUE(line.open(server->url(secure ? "wss" : "ws")));
 
-      std::optional<ReplyResult> r;
-      std::thread waiting([&] {
-        caller = std::this_thread::get_id();
-        r = read_for_reply(**conn, *registry, "1", 60s);
-      });
-      waiting.join();
-      ASSERT_FALSE(r->ok());
-      EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
+      ReplyResult r = line.call_on_a_thread(caller, "1", 60s);
+      ASSERT_FALSE(r.ok());
+      EXPECT_TRUE(is_connection_closed(r.error())) << r.error().text();
       // The connection lets the socket go: the gateway sees its end.
       EXPECT_TRUE(line_gone.get_future().get());
-      EXPECT_TRUE((*conn)->wait_until_finished(30s));
-      EXPECT_FALSE((*conn)->send_text("late").ok());
-      EXPECT_EQ(router.finish(), 1);
-      std::vector<std::string> pushes = router.others();
+      EXPECT_TRUE(line.conn->wait_until_finished(30s));
+      EXPECT_FALSE(line.conn->send_text("late").ok());
+      EXPECT_EQ(line.router.finish(), 1);
+      std::vector<std::string> pushes = line.router.others();
       ASSERT_FALSE(pushes.empty());
       EXPECT_NE(pushes.back(), push_text(-1));
     }
@@ -1232,13 +1231,11 @@ TEST(WebSocketConnectionReading, AStopWhileACallerReadsStillDeliversWhatCameBefo
     std::promise<void> caller_reads, stopped;
     auto stopped_at = stopped.get_future().share();
     std::promise<bool> peer_closed;
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
+    Line line;
     auto server = serve(secure, [&](Peer& peer) {
       peer.write(kFirstPush);
       std::string call, text;
-      if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+      if (!peer.read(call) || push_until_read_by(peer, line.router, caller) < 0) return;
       caller_reads.set_value();
       // The reply leaves before the gateway reads the stop: it must still reach its caller.
       stopped_at.wait();
@@ -1247,24 +1244,23 @@ TEST(WebSocketConnectionReading, AStopWhileACallerReadsStillDeliversWhatCameBefo
       while (peer.read(text)) more = true;
       peer_closed.set_value(!more);
     });
-    auto conn = router.open(server->url(secure ? "wss" : "ws"), std::move(tx));
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    ASSERT_TRUE(line.open(server->url(secure ? "wss" : "ws")));
 
     std::promise<ReplyResult> result;
     std::thread waiting([&] {
       caller = std::this_thread::get_id();
-      result.set_value(read_for_reply(**conn, *registry, "1", 60s));
+      result.set_value(line.call("1", 60s));
     });
     caller_reads.get_future().wait();
-    (*conn)->shutdown_websocket();
+    line.conn->shutdown_websocket();
     stopped.set_value();
     ReplyResult r = result.get_future().get();
     waiting.join();
     EXPECT_EQ(outcome(r), "echo 1");
     // The closing handshake ended the line: nothing was sent after the stop.
     EXPECT_TRUE(peer_closed.get_future().get());
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    EXPECT_TRUE(line.conn->wait_until_finished(30s));
+    EXPECT_EQ(line.router.finish(), 1);
   }
 }
 
@@ -1285,29 +1281,21 @@ TEST(WebSocketConnectionReading, ATextLargerThanTheSocketTakesLeavesWholeWhileIt
       while (peer.read(text)) {
       }
     });
-    auto registry = WaitingCallRegistry::create();
-    auto [tx, rx] = make_channel<TransportMessage>();
-    LineRouter router(std::move(rx), registry);
-    auto conn =
-        connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, std::move(tx), quiet(), router.handler());
-    ASSERT_TRUE(conn.ok()) << conn.error().text();
-    router.set_connection(*conn);
+    Line line;
+    ASSERT_TRUE(line.connect(server->url(secure ? "wss" : "ws")));
 
-    PendingReply pending = registry->register_call("1");
-    ASSERT_TRUE((*conn)
+    PendingReply pending = line.registry->register_call("1");
+    ASSERT_TRUE(line.conn
                     ->send_text(method_call_text(build_request_header("1", "GetXBFTXOrd", "ICPXBF"),
                                                  nlohmann::json{{"pad", pad}}))
                     .ok());
     sent.set_value();
-    pending.drive_with((*conn)->reply_driver());
+    pending.drive_with(line.conn->reply_driver());
     ReplyResult r = pending.wait_for(120s);
     ASSERT_TRUE(r.ok()) << r.error().text();
     EXPECT_EQ(r.value()["echo"], "1");
     EXPECT_EQ(r.value()["pad_size"], pad.size());
-
-    (*conn)->shutdown_websocket();
-    EXPECT_TRUE((*conn)->wait_until_finished(30s));
-    EXPECT_EQ(router.finish(), 1);
+    line.end();
   }
 }
 
@@ -1369,30 +1357,22 @@ TEST(WebSocketConnectionReading, AGatewayCloseWithoutItsTcpCloseStillEndsTheLine
   std::atomic<std::thread::id> caller{};
   std::promise<void> release;
   auto released = release.get_future().share();
-  auto registry = WaitingCallRegistry::create();
-  auto [tx, rx] = make_channel<TransportMessage>();
-  LineRouter router(std::move(rx), registry);
+  Line line;
   TestServer server(ws_handler([&](Peer& peer) {
     peer.write(kFirstPush);
     std::string call;
-    if (!peer.read(call) || push_until_read_by(peer, router, caller) < 0) return;
+    if (!peer.read(call) || push_until_read_by(peer, line.router, caller) < 0) return;
     // A close frame, then silence with the TCP connection left open.
     peer.raw(server_frame(0x88, std::string("\x03\xE8", 2)));
     released.wait();
   }));
-  auto conn = router.open(server.url("ws"), std::move(tx));
-  ASSERT_TRUE(conn.ok()) << conn.error().text();
+  ASSERT_TRUE(line.open(server.url("ws")));
 
-  std::optional<ReplyResult> r;
-  std::thread waiting([&] {
-    caller = std::this_thread::get_id();
-    r = read_for_reply(**conn, *registry, "1", 45s);
-  });
-  waiting.join();
   // The close frame ends the line, and with it the call.
-  ASSERT_FALSE(r->ok());
-  EXPECT_TRUE(is_connection_closed(r->error())) << r->error().text();
-  EXPECT_TRUE((*conn)->wait_until_finished(30s));
+  ReplyResult r = line.call_on_a_thread(caller, "1", 45s);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(is_connection_closed(r.error())) << r.error().text();
+  EXPECT_TRUE(line.conn->wait_until_finished(30s));
   release.set_value();
-  EXPECT_EQ(router.finish(), 1);
+  EXPECT_EQ(line.router.finish(), 1);
 }
