@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "transport/line_machine.hpp"
 #include "transport/ping_pong_schedule.hpp"
 #include "util/channel.hpp"
 #include "util/error.hpp"
@@ -33,12 +34,6 @@ struct TransportMessage {
 
 using TransportSender = Sender<TransportMessage>;
 using TransportReceiver = Receiver<TransportMessage>;
-
-// A stop waits for the answer to a marked ping, then for the answer to the close; a gateway answers
-// each within a round trip, and one that does not is not waited for longer than this, each time.
-inline constexpr std::chrono::seconds kCloseAnswerBound{2};
-// The longest a receive side waits, after a stop, for the texts still on their way.
-inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
 
 // Takes each incoming text, in wire order, on the thread that read it (the I/O thread or a waiting
 // caller); returns false once the receive side has closed, which ends reading. It must never wait on
@@ -106,11 +101,5 @@ Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view 
                                                                TransportSender transport,
                                                                const ConnectionSettings& settings,
                                                                TextHandler on_text = {});
-
-// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
-// "None" or "Some(n)", as the log texts show the connection identifier.
-std::string connection_id_text(std::optional<std::uint32_t> id);
 
 }  // namespace vorel::transport

@@ -1,0 +1,423 @@
+#include "transport/line_machine.hpp"
+
+#include <boost/asio/error.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/websocket/error.hpp>
+#include <cstring>
+#include <utility>
+
+namespace vorel::transport {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using boost::system::error_code;
+
+namespace {
+
+// The payload of the ping whose pong lets the closing handshake start.
+constexpr std::string_view kStopMarker = "stop";
+
+bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+LineAction act(LineAction::Kind kind, ReaderRole role = ReaderRole::Io) {
+  LineAction a;
+  a.kind = kind;
+  a.role = role;
+  return a;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    auto lead = ws::utf8_lead(c);
+    if (!lead) {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    const std::size_t need = lead->continuations;
+    const unsigned char lo = lead->lo, hi = lead->hi;  // allowed range of the first continuation byte
+    // Take the longest valid prefix; an incomplete sequence becomes one replacement character.
+    std::size_t j = 1;
+    for (; j <= need && i + j < bytes.size(); ++j) {
+      auto b = static_cast<unsigned char>(bytes[i + j]);
+      if (j == 1 ? (b < lo || b > hi) : !is_continuation(b)) break;
+    }
+    if (j == need + 1) {
+      out.append(bytes.substr(i, j));
+    } else {
+      out += kReplacement;
+    }
+    i += j;
+  }
+  return out;
+}
+
+std::string connection_id_text(std::optional<std::uint32_t> id) {
+  return id ? "Some(" + std::to_string(*id) + ")" : "None";
+}
+
+LineMachine::LineMachine(Config config)
+    : config_(std::move(config)), frames_(config_.message_max), schedule_(config_.ping.missed_count) {
+  if (!config_.next_mask) config_.next_mask = [] { return std::uint32_t{0}; };
+}
+
+std::string LineMachine::chrome() const { return connection_id_text(config_.connection_id); }
+
+void LineMachine::log(log::Level level, std::string text, LineActions& out) const {
+  if (log::enabled(level)) out.push_back({LineAction::Kind::Log, ReaderRole::Io, level, std::move(text)});
+}
+
+void LineMachine::start(Time now, Wall wall, std::string_view surplus, LineActions& out) {
+  frames_.put(surplus);
+  last_activity_ = wall;
+  log(log::Level::Trace, "Starting msg dispatching loop", out);
+  log(log::Level::Info,
+      "====start ping pong schedule with pong_inteval=" +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(config_.ping.pong_interval).count()) +
+          ", and " + std::to_string(config_.ping.missed_count) + " ====",
+      out);
+  ping_at_ = now + config_.ping.first_ping_delay;
+  wanting_[index(ReaderRole::Io)] = true;
+  reassign(out);
+}
+
+// ---- who reads ----
+
+bool LineMachine::want_read(ReaderRole role, LineActions& out) {
+  if (phase_ == LinePhase::Ended || socket_gone_ || wanting_[index(role)]) return false;
+  wanting_[index(role)] = true;
+  reassign(out);
+  return true;
+}
+
+void LineMachine::stop_reading(ReaderRole role, LineActions& out) {
+  if (!wanting_[index(role)]) return;
+  wanting_[index(role)] = false;
+  reassign(out);
+  maybe_close(out);
+}
+
+void LineMachine::set_interest(ReaderRole role, bool on, LineActions& out) {
+  if (interest_[index(role)] == on) return;
+  interest_[index(role)] = on;
+  out.push_back(act(on ? LineAction::Kind::Watch : LineAction::Kind::Unwatch, role));
+}
+
+// The watcher is the highest role that wants to read; it changes only while nobody holds what was read.
+void LineMachine::reassign(LineActions& out) {
+  if (!holder_) {
+    watcher_.reset();
+    if (phase_ != LinePhase::Ended) {
+      for (ReaderRole r : {ReaderRole::Caller, ReaderRole::Idle, ReaderRole::Io}) {
+        if (wanting_[index(r)]) {
+          watcher_ = r;
+          break;
+        }
+      }
+    }
+  }
+  for (ReaderRole r : {ReaderRole::Io, ReaderRole::Idle, ReaderRole::Caller}) {
+    // The idle thread keeps its interest between two idle spells: nobody waits on it meanwhile, and a
+    // push then costs one change of interest each way instead of two.
+    if (r == ReaderRole::Idle && !wanting_[index(r)] && phase_ != LinePhase::Ended) continue;
+    set_interest(r, wanting_[index(r)] && watcher_ == r && phase_ != LinePhase::Ended, out);
+  }
+}
+
+bool LineMachine::begin_read(ReaderRole role) {
+  if (phase_ == LinePhase::Ended || socket_gone_ || holder_ || watcher_ != role) return false;
+  holder_ = role;
+  return true;
+}
+
+void LineMachine::bytes_read(std::string_view bytes, Time now, Wall wall, LineActions& out) {
+  char* room = frames_.prepare(bytes.size());
+  if (!bytes.empty()) std::memcpy(room, bytes.data(), bytes.size());
+  bytes_read(bytes.size(), now, wall, out);
+}
+
+void LineMachine::bytes_read(std::size_t n, Time now, Wall wall, LineActions& out) {
+  frames_.commit(n);
+  const std::size_t before = out.size();
+  in_read_ = true;
+  if (phase_ != LinePhase::Ended) handle_frames(now, wall, out);
+  in_read_ = false;
+  bool texts = false;
+  for (std::size_t i = before; i < out.size() && !texts; ++i) texts = out[i].kind == LineAction::Kind::Deliver;
+  if (texts && holder_) return;
+  // Nothing to hand on: the line's input is free again at once.
+  holder_.reset();
+  reassign(out);
+  maybe_close(out);
+}
+
+void LineMachine::read_failed(error_code ec, LineActions& out) {
+  in_read_ = true;
+  end_reading(ec, out);
+  in_read_ = false;
+  holder_.reset();
+  reassign(out);
+  maybe_close(out);
+}
+
+void LineMachine::handed_on(ReaderRole role, bool accepted, LineActions& out) {
+  if (holder_ != role) return;
+  holder_.reset();
+  // The receive side takes no more: as when the gateway's line ends.
+  if (!accepted) end_reading({}, out);
+  if (shutdown_owed_) {
+    shutdown_owed_ = false;
+    out.push_back(act(LineAction::Kind::Shutdown));
+  }
+  reassign(out);
+  maybe_close(out);
+}
+
+void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
+  bool activity = false;
+  for (bool more = true; more;) {
+    error_code ec;
+    ws::FrameEvent ev = frames_.next(ec);
+    if (ec) {
+      // The gateway is told why before the line goes, as the protocol asks.
+      std::uint16_t code = ec == websocket::error::bad_frame_payload ? 1007
+                           : ec == websocket::error::message_too_big ? 1009
+                                                                     : 1002;
+      write_frame(ws::Opcode::Close, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}, out);
+      end_reading(ec, out);
+      break;
+    }
+    switch (ev.kind) {
+      case ws::FrameEvent::Kind::None: more = false; break;
+      case ws::FrameEvent::Kind::Message: {
+        activity = true;
+        last_activity_ = wall;
+        // After our close the gateway's data is no longer taken.
+        if (close_sent_) break;
+        std::string text = ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload);
+        if (log::enabled(log::Level::Trace))
+          log(log::Level::Trace, "received message = Text(" + std::to_string(text.size()) + " bytes)", out);
+        out.push_back({LineAction::Kind::Deliver, holder_.value_or(ReaderRole::Io), log::Level::Trace, std::move(text)});
+        break;
+      }
+      case ws::FrameEvent::Kind::Ping:
+        activity = true;
+        last_activity_ = wall;
+        log(log::Level::Trace, "received ping = " + std::string(ev.payload), out);
+        log(log::Level::Trace, "done ping", out);
+        write_frame(ws::Opcode::Pong, ev.payload, out);
+        break;
+      case ws::FrameEvent::Kind::Pong:
+        activity = true;
+        last_activity_ = wall;
+        log(log::Level::Trace, "received pong = " + std::string(ev.payload), out);
+        if (phase_ == LinePhase::Stopping && ev.payload == kStopMarker) queue_close(now, out);
+        break;
+      case ws::FrameEvent::Kind::Close: {
+        log(log::Level::Trace, "received close = " + std::string(ev.close_reason), out);
+        if (!close_sent_) {
+          // The gateway's close is answered with its own code and reason.
+          std::string echo;
+          if (ev.close_code) {
+            echo.push_back(static_cast<char>(*ev.close_code >> 8));
+            echo.push_back(static_cast<char>(*ev.close_code & 0xFF));
+            echo.append(ev.close_reason);
+          }
+          write_frame(ws::Opcode::Close, echo, out);
+        }
+        // The closing handshake is complete: our side is shut and reading ends, whether or not the
+        // gateway closes its TCP side after.
+        out.push_back(act(LineAction::Kind::ShutdownSend));
+        end_reading(websocket::error::closed, out);
+        more = false;
+        break;
+      }
+    }
+  }
+  if (activity) read_since_ping_ = true;
+  // A frame after the ping settles an interval whose verdict was waiting for one.
+  if (activity && verdict_waits_ && pinging_ == Pinging::Interval) interval_ended(now, wall, out);
+}
+
+void LineMachine::end_reading(error_code ec, LineActions& out) {
+  if (phase_ == LinePhase::Ended) return;
+  if (ec) {
+    if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
+        ec == asio::error::connection_reset || ec == beast::error::timeout) {
+      log(log::Level::Debug, ec.message(), out);
+    } else if (ec.category() == boost::system::system_category()) {
+      log(log::Level::Debug, "WS IO Error for Chrome #" + chrome() + ": " + ec.message(), out);
+    } else {
+      log(log::Level::Debug, "Unhandled WebSocket error for Chrome #" + chrome() + ": " + ec.message(), out);
+    }
+  }
+  phase_ = LinePhase::Ended;
+  // Behind every text read before: the holder's own texts come first in this list; another thread's
+  // are still being handed on, and the Shutdown waits for them.
+  if (holder_ && !in_read_)
+    shutdown_owed_ = true;
+  else
+    out.push_back(act(LineAction::Kind::Shutdown));
+  for (ReaderRole r : {ReaderRole::Io, ReaderRole::Idle, ReaderRole::Caller})
+    if (wanting_[index(r)]) out.push_back(act(LineAction::Kind::Wake, r));
+  reassign(out);
+  maybe_close(out);
+}
+
+// The socket goes once reading has ended, nobody holds what was read, and no caller watches it.
+void LineMachine::maybe_close(LineActions& out) {
+  if (phase_ != LinePhase::Ended || socket_gone_ || holder_ || wanting_[index(ReaderRole::Caller)]) return;
+  socket_gone_ = true;
+  out.push_back(act(LineAction::Kind::Close));
+  // The I/O thread may be waiting for the socket to go before it ends.
+  out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
+}
+
+void LineMachine::socket_closed() {
+  socket_gone_ = true;
+  out_.clear();
+  out_pos_ = 0;
+}
+
+// ---- writing ----
+
+// Frames go out in the order they are made; nothing follows our close.
+void LineMachine::write_frame(ws::Opcode op, std::string_view payload, LineActions& out) {
+  if (close_sent_ || write_failed_ || phase_ == LinePhase::Ended || socket_gone_) {
+    if (op == ws::Opcode::Close)
+      log(log::Level::Debug,
+          "Couldn't shut down WS connection for SDK " + chrome() + ": the WebSocket session is already closed", out);
+    return;
+  }
+  ws::append_frame(out_, op, payload, config_.next_mask());
+  if (op == ws::Opcode::Close) close_sent_ = true;
+  out.push_back(act(LineAction::Kind::Write));
+}
+
+Status LineMachine::send_text(std::string_view text, LineActions& out) {
+  if (phase_ != LinePhase::Open) return Error::message("the WebSocket session is closed");
+  write_frame(ws::Opcode::Text, text, out);
+  return {};
+}
+
+void LineMachine::wrote(std::size_t n) {
+  out_pos_ += n;
+  if (out_pos_ >= out_.size()) {
+    out_.clear();
+    out_pos_ = 0;
+  }
+}
+
+void LineMachine::write_failed(error_code ec, LineActions& out) {
+  if (close_sent_)
+    log(log::Level::Debug, "Couldn't shut down WS connection for SDK " + chrome() + ": " + ec.message(), out);
+  else
+    log(log::Level::Debug, "a queued text frame could not be written: " + ec.message(), out);
+  // A dead line shows as a read error; nothing more is written.
+  write_failed_ = true;
+  out_.clear();
+  out_pos_ = 0;
+}
+
+// ---- the end ----
+
+void LineMachine::stop(Time now, LineActions& out) {
+  log(log::Level::Trace, "Shutting down WebSocket connection for SDK " + chrome(), out);
+  const bool was_open = phase_ == LinePhase::Open;
+  stop_asked_ = true;
+  if (!was_open)
+    log(log::Level::Debug,
+        "Couldn't shut down WS connection for SDK " + chrome() + ": the WebSocket session is already closed", out);
+  // The ping schedule ends now rather than after its current interval.
+  if (pinging_ != Pinging::Ended) ping_at_ = now;
+  if (was_open) {
+    // Once our close is out, whatever data follows is dropped, so the close waits for the answer to a
+    // marked ping: everything the gateway sent before it saw the stop comes first.
+    write_frame(ws::Opcode::Ping, kStopMarker, out);
+    phase_ = LinePhase::Stopping;
+    phase_deadline_ = now + kCloseAnswerBound;
+  }
+  out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
+}
+
+void LineMachine::queue_close(Time now, LineActions& out) {
+  if (phase_ != LinePhase::Stopping) return;
+  write_frame(ws::Opcode::Close, {}, out);
+  phase_ = LinePhase::Closing;
+  phase_deadline_ = now + config_.closing_timeout;
+  // Its deadline is kept by the I/O thread, which may be asleep until a later step.
+  out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
+}
+
+void LineMachine::timer_due(Time now, Wall wall, LineActions& out) {
+  if (phase_ == LinePhase::Stopping && phase_deadline_ <= now) queue_close(now, out);
+  if (phase_ == LinePhase::Closing && phase_deadline_ <= now) end_reading(beast::error::timeout, out);
+  if (pinging_ != Pinging::Ended && ping_at_ <= now) {
+    if (pinging_ == Pinging::FirstDelay)
+      ping_cycle(now, wall, out);
+    else
+      interval_ended(now, wall, out);
+  }
+}
+
+std::optional<LineMachine::Time> LineMachine::next_timer() const {
+  std::optional<Time> at;
+  if (pinging_ != Pinging::Ended) at = ping_at_;
+  if ((phase_ == LinePhase::Stopping || phase_ == LinePhase::Closing) && (!at || phase_deadline_ < *at))
+    at = phase_deadline_;
+  return at;
+}
+
+// ---- the ping schedule ----
+
+void LineMachine::ping_cycle(Time now, Wall wall, LineActions& out) {
+  if (stop_asked_) {
+    log(log::Level::Info, "====stop ping pong schedule====", out);
+    pinging_ = Pinging::Ended;
+    return;
+  }
+  write_frame(ws::Opcode::Ping, {}, out);
+  ping_sent_ = wall;
+  read_since_ping_ = false;
+  pinging_ = Pinging::Interval;
+  verdict_waits_ = false;
+  ping_at_ = now + config_.ping.pong_interval;
+}
+
+void LineMachine::interval_ended(Time now, Wall wall, LineActions& out) {
+  if (stop_asked_) return ping_cycle(now, wall, out);
+  using std::chrono::floor;
+  using std::chrono::seconds;
+  // An interval shorter than a second ends inside the ping's own second: a frame may still come in
+  // that second, so the verdict waits for the first frame or the second's end instead of pinging on
+  // at once (which would starve reading).
+  const auto ping_second = floor<seconds>(ping_sent_);
+  if (floor<seconds>(wall) == ping_second && !read_since_ping_) {
+    verdict_waits_ = true;
+    ping_at_ = now + (ping_second + seconds(1) - wall);
+    return;
+  }
+  verdict_waits_ = false;
+  auto verdict = schedule_.interval_ended(read_since_ping(last_activity_, ping_sent_));
+  if (verdict == PingPongSchedule::Verdict::Alive) return ping_cycle(now, wall, out);
+  out.push_back(act(LineAction::Kind::PongMissed));
+  if (verdict == PingPongSchedule::Verdict::PongMissed) return ping_cycle(now, wall, out);
+  log(log::Level::Warn, "decide to be disconnect", out);
+  out.push_back(act(LineAction::Kind::GiveUp));
+  pinging_ = Pinging::Ended;
+}
+
+}  // namespace vorel::transport

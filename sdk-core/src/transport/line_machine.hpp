@@ -1,0 +1,190 @@
+// The WebSocket line as a machine: no socket, no thread, no clock of its own. It takes what happened
+// (bytes read, a read or write that failed, bytes written, a text to send, a stop, a timer that came
+// due, a thread that wants to read or is done) and answers with the short list of actions that the
+// connection then carries out. Which thread reads, how the line ends and when it pings are its state,
+// so a table of inputs drives every rule without a socket or a sleep.
+//
+// Reading: one thread at a time reads, the "watcher": a caller waiting for its reply if one wants to,
+// else the idle callback thread, else the I/O thread. A watcher that reads becomes the holder of what
+// it read: it hands the texts on, in wire order, without the lock, and only then may anyone read again.
+// The end of the line (the Shutdown) goes out only behind every text handed on before it.
+#pragma once
+
+#include <array>
+#include <boost/system/error_code.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transport/ping_pong_schedule.hpp"
+#include "transport/ws_frames.hpp"
+#include "util/error.hpp"
+#include "util/log.hpp"
+
+namespace vorel::transport {
+
+// A stop waits for the answer to a marked ping, then for the answer to the close; a gateway answers
+// each within a round trip, and one that does not is not waited for longer than this, each time.
+inline constexpr std::chrono::seconds kCloseAnswerBound{2};
+// The longest a receive side waits, after a stop, for the texts still on their way.
+inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
+
+// The threads that may read, lowest priority first.
+enum class ReaderRole : std::uint8_t { Io, Idle, Caller };
+inline constexpr std::size_t kReaderRoles = 3;
+
+enum class LinePhase : std::uint8_t {
+  Open,      // texts go both ways
+  Stopping,  // the marked ping is out; the close follows its pong (or its bound)
+  Closing,   // our close is out; the gateway's answer ends the line (or the closing deadline)
+  Ended,     // nothing more is read or written
+};
+
+struct LineAction {
+  enum class Kind : std::uint8_t {
+    // Carried out under the line's lock, in order:
+    Write,         // bytes wait in output(): hand them to the socket
+    ShutdownSend,  // the closing handshake is complete: shut our send side once output() is empty
+    Watch,         // `role` waits for the socket's input from now on
+    Unwatch,       // `role` no longer does
+    Close,         // let the socket go
+    // Carried out once the lock is released, in order:
+    Wake,        // `role` must look at the line again
+    Log,         // `level`, `text`
+    Deliver,     // hand `text` on; only the thread that read it gets this
+    PongMissed,  // one ping interval passed in which nothing was read
+    GiveUp,      // the ping schedule gave the line up: the receive side is to shut it down
+    Shutdown,    // reading has ended: tell the receive side
+  };
+  Kind kind{};
+  ReaderRole role = ReaderRole::Io;
+  log::Level level = log::Level::Trace;
+  std::string text;
+
+  bool operator==(const LineAction&) const = default;
+};
+using LineActions = std::vector<LineAction>;
+
+class LineMachine {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+  using Wall = std::chrono::system_clock::time_point;
+
+  struct Config {
+    PingSettings ping;
+    std::optional<std::uint32_t> connection_id;
+    std::size_t message_max = ws::kMessageMax;
+    // Our close, once out, waits this long for the gateway's.
+    std::chrono::nanoseconds closing_timeout = std::chrono::seconds(30);
+    // The masking key of each frame we write.
+    std::function<std::uint32_t()> next_mask;
+  };
+
+  explicit LineMachine(Config config);
+
+  // The line is open: the I/O thread watches, the ping schedule starts. `surplus` is what came with
+  // the handshake's answer; the first reader takes it.
+  void start(Time now, Wall wall, std::string_view surplus, LineActions& out);
+
+  // ---- reading ----
+
+  // A thread wants to read. False (and nothing changes) once reading has ended, or when a thread of
+  // that role reads already.
+  bool want_read(ReaderRole role, LineActions& out);
+  // The thread of `role` no longer wants to read.
+  void stop_reading(ReaderRole role, LineActions& out);
+  // May `role` read now? When it may, it holds the line's input until it has handed on what it read.
+  bool begin_read(ReaderRole role);
+  // Room for the read of the holder, then what it brought: `n` bytes (0: nothing was there). The
+  // texts come back as Deliver actions; when there are any, the holder calls handed_on afterwards.
+  char* read_room(std::size_t n) { return frames_.prepare(n); }
+  void bytes_read(std::size_t n, Time now, Wall wall, LineActions& out);
+  void bytes_read(std::string_view bytes, Time now, Wall wall, LineActions& out);
+  void read_failed(boost::system::error_code ec, LineActions& out);
+  // The holder handed its texts on; `accepted` false when the receive side refused one (it takes no
+  // more: reading ends).
+  void handed_on(ReaderRole role, bool accepted, LineActions& out);
+  bool holding(ReaderRole role) const { return holder_ == role; }
+
+  // ---- writing ----
+
+  // Queues one text frame; fails once the line no longer takes texts.
+  Status send_text(std::string_view text, LineActions& out);
+  std::string_view output() const { return std::string_view(out_).substr(out_pos_); }
+  void wrote(std::size_t n);
+  void write_failed(boost::system::error_code ec, LineActions& out);
+
+  // ---- the end, and time ----
+
+  // Ends the ping schedule and starts the closing handshake behind a marked ping.
+  void stop(Time now, LineActions& out);
+  void timer_due(Time now, Wall wall, LineActions& out);
+  std::optional<Time> next_timer() const;
+  // The socket is gone: nothing waits for it any more.
+  void socket_closed();
+
+  LinePhase phase() const { return phase_; }
+  bool interest(ReaderRole role) const { return interest_[index(role)]; }
+  std::optional<ReaderRole> watcher() const { return watcher_; }
+  // Nothing is left for the I/O thread: reading and the ping schedule are over and the socket is gone.
+  bool finished() const { return phase_ == LinePhase::Ended && pinging_ == Pinging::Ended && socket_gone_; }
+  bool pinging() const { return pinging_ != Pinging::Ended; }
+
+ private:
+  enum class Pinging : std::uint8_t { FirstDelay, Interval, Ended };
+  static std::size_t index(ReaderRole r) { return static_cast<std::size_t>(r); }
+
+  void handle_frames(Time now, Wall wall, LineActions& out);
+  void end_reading(boost::system::error_code ec, LineActions& out);
+  void reassign(LineActions& out);
+  void set_interest(ReaderRole role, bool on, LineActions& out);
+  void maybe_close(LineActions& out);
+  void write_frame(ws::Opcode op, std::string_view payload, LineActions& out);
+  void queue_close(Time now, LineActions& out);
+  void ping_cycle(Time now, Wall wall, LineActions& out);
+  void interval_ended(Time now, Wall wall, LineActions& out);
+  void log(log::Level level, std::string text, LineActions& out) const;
+  std::string chrome() const;
+
+  Config config_;
+  LinePhase phase_ = LinePhase::Open;
+  bool stop_asked_ = false;
+  bool close_sent_ = false;
+  bool write_failed_ = false;
+  bool socket_gone_ = false;
+  Time phase_deadline_{};  // Stopping: the close goes out; Closing: reading ends
+
+  ws::FrameReader frames_;
+  std::string out_;
+  std::size_t out_pos_ = 0;
+
+  std::array<bool, kReaderRoles> wanting_{};
+  std::array<bool, kReaderRoles> interest_{};
+  std::optional<ReaderRole> watcher_;
+  std::optional<ReaderRole> holder_;
+  bool in_read_ = false;  // inside the holder's own read: its Shutdown goes behind its texts
+  bool shutdown_owed_ = false;
+
+  PingPongSchedule schedule_;
+  Pinging pinging_ = Pinging::FirstDelay;
+  Time ping_at_{};
+  // The interval ended within the ping's own second with nothing read since the ping: the verdict
+  // waits for the first frame or the second's end.
+  bool verdict_waits_ = false;
+  bool read_since_ping_ = false;
+  Wall ping_sent_{};
+  Wall last_activity_{};
+};
+
+// Bytes read as UTF-8, each invalid sequence replaced by U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+// "None" or "Some(n)", as the log texts show the connection identifier.
+std::string connection_id_text(std::optional<std::uint32_t> id);
+
+}  // namespace vorel::transport

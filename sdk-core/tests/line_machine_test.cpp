@@ -1,0 +1,498 @@
+// The line machine from tables: each script is a run of inputs and the actions each one must bring, with
+// no socket, no thread and no sleep. Time is passed in; log lines are left out of the comparison.
+#include "transport/line_machine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/asio/error.hpp>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace vorel::transport;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Time = LineMachine::Time;
+using Wall = LineMachine::Wall;
+
+// A frame as the gateway writes it: never masked.
+std::string server_frame(unsigned first, std::string_view payload) {
+  std::string out(1, static_cast<char>(first));
+  const std::uint64_t n = payload.size();
+  if (n < 126) {
+    out += static_cast<char>(n);
+  } else if (n <= 0xFFFF) {
+    out += {static_cast<char>(126), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+  } else {
+    out += static_cast<char>(127);
+    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
+  }
+  return out.append(payload);
+}
+std::string text_frame(std::string_view t) { return server_frame(0x81, t); }
+std::string ping_frame(std::string_view p) { return server_frame(0x89, p); }
+std::string pong_frame(std::string_view p) { return server_frame(0x8A, p); }
+std::string close_frame(std::uint16_t code, std::string_view reason) {
+  return server_frame(0x88, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + std::string(reason));
+}
+
+const char* role_name(ReaderRole r) {
+  switch (r) {
+    case ReaderRole::Io: return "io";
+    case ReaderRole::Idle: return "idle";
+    case ReaderRole::Caller: return "caller";
+  }
+  return "?";
+}
+
+// Our frames as written (masked with key 0 here), one line each.
+std::vector<std::string> written_frames(std::string_view bytes) {
+  std::vector<std::string> out;
+  while (bytes.size() >= 2) {
+    const unsigned op = static_cast<unsigned char>(bytes[0]) & 0x0F;
+    std::size_t len = static_cast<unsigned char>(bytes[1]) & 0x7F, at = 2;
+    if (len == 126) {
+      len = (static_cast<unsigned char>(bytes[2]) << 8) | static_cast<unsigned char>(bytes[3]);
+      at = 4;
+    }
+    std::string payload(bytes.substr(at + 4, len));
+    bytes.remove_prefix(at + 4 + len);
+    switch (op) {
+      case 1: out.push_back("write text:" + payload); break;
+      case 8:
+        out.push_back(payload.size() >= 2 ? "write close:" +
+                                                std::to_string((static_cast<unsigned char>(payload[0]) << 8) |
+                                                               static_cast<unsigned char>(payload[1])) +
+                                                payload.substr(2)
+                                          : "write close");
+        break;
+      case 9: out.push_back("write ping:" + payload); break;
+      case 10: out.push_back("write pong:" + payload); break;
+      default: out.push_back("write op " + std::to_string(op));
+    }
+  }
+  return out;
+}
+
+// One line under test, with its clocks; `run` renders the actions of one input and carries out the
+// socket's part as the connection would (everything written, the socket let go).
+struct Line {
+  explicit Line(PingSettings ping = quiet_pings(), std::string surplus = "") : m(config(ping)) {
+    LineActions a;
+    m.start(now, wall, surplus, a);
+    started = render(a);
+  }
+
+  static PingSettings quiet_pings() {
+    PingSettings p;
+    p.first_ping_delay = 1h;
+    p.pong_interval = 1h;
+    return p;
+  }
+  static LineMachine::Config config(PingSettings ping) {
+    LineMachine::Config c;
+    c.ping = ping;
+    c.closing_timeout = 30s;
+    return c;
+  }
+
+  std::vector<std::string> render(const LineActions& actions) {
+    std::vector<std::string> out;
+    bool written = false;
+    for (const auto& a : actions) {
+      switch (a.kind) {
+        case LineAction::Kind::Write:
+          if (written) break;
+          written = true;
+          for (auto& f : written_frames(m.output())) out.push_back(f);
+          m.wrote(m.output().size());
+          break;
+        case LineAction::Kind::ShutdownSend: out.push_back("shutdown send"); break;
+        case LineAction::Kind::Watch: out.push_back(std::string("watch ") + role_name(a.role)); break;
+        case LineAction::Kind::Unwatch: out.push_back(std::string("unwatch ") + role_name(a.role)); break;
+        case LineAction::Kind::Close:
+          out.push_back("close");
+          m.socket_closed();
+          break;
+        case LineAction::Kind::Wake: out.push_back(std::string("wake ") + role_name(a.role)); break;
+        case LineAction::Kind::Log: break;
+        case LineAction::Kind::Deliver:
+          out.push_back(std::string("deliver(") + role_name(a.role) + ") " + a.text);
+          delivered.push_back(a.text);
+          break;
+        case LineAction::Kind::PongMissed: out.push_back("pong missed"); break;
+        case LineAction::Kind::GiveUp: out.push_back("give up"); break;
+        case LineAction::Kind::Shutdown: out.push_back("shutdown"); break;
+      }
+    }
+    return out;
+  }
+
+  LineMachine m;
+  Time now = Time{} + 1000h;
+  // A quarter into a second, so that "the ping's second" has room on both sides.
+  Wall wall = Wall{} + 1700000000s + 250ms;
+  std::vector<std::string> started;
+  std::vector<std::string> delivered;
+};
+
+using Lines = std::vector<std::string>;
+using Input = std::function<Lines(Line&)>;
+
+Input want(ReaderRole r) {
+  return [r](Line& l) {
+    LineActions a;
+    bool ok = l.m.want_read(r, a);
+    Lines out = l.render(a);
+    if (!ok) out.insert(out.begin(), "refused");
+    return out;
+  };
+}
+Input leave(ReaderRole r) {
+  return [r](Line& l) {
+    LineActions a;
+    l.m.stop_reading(r, a);
+    return l.render(a);
+  };
+}
+Input begin(ReaderRole r) {
+  return [r](Line& l) { return Lines{l.m.begin_read(r) ? "may read" : "not its turn"}; };
+}
+Input read(std::string bytes) {
+  return [bytes](Line& l) {
+    LineActions a;
+    l.m.bytes_read(bytes, l.now, l.wall, a);
+    return l.render(a);
+  };
+}
+// A whole turn of `r`: it may read, reads `bytes` and, when it got texts, hands them on.
+Input turn(ReaderRole r, std::string bytes) {
+  return [r, bytes](Line& l) {
+    if (!l.m.begin_read(r)) return Lines{"not its turn"};
+    LineActions a;
+    l.m.bytes_read(bytes, l.now, l.wall, a);
+    bool holding = l.m.holding(r);
+    if (holding) l.m.handed_on(r, true, a);
+    return l.render(a);
+  };
+}
+Input fail(boost::system::error_code ec) {
+  return [ec](Line& l) {
+    LineActions a;
+    l.m.read_failed(ec, a);
+    return l.render(a);
+  };
+}
+Input handed(ReaderRole r, bool accepted = true) {
+  return [r, accepted](Line& l) {
+    LineActions a;
+    l.m.handed_on(r, accepted, a);
+    return l.render(a);
+  };
+}
+Input send(std::string text) {
+  return [text](Line& l) {
+    LineActions a;
+    vorel::Status st = l.m.send_text(text, a);
+    Lines out = l.render(a);
+    if (!st.ok()) out.insert(out.begin(), "refused: " + st.error().text());
+    return out;
+  };
+}
+Input stop() {
+  return [](Line& l) {
+    LineActions a;
+    l.m.stop(l.now, a);
+    return l.render(a);
+  };
+}
+// Time passes (both clocks), then the timer is looked at.
+Input after(std::chrono::nanoseconds d) {
+  return [d](Line& l) {
+    l.now += d;
+    l.wall += std::chrono::duration_cast<Wall::duration>(d);
+    LineActions a;
+    l.m.timer_due(l.now, l.wall, a);
+    return l.render(a);
+  };
+}
+Input state() {
+  return [](Line& l) {
+    const char* phase[] = {"open", "stopping", "closing", "ended"};
+    std::string s = phase[static_cast<int>(l.m.phase())];
+    s += l.m.watcher() ? std::string(", watcher ") + role_name(*l.m.watcher()) : ", no watcher";
+    if (l.m.finished()) s += ", finished";
+    return Lines{s};
+  };
+}
+
+struct Step {
+  Input input;
+  Lines expect;
+};
+
+void play(Line& line, const std::vector<Step>& steps) {
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE("step " + std::to_string(i + 1));
+    EXPECT_EQ(steps[i].input(line), steps[i].expect);
+  }
+}
+
+constexpr auto Io = ReaderRole::Io;
+constexpr auto Idle = ReaderRole::Idle;
+constexpr auto Caller = ReaderRole::Caller;
+
+}  // namespace
+
+TEST(LineMachine, TheGatewayClosesWhileACallerReads) {
+  Line line;
+  EXPECT_EQ(line.started, Lines{"watch io"});
+  play(line, {
+                 {want(Caller), {"unwatch io", "watch caller"}},
+                 {begin(Caller), {"may read"}},
+                 // The text before the close is handed on first; the close is echoed with its code and
+                 // reason; the Shutdown follows the text.
+                 {read(text_frame("a") + close_frame(1000, "bye") + text_frame("never")),
+                  {"deliver(caller) a", "write close:1000bye", "shutdown send", "shutdown", "wake io", "wake caller",
+                   "unwatch caller"}},
+                 // The socket stays while the caller still polls it.
+                 {handed(Caller), {}},
+                 {begin(Caller), {"not its turn"}},
+                 {want(Idle), {"refused"}},
+                 {leave(Caller), {"close", "wake io"}},
+                 {send("late"), {"refused: the WebSocket session is closed"}},
+                 {state(), {"ended, no watcher"}},
+                 // The receive side shuts the line down: the ping schedule ends at once.
+                 {stop(), {"wake io"}},
+                 {after(0s), {}},
+                 {state(), {"ended, no watcher, finished"}},
+             });
+  EXPECT_EQ(line.delivered, Lines{"a"});
+}
+
+TEST(LineMachine, AStopClosesBehindTheAnswerToAMarkedPing) {
+  Line line;
+  play(line, {
+                 {send("call"), {"write text:call"}},
+                 {stop(), {"write ping:stop", "wake io"}},
+                 {send("late"), {"refused: the WebSocket session is closed"}},
+                 {after(0s), {}},
+                 // What the gateway sent before it saw the stop is still handed on; an unmarked pong
+                 // changes nothing.
+                 {turn(Io, text_frame("reply") + pong_frame("")), {"deliver(io) reply"}},
+                 {turn(Io, pong_frame("stop")), {"write close", "wake io"}},
+                 {state(), {"closing, watcher io"}},
+                 // After our close the gateway's data is dropped; its close ends the line, unanswered.
+                 {turn(Io, text_frame("after the close") + close_frame(1000, "")),
+                  {"shutdown send", "shutdown", "wake io", "unwatch io", "close", "wake io"}},
+                 {state(), {"ended, no watcher, finished"}},
+             });
+  EXPECT_EQ(line.delivered, Lines{"reply"});
+}
+
+TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {
+  Line line;
+  play(line, {
+                 {stop(), {"write ping:stop", "wake io"}},
+                 {after(0s), {}},
+                 {after(1999ms), {}},
+                 // No pong within the bound: the close goes anyway.
+                 {after(1ms), {"write close", "wake io"}},
+                 {after(29999ms), {}},
+                 {after(1ms), {"shutdown", "wake io", "unwatch io", "close", "wake io"}},
+                 {state(), {"ended, no watcher, finished"}},
+             });
+}
+
+TEST(LineMachine, AProtocolFaultInWhatCameWithTheHandshakeEndsTheLineAtTheFirstRead) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* close;
+  };
+  const Case cases[] = {
+      {"a masked frame", std::string("\x81\x82\x00\x00\x00\x00{}", 8), "write close:1002"},
+      {"text that is not UTF-8", text_frame("\xC0\xAF"), "write close:1007"},
+      {"a message over the limit", std::string("\x81\x7f\x00\x00\x00\x00\x01\x00\x00\x01", 10), "write close:1009"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A text before the fault is handed on; nothing behind it is read.
+    Line line(Line::quiet_pings(), text_frame("first") + c.bytes + text_frame("behind"));
+    play(line, {
+                   {begin(Io), {"may read"}},
+                   {read(""), {"deliver(io) first", c.close, "shutdown", "wake io", "unwatch io"}},
+                   {handed(Io), {"close", "wake io"}},
+               });
+    EXPECT_EQ(line.delivered, Lines{"first"});
+  }
+}
+
+TEST(LineMachine, TheReaderRoleGoesToTheHighestThreadThatWantsIt) {
+  Line line;
+  play(line, {
+                 {want(Idle), {"unwatch io", "watch idle"}},
+                 {want(Caller), {"unwatch idle", "watch caller"}},
+                 {want(Caller), {"refused"}},
+                 {begin(Idle), {"not its turn"}},
+                 {turn(Caller, text_frame("reply")), {"deliver(caller) reply"}},
+                 {leave(Caller), {"watch idle", "unwatch caller"}},
+                 {turn(Idle, text_frame("push")), {"deliver(idle) push"}},
+                 // The idle thread keeps its interest between idle spells.
+                 {leave(Idle), {"watch io"}},
+                 {want(Idle), {"unwatch io"}},
+                 {leave(Idle), {"watch io"}},
+                 {want(Caller), {"unwatch io", "watch caller"}},
+                 {leave(Caller), {"watch io", "unwatch caller"}},
+                 {turn(Io, text_frame("late push")), {"deliver(io) late push"}},
+             });
+}
+
+TEST(LineMachine, AReaderThatHoldsWhatItReadKeepsTheOthersWaitingInWireOrder) {
+  Line line;
+  play(line, {
+                 {begin(Io), {"may read"}},
+                 {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)),
+                  {"deliver(io) 1", "deliver(io) 2"}},
+                 // A caller comes while the I/O thread hands its texts on: it waits for its turn,
+                 // and nobody reads meanwhile, so that "3" cannot overtake "1" and "2".
+                 {want(Caller), {}},
+                 {begin(Caller), {"not its turn"}},
+                 {begin(Io), {"not its turn"}},
+                 {handed(Io), {"unwatch io", "watch caller"}},
+                 {begin(Caller), {"may read"}},
+                 {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3", "deliver(caller) 4"}},
+                 {handed(Caller), {}},
+             });
+  EXPECT_EQ(line.delivered, (Lines{"1", "2", "3", "4"}));
+}
+
+TEST(LineMachine, TheEndOfTheLineWaitsForTheTextsBeingHandedOn) {
+  Line line;
+  play(line, {
+                 {want(Idle), {"unwatch io", "watch idle"}},
+                 {begin(Idle), {"may read"}},
+                 {read(text_frame("push")), {"deliver(idle) push"}},
+                 // The closing deadline passes while the push is on its way: the Shutdown waits for it.
+                 {stop(), {"write ping:stop", "wake io"}},
+                 {after(2s), {"write close", "wake io"}},
+                 {after(30s), {"wake io", "wake idle", "unwatch idle"}},
+                 {handed(Idle), {"shutdown", "close", "wake io"}},
+             });
+}
+
+TEST(LineMachine, AFloodNeverKeepsAWaitingCallerFromItsTurn) {
+  Line line;
+  std::string chunk;
+  for (int i = 0; i < 100; ++i) chunk += text_frame("push");
+  // The I/O thread reads chunk after chunk; between two of them the caller's turn comes.
+  play(line, {{begin(Io), {"may read"}}});
+  {
+    LineActions a;
+    line.m.bytes_read(chunk, line.now, line.wall, a);
+    EXPECT_EQ(line.render(a).size(), 100u);
+  }
+  play(line, {
+                 {want(Caller), {}},
+                 {handed(Io), {"unwatch io", "watch caller"}},
+                 {begin(Io), {"not its turn"}},
+                 {turn(Caller, text_frame("push") + text_frame("reply")), {"deliver(caller) push", "deliver(caller) reply"}},
+                 {leave(Caller), {"watch io", "unwatch caller"}},
+             });
+}
+
+TEST(LineMachine, ARefusedTextEndsReadingBehindIt) {
+  Line line;
+  play(line, {
+                 {begin(Io), {"may read"}},
+                 {read(text_frame("a") + text_frame("b")), {"deliver(io) a", "deliver(io) b"}},
+                 {handed(Io, /*accepted=*/false), {"shutdown", "wake io", "unwatch io", "close", "wake io"}},
+             });
+}
+
+TEST(LineMachine, ABrokenLineEndsReadingOnceAndWritesNothingMore) {
+  Line line;
+  play(line, {
+                 {want(Caller), {"unwatch io", "watch caller"}},
+                 {begin(Caller), {"may read"}},
+                 {fail(boost::asio::error::connection_reset), {"shutdown", "wake io", "wake caller", "unwatch caller"}},
+                 {fail(boost::asio::error::eof), {}},
+                 {stop(), {"wake io"}},
+                 {leave(Caller), {"close", "wake io"}},
+             });
+}
+
+TEST(LineMachine, PingsAndAnsweredPings) {
+  PingSettings p;
+  p.first_ping_delay = 2s;
+  p.pong_interval = 30s;
+  p.missed_count = 2;
+  Line line(p);
+  play(line, {
+                 {after(1999ms), {}},
+                 {after(1ms), {"write ping:"}},
+                 // A ping from the gateway is answered with its payload and counts as life.
+                 {turn(Io, ping_frame("are you there")), {"write pong:are you there"}},
+                 {after(30s), {"write ping:"}},
+                 {after(30s), {"pong missed", "write ping:"}},
+                 {after(30s), {"pong missed", "give up"}},
+                 // Reading goes on until the receive side shuts the line down.
+                 {turn(Io, text_frame("still read")), {"deliver(io) still read"}},
+             });
+}
+
+TEST(LineMachine, MissedPongCounts) {
+  struct Case {
+    std::int64_t missed_count;
+    Lines fourth_interval;
+  };
+  const Case cases[] = {
+      {0, {"pong missed", "write ping:"}},
+      {-1, {"pong missed", "write ping:"}},
+      {1, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missed_count);
+    PingSettings p;
+    p.first_ping_delay = 2s;
+    p.pong_interval = 30s;
+    p.missed_count = c.missed_count;
+    Line line(p);
+    play(line, {{after(2s), {"write ping:"}}});
+    if (c.missed_count == 1) {
+      play(line, {{after(30s), {"pong missed", "give up"}}, {after(30s), c.fourth_interval}});
+    } else {
+      for (int i = 0; i < 3; ++i) play(line, {{after(30s), {"pong missed", "write ping:"}}});
+    }
+  }
+}
+
+// With no pause between cycles, a cycle whose interval ends inside the ping's second waits for the
+// first frame (its pong, usually) or the second's end: answered pings never count as missed, and the
+// schedule never runs ahead of reading.
+TEST(LineMachine, AZeroIntervalPingsOnceEachAnswerAndMissesOnlySilentSeconds) {
+  PingSettings p;
+  p.first_ping_delay = 0s;
+  p.pong_interval = 0s;
+  p.missed_count = 0;
+  Line line(p);
+  play(line, {
+                 {after(0s), {"write ping:"}},
+                 {after(0s), {}},
+                 {after(100us), {}},
+                 {turn(Io, pong_frame("")), {"write ping:"}},
+                 {after(0s), {}},
+                 {turn(Io, pong_frame("")), {"write ping:"}},
+                 {after(749ms), {}},
+                 // Nothing since that ping, but its second had a frame: alive.
+                 {after(1ms), {"write ping:"}},
+                 {after(0s), {}},
+                 {after(998ms), {}},
+                 // A whole second without a frame: one pong missed, then the next cycle.
+                 {after(2ms), {"pong missed", "write ping:"}},
+                 {turn(Io, text_frame("push")), {"deliver(io) push"}},
+                 {after(0s), {"write ping:"}},
+             });
+}
