@@ -263,20 +263,6 @@ std::vector<MethodRow> stock_methods() {
           "Return:\n    A DayTradeStockInfo object\n\n"
           "For example :\nResult {\n  is_success: True,\n  message: None,\n"
           "  data: DayTradeStockInfo { stock_no: \"2330\", ... }\n}"),
-      stock_method<stock::query_symbol_quote>(
-          "query_symbol_quote", {"account", "symbol", "market_type"},
-          "Query symbol quote information\n\nArgs:\n" ACCOUNT_ARG "    symbol ( string ) : Stock symbol\n"
-          "    market_type ( MarketType ) : Optional, the market (default Common)\n\n"
-          "Return:\n    A SymbolQuote object\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: SymbolQuote { symbol: \"2330\", ... "
-          "}\n}"),
-      stock_method<stock::query_symbol_snapshot>(
-          "query_symbol_snapshot", {"account", "market_type", "stock_types"},
-          "Query symbol snapshot information for multiple stocks\n\nArgs:\n" ACCOUNT_ARG
-          "    market_type ( MarketType ) : Optional, the market (default Common)\n"
-          "    stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])\n\n"
-          "Return:\n    A list contains one or more SymbolQuote objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [SymbolQuote { ... }, ...]\n}"),
       stock_method<single_condition>(
           "single_condition", {"account", "start_date", "end_date", "stop_sign", "condition", "order", "child_info"},
           ""),
@@ -285,7 +271,16 @@ std::vector<MethodRow> stock_methods() {
           ""),
       stock_method<time_slice_order>(
           "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}, ""),
+      stock_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no"}, ""),
+      stock_method<get_condition_history>("get_condition_history",
+                                          {"account", "start_date", "end_date", "history_type"}, ""),
+      stock_method<get_condition_order>("get_condition_order", {"account", "condition_status"}, ""),
+      stock_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid"}, ""),
       stock_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"}, ""),
+      stock_method<get_trail_order>("get_trail_order", {"account"}, ""),
+      stock_method<get_trail_history>("get_trail_history", {"account", "start_date", "end_date"}, ""),
+      stock_method<get_condition_order_by_id>("get_condition_order_by_id", {"account", "guid"}, ""),
+      stock_method<get_condition_daytrade_by_id>("get_condition_daytrade_by_id", {"account", "guid"}, ""),
       stock_method<single_condition_day_trade>(
           "single_condition_day_trade",
           {"account", "stop_sign", "end_time", "condition", "order", "day_trade", "child_info", "fix_session"}, ""),
@@ -300,15 +295,20 @@ std::vector<MethodRow> stock_methods() {
                                          {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
                                           "stop_conditions", "second_stop_conditions", "child_info"},
                                          ""),
-      stock_method<get_condition_order>("get_condition_order", {"account", "condition_status"}, ""),
-      stock_method<get_condition_history>("get_condition_history",
-                                          {"account", "start_date", "end_date", "history_type"}, ""),
-      stock_method<get_condition_order_by_id>("get_condition_order_by_id", {"account", "guid"}, ""),
-      stock_method<get_condition_daytrade_by_id>("get_condition_daytrade_by_id", {"account", "guid"}, ""),
-      stock_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no"}, ""),
-      stock_method<get_trail_order>("get_trail_order", {"account"}, ""),
-      stock_method<get_trail_history>("get_trail_history", {"account", "start_date", "end_date"}, ""),
-      stock_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid"}, ""),
+      stock_method<stock::query_symbol_quote>(
+          "query_symbol_quote", {"account", "symbol", "market_type"},
+          "Query symbol quote information\n\nArgs:\n" ACCOUNT_ARG "    symbol ( string ) : Stock symbol\n"
+          "    market_type ( MarketType ) : Optional, the market (default Common)\n\n"
+          "Return:\n    A SymbolQuote object\n\n"
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: SymbolQuote { symbol: \"2330\", ... "
+          "}\n}"),
+      stock_method<stock::query_symbol_snapshot>(
+          "query_symbol_snapshot", {"account", "market_type", "stock_types"},
+          "Query symbol snapshot information for multiple stocks\n\nArgs:\n" ACCOUNT_ARG
+          "    market_type ( MarketType ) : Optional, the market (default Common)\n"
+          "    stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])\n\n"
+          "Return:\n    A list contains one or more SymbolQuote objects\n\n"
+          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [SymbolQuote { ... }, ...]\n}"),
   };
 }
 
