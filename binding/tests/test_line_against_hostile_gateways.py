@@ -100,7 +100,8 @@ def test_a_flood_of_pushes_holds_up_neither_ctrl_c_nor_logout_nor_the_callable(t
         sdk.logout()
 
 
-@pytest.mark.parametrize("end, final", [("logout", ("302", "manual disconnect")), ("del", ("300", "disconnect"))])
+@pytest.mark.parametrize("end, final", [("logout", ("302", "manual disconnect")), ("del", ("300", "disconnect"))],
+                         ids=["logout", "del"])
 def test_ending_the_session_returns_at_once_against_a_gateway_that_answers_nothing(tmp_path, user, end, final):
     # Written in answer to the stop, so they are read after the end has begun and before the close.
     pushes = 200
