@@ -1,0 +1,133 @@
+"""What a hostile gateway cannot take from the caller: a flood of pushes holds up neither Ctrl-C, nor a
+logout, nor the push callable; a gateway that answers nothing holds up neither a logout nor the end of
+the session, and what it sent before the close still arrives."""
+import os
+import queue
+import signal
+import threading
+import time
+
+import pytest
+
+import _vorel_qon as m
+from fake_gateway.raw_gateway import RawGateway
+from stock_session import PID, user  # noqa: F401  (fixtures)
+
+CLOSED = "Unable to make method calls because underlying connection is closed"
+INVENTORIES = "WktXBFTXAcc"
+# What the caller is promised, however busy the line.
+BOUND = 0.5
+FLOOD_SECONDS = 2.0
+# The flood is under way this long before the caller interrupts it.
+INTERRUPT_AFTER = 0.5
+
+
+def login(sdk, user):
+    result = sdk.login(PID, "pw", user.p12_path)
+    assert result.is_success, result.message
+    return result.data[0]
+
+
+@pytest.mark.parametrize("interrupt", ["ctrl_c", "logout"])
+def test_a_flood_of_pushes_holds_up_neither_ctrl_c_nor_logout_nor_the_callable(tmp_path, user, interrupt):
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger=INVENTORIES, seconds=FLOOD_SECONDS,
+                    pushes=500_000) as gateway:
+        sdk = m.CoreSDK(url=gateway.url)
+        delivered = []
+        sdk.set_on_filled(lambda message, record: delivered.append(time.monotonic()))
+        account = login(sdk, user)
+        # The main thread returning and Ctrl-C being pressed exclude each other: an interrupt never lands
+        # outside the call that it is meant for.
+        turn = threading.Lock()
+        state = {"waiting": True}
+
+        def interrupt_the_wait():
+            flood = gateway.wait_for("flood")
+            state["flood"] = flood["at"]
+            time.sleep(max(flood["at"] + INTERRUPT_AFTER - time.monotonic(), 0))
+            with turn:
+                if not state["waiting"]:
+                    return
+                state["interrupted"] = time.monotonic()
+                if interrupt == "ctrl_c":
+                    os.kill(os.getpid(), signal.SIGINT)
+            if interrupt == "logout":
+                state["logged_out"] = sdk.logout()
+                state["logout_returned"] = time.monotonic()
+
+        def yield_to_a_pending_interrupt():
+            pass  # entering a Python function runs a handler whose signal has already come
+
+        helper = threading.Thread(target=interrupt_the_wait)
+        # A process started in the background inherits SIGINT ignored, and Python then installs no handler.
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            helper.start()
+            try:
+                # The gateway answers only once its flood is over.
+                result = sdk.accounting.inventories(account)
+                with turn:
+                    state["waiting"] = False
+                yield_to_a_pending_interrupt()
+            except KeyboardInterrupt:
+                result = KeyboardInterrupt
+                state["keyboard_interrupt"] = time.monotonic()
+        finally:
+            signal.signal(signal.SIGINT, previous)
+        helper.join(30)
+        assert not helper.is_alive()
+        end = gateway.wait_for("flood_end", timeout=30)
+        assert "interrupted" in state, f"the call returned before the interruption: {result!r}"
+        # The interruption came while the flood went on.
+        assert state["interrupted"] < end["at"], (state, end)
+
+        if interrupt == "ctrl_c":
+            assert result is KeyboardInterrupt, "the interrupt waited for the reply"
+            took = state["keyboard_interrupt"] - state["interrupted"]
+        else:
+            took = state["logout_returned"] - state["interrupted"]
+        assert took <= BOUND, f"{interrupt} took {took:.2f}s under a flood of {end['pushes']} pushes"
+        if interrupt == "logout":
+            assert state["logged_out"] is True
+            assert (result.is_success, result.message) == (False, CLOSED)
+
+        # The callable was served all through the flood, not only once it was over: after a logout too,
+        # since what is read before the close still reaches it.
+        start, length = state["flood"], end["at"] - state["flood"]
+        thirds = [sum(1 for t in delivered if start + i * length / 3 <= t < start + (i + 1) * length / 3)
+                  for i in range(3)]
+        assert all(thirds), f"pushes delivered in each third of the flood: {thirds} of {end['pushes']} sent"
+        sdk.logout()
+
+
+@pytest.mark.parametrize("end, final", [("logout", ("302", "manual disconnect")), ("del", ("300", "disconnect"))],
+                         ids=["logout", "del"])
+def test_ending_the_session_returns_at_once_against_a_gateway_that_answers_nothing(tmp_path, user, end, final):
+    # Written in answer to the stop, so they are read after the end has begun and before the close.
+    pushes = 200
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="silent", pushes=pushes) as gateway:
+        sdk = m.CoreSDK(url=gateway.url)
+        got = queue.Queue()
+        sdk.set_on_filled(lambda message, record: got.put(record.filled_no))
+        sdk.set_on_event(lambda code, message: got.put((code, message)))
+        login(sdk, user)
+        started = time.monotonic()
+        if end == "logout":
+            assert sdk.logout() is True
+        else:
+            del sdk
+        took = time.monotonic() - started
+        assert took <= BOUND, f"{end} waited {took:.2f}s for a gateway that answers nothing"
+
+        if end == "logout":
+            # A new line, while the old one still waits for its close.
+            login(sdk, user)
+            gateway.wait_for("connected", count=2)
+        gateway.wait_for("stop")
+        seen = []
+        while final not in seen:
+            seen.append(got.get(timeout=30))
+        fills = [x for x in seen if isinstance(x, str)]
+        assert fills == [f"f{i}" for i in range(pushes)]
+        if end == "logout":
+            sdk.logout()
