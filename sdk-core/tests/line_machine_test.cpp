@@ -124,6 +124,7 @@ struct Line {
           break;
         case LineAction::Kind::PongMissed: out.push_back("pong missed"); break;
         case LineAction::Kind::GiveUp: out.push_back("give up"); break;
+        case LineAction::Kind::Stopped: out.push_back("stopped"); break;
         case LineAction::Kind::Shutdown: out.push_back("shutdown"); break;
       }
     }
@@ -265,7 +266,7 @@ TEST(LineMachine, TheGatewayClosesWhileACallerReads) {
                  {send("late"), {"refused: the WebSocket session is closed"}},
                  {state(), {"ended, no watcher"}},
                  // The receive side shuts the line down: the ping schedule ends at once.
-                 {stop(), {"wake io"}},
+                 {stop(), {"stopped", "wake io"}},
                  {after(0s), {}},
                  {state(), {"ended, no watcher, finished"}},
              });
@@ -276,7 +277,7 @@ TEST(LineMachine, AStopClosesBehindTheAnswerToAMarkedPing) {
   Line line;
   play(line, {
                  {send("call"), {"write text:call"}},
-                 {stop(), {"write ping:stop", "wake io"}},
+                 {stop(), {"write ping:stop", "stopped", "wake io"}},
                  {send("late"), {"refused: the WebSocket session is closed"}},
                  {after(0s), {}},
                  // What the gateway sent before it saw the stop is still handed on; an unmarked pong
@@ -295,7 +296,7 @@ TEST(LineMachine, AStopClosesBehindTheAnswerToAMarkedPing) {
 TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {
   Line line;
   play(line, {
-                 {stop(), {"write ping:stop", "wake io"}},
+                 {stop(), {"write ping:stop", "stopped", "wake io"}},
                  {after(0s), {}},
                  {after(1999ms), {}},
                  // No pong within the bound: the close goes anyway.
@@ -375,11 +376,12 @@ TEST(LineMachine, TheEndOfTheLineWaitsForTheTextsBeingHandedOn) {
                  {want(Idle), {"unwatch io", "watch idle"}},
                  {begin(Idle), {"may read"}},
                  {read(text_frame("push")), {"deliver(idle) push"}},
-                 // The closing deadline passes while the push is on its way: the Shutdown waits for it.
+                 // The stop and then the closing deadline come while the push is on its way: what
+                 // follows each waits for it.
                  {stop(), {"write ping:stop", "wake io"}},
                  {after(2s), {"write close", "wake io"}},
                  {after(30s), {"wake io", "wake idle", "unwatch idle"}},
-                 {handed(Idle), {"shutdown", "close", "wake io"}},
+                 {handed(Idle), {"stopped", "shutdown", "close", "wake io"}},
              });
 }
 
@@ -419,7 +421,7 @@ TEST(LineMachine, ABrokenLineEndsReadingOnceAndWritesNothingMore) {
                  {begin(Caller), {"may read"}},
                  {fail(boost::asio::error::connection_reset), {"shutdown", "wake io", "wake caller", "unwatch caller"}},
                  {fail(boost::asio::error::eof), {}},
-                 {stop(), {"wake io"}},
+                 {stop(), {"stopped", "wake io"}},
                  {leave(Caller), {"close", "wake io"}},
              });
 }

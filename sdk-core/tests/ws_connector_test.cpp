@@ -265,11 +265,11 @@ TEST(WsConnector, DisconnectIsImmediateAndFailsWaitingCalls) {
   auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
   ASSERT_TRUE(pending.ok());
   c.disconnect();
-  // Everything has happened by the time disconnect returns.
+  // Disconnected at once; the waiting call fails and the Disconnect event comes once the line is drained.
   EXPECT_FALSE(c.connected());
-  auto r = pending->try_take();
-  ASSERT_TRUE(r.has_value());
-  EXPECT_TRUE(is_closed(r->error()));
+  auto r = wait_order_reply(std::move(pending).value(), std::chrono::seconds(30));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(is_closed(r.error()));
   EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Disconnect));
   // Twice is the same as once.
   c.disconnect();
@@ -313,9 +313,9 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   EventDrain drain;
   auto sink = std::make_shared<HoldingSink>();
   testing::TestGateway gateway([](Peer& peer, const std::string& text) {
+    echo(peer, text);
     for (int i = 0; i < 5; ++i)
       peer.send(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")" + std::to_string(i) + "\"}");
-    echo(peer, text);
   });
   ConnectorSettings settings;
   settings.url = gateway.url();
@@ -324,8 +324,8 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
   ASSERT_TRUE(pending.ok());
 
-  // The first fill is being delivered (it holds the reader); the stop comes while the rest and the
-  // reply are still on the line.
+  // The first fill is being delivered (it holds the reader), behind the reply; the stop comes while the
+  // rest are still on the line.
   ASSERT_TRUE(sink->wait_holding());
   std::thread stopper([&] { c.disconnect(); });
   // The connector reads disconnected as the stop begins.
@@ -337,7 +337,7 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   std::vector<std::string> symbols;
   for (const auto& p : sink->pushes.items()) symbols.push_back(p.body["symb"]);
   EXPECT_EQ(symbols, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-  auto reply = wait_order_reply(std::move(pending).value(), std::chrono::seconds(0));
+  auto reply = wait_order_reply(std::move(pending).value(), std::chrono::seconds(30));
   ASSERT_TRUE(reply.ok()) << reply.error().text();
   EXPECT_EQ((*reply)["symb"], "A");
   EXPECT_FALSE(c.connected());

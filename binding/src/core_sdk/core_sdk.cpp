@@ -104,7 +104,7 @@ void core_sdk_dealloc(PyObject* self) {
   auto core = std::move(record.core);
   auto thread = std::move(record.callback_thread);
   if (thread && core.use_count() != 1) thread->finish();
-  // Dropping the session core disconnects, which waits for the transport threads.
+  // Dropping the session core starts the stop and returns at once; the line drains in the background.
   without_gil([&] { core.reset(); });
   thread.reset();
   dealloc_instance<CoreSdkRecord>(self);

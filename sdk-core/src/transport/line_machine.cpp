@@ -178,6 +178,10 @@ void LineMachine::handed_on(ReaderRole role, bool accepted, LineActions& out) {
   holder_.reset();
   // The receive side takes no more: as when the gateway's line ends.
   if (!accepted) end_reading({}, out);
+  if (stopped_owed_) {
+    stopped_owed_ = false;
+    out.push_back(act(LineAction::Kind::Stopped));
+  }
   if (shutdown_owed_) {
     shutdown_owed_ = false;
     out.push_back(act(LineAction::Kind::Shutdown));
@@ -350,6 +354,10 @@ void LineMachine::stop(Time now, LineActions& out) {
     phase_ = LinePhase::Stopping;
     phase_deadline_ = now + kCloseAnswerBound;
   }
+  if (holder_)
+    stopped_owed_ = true;
+  else
+    out.push_back(act(LineAction::Kind::Stopped));
   out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
 }
 

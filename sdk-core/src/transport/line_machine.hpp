@@ -59,6 +59,7 @@ struct LineAction {
     Deliver,     // hand `text` on; only the thread that read it gets this
     PongMissed,  // one ping interval passed in which nothing was read
     GiveUp,      // the ping schedule gave the line up: the receive side is to shut it down
+    Stopped,     // every text read before the stop has been handed on
     Shutdown,    // reading has ended: tell the receive side
   };
   Kind kind{};
@@ -121,7 +122,8 @@ class LineMachine {
 
   // ---- the end, and time ----
 
-  // Ends the ping schedule and starts the closing handshake behind a marked ping.
+  // Ends the ping schedule and starts the closing handshake behind a marked ping. Stopped follows once
+  // the texts read until now are handed on.
   void stop(Time now, LineActions& out);
   void timer_due(Time now, Wall wall, LineActions& out);
   std::optional<Time> next_timer() const;
@@ -169,6 +171,7 @@ class LineMachine {
   std::optional<ReaderRole> holder_;
   bool in_read_ = false;  // inside the holder's own read: its Shutdown goes behind its texts
   bool shutdown_owed_ = false;
+  bool stopped_owed_ = false;
 
   PingPongSchedule schedule_;
   Pinging pinging_ = Pinging::FirstDelay;

@@ -153,8 +153,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     return st;
   }
 
-  void shutdown() {
-    step([&](LineActions& a) { machine_.stop(Clock::now(), a); });
+  void shutdown(std::function<void()> once_read_handed_on) {
+    step([&](LineActions& a) {
+      if (once_read_handed_on) stopped_.push_back(std::move(once_read_handed_on));
+      machine_.stop(Clock::now(), a);
+    });
   }
 
   bool wait_until_finished(std::chrono::nanoseconds timeout) {
@@ -415,6 +418,15 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
             log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
           pinger_transport_.reset();
           break;
+        case LineAction::Kind::Stopped: {
+          std::vector<std::function<void()>> due;
+          {
+            std::lock_guard lock(mutex_);
+            due.swap(stopped_);
+          }
+          for (auto& f : due) f();
+          break;
+        }
         case LineAction::Kind::Shutdown:
           log::info(kTarget, "Sending shutdown message to message handling loop");
           if (!reader_transport_ || !reader_transport_->send({TransportMessage::Kind::Shutdown, {}}))
@@ -445,6 +457,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   std::unique_ptr<LineStream> line_;
   MaskSource masks_;
   LineMachine machine_;
+  // What waits for the texts read before a stop to be handed on.
+  std::vector<std::function<void()>> stopped_;
 
   std::array<Waiter, kReaderRoles> waiters_;
   std::atomic<bool> idle_in_{false};  // only spares a wake-up nobody waits for
@@ -466,7 +480,9 @@ std::shared_ptr<ReplyDriver> WebSocketConnection::reply_driver() const { return 
 
 std::shared_ptr<IdleReader> WebSocketConnection::idle_reader() const { return link_; }
 
-void WebSocketConnection::shutdown_websocket() { link_->shutdown(); }
+void WebSocketConnection::shutdown_websocket(std::function<void()> once_read_handed_on) {
+  link_->shutdown(std::move(once_read_handed_on));
+}
 
 bool WebSocketConnection::wait_until_finished(std::chrono::nanoseconds timeout) const {
   return link_->wait_until_finished(timeout);

@@ -78,8 +78,9 @@ class WebSocketConnection {
 
   // Stops the ping schedule and takes no more texts; the closing handshake starts once the gateway
   // has answered a marked ping, so that every text it sent before the stop is still read. The reader
-  // goes on until the peer's close frame or a broken line ends it.
-  void shutdown_websocket();
+  // goes on until the peer's close frame or a broken line ends it. `once_read_handed_on` runs (without
+  // waiting for it here) once every text read before the stop has been handed on.
+  void shutdown_websocket(std::function<void()> once_read_handed_on = {});
 
   // Waits until the I/O thread has ended (every handler done).
   bool wait_until_finished(std::chrono::nanoseconds timeout) const;

@@ -11,9 +11,9 @@ namespace vorel {
 
 namespace {
 
-// The receive thread's closing steps never wait on anything but short locks; this only bounds a
-// disconnect against a fault.
-constexpr std::chrono::seconds kRetireBound{10};
+// A stop drains the line within its bounds, and the receive thread's closing steps never wait on
+// anything but short locks; this only bounds a reconnect against a fault.
+constexpr std::chrono::seconds kRetireBound = transport::kStopDrainBound + std::chrono::seconds(6);
 
 }  // namespace
 
@@ -64,8 +64,12 @@ std::shared_ptr<const RequestSigner> WsConnector::signer() const {
 
 Status WsConnector::connect() {
   // A reconnect starts from a clean slate: the previous receive thread has failed its calls and
-  // reported its disconnect before the new connection exists.
-  if (run_) retire(run_);
+  // reported its disconnect before the new connection exists. A stop already under way is waited for
+  // here, within its bounds, not by the logout that started it.
+  if (run_) {
+    retire(run_);
+    if (!run_->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
+  }
 
   auto [sender, receiver] = make_channel<transport::TransportMessage>();
   transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout};
@@ -117,10 +121,13 @@ void WsConnector::disconnect() {
 void WsConnector::retire(std::shared_ptr<detail::ConnectionRun> run) {
   // Disconnected at once, so that the next login reconnects.
   run->connected.store(false);
-  // The stop goes behind every text already received, so that each is still handled.
+  // The stop goes behind every text already received, so that each is still handled; the receive
+  // thread drains the line within its bounds and then reports the disconnect, with nobody waiting for
+  // it. A waiting call ends at the stop: once the texts read before it are handed on, whatever reply
+  // comes later is too late.
   run->request_stop();
-  if (run->connection) run->connection->shutdown_websocket();
-  if (!run->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
+  if (run->connection)
+    run->connection->shutdown_websocket([registry = registry_] { registry->cancel_outstanding_calls(); });
 }
 
 Result<PendingReply> WsConnector::send_text_call(std::string request_id, const std::string& text) {

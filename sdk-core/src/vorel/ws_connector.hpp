@@ -106,14 +106,18 @@ class WsConnector {
   WsConnector(ConnectorSettings settings, std::shared_ptr<CallbackSink> callbacks, EventSender events);
   WsConnector(const WsConnector&) = delete;
   WsConnector& operator=(const WsConnector&) = delete;
-  // Disconnects, then lets go of everything.
+  // Disconnects, then lets go of everything; the receive thread finishes the stop on its own.
   ~WsConnector();
 
-  // Opens a new connection and starts its receive thread; a connection still running is retired first.
-  // On failure the connector stays as it was and no Connected event is queued.
+  // Opens a new connection and starts its receive thread; a connection still running is retired first,
+  // and its stop is waited for (within its bounds), so that its Disconnect event and the failure of its
+  // calls come before anything of the new one. On failure the connector stays as it was and no
+  // Connected event is queued.
   Status connect();
-  // Ends the current connection: the connector reads as disconnected when this returns, every waiting
-  // call has failed with ConnectionClosed and the Disconnect event is queued.
+  // Starts ending the current connection and returns at once, whatever the gateway does: the connector
+  // reads as disconnected, and every waiting call fails with ConnectionClosed once the texts already
+  // read are handed on. The line is drained in the background within its bounds (pushes read before
+  // the close are still handled), then the Disconnect event is queued.
   void disconnect();
   bool connected() const;
   // The number of the current (or last) connection, counted from 1; 0 before the first.
