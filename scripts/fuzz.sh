@@ -10,7 +10,7 @@ cd "$root"
 seconds=${1:-60}
 py=${PYTHON:-python3}
 jobs=${VOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
-targets=(p12_reader incoming_text reply_readers)
+targets=(p12_reader incoming_text reply_readers line_machine)
 
 bash scripts/setup.sh
 
@@ -58,6 +58,7 @@ start() {  # target name
     p12_reader) run p12_reader "$seeds/p12" ;;
     incoming_text) run incoming_text "$seeds/texts" -dict=fuzz/json.dict ;;
     reply_readers) run reply_readers "$seeds/texts" -dict=fuzz/json.dict ;;
+    line_machine) mkdir -p "$seeds/none" && run line_machine "$seeds/none" ;;
   esac
 }
 
