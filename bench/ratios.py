@@ -373,30 +373,35 @@ def main():
           f"below), {statistics.median(sig_wall):.1f} µs wall (median); alone with Python's cryptography "
           f"({crypto_backend.openssl_version_text()}): {py_sig_us:.1f} µs")
     print("Figures are medians over the rounds; the ratio is the median of the rounds' ratios [their range].")
-    print(f"{'':34}{'sdk':>9}{'reference':>11}{'ratio':>7}  {'[range]':<13}{'goal':<8}{'bare C++ alone':>14}")
+    print("Goals are relative to the bare C++ client, the floor: the CPU rows compare the SDK with the bare "
+          "client's own figure (the \"sdk vs bare\" column), the others are already against it.")
+    print(f"{'':34}{'sdk':>9}{'reference':>11}{'ratio':>7}  {'[range]':<13}{'goal':<12}{'bare C++ alone':>14}"
+          f"{'sdk vs bare':>13}")
 
     def row(name, sdk_of, ref_of, goal, floor_of=None):
         sdk_v, ref_v = across(sdk_of), across(ref_of)
         ratios_ = [a / b for a, b in zip(sdk_v, ref_v)]
-        floor = ""
+        floor = vs_bare = ""
         if floor_of:
-            floor = f"{statistics.median([f / b for f, b in zip(across(floor_of), ref_v)]):14.2f}"
+            floor_v = across(floor_of)
+            floor = f"{statistics.median([f / b for f, b in zip(floor_v, ref_v)]):14.2f}"
+            vs_bare = f"{statistics.median([a / f for a, f in zip(sdk_v, floor_v)]):13.2f}"
         print(f"{name:34}{statistics.median(sdk_v):9.1f}{statistics.median(ref_v):11.1f}"
               f"{statistics.median(ratios_):7.2f}  [{min(ratios_):.2f}–{max(ratios_):.2f}]".ljust(70) +
-              f"≤ {goal:<6}{floor}")
+              f"{goal:<12}{floor}{vs_bare}")
 
     row("CPU µs/query vs plain Python", lambda g: g["sdk", "query"]["cpu_us"],
-        lambda g: g["plain", "query"]["cpu_us"], 0.25, lambda g: g["bare", "query"]["cpu_us_per_call"])
+        lambda g: g["plain", "query"]["cpu_us"], "≤ 1.5× bare", lambda g: g["bare", "query"]["cpu_us_per_call"])
     row("CPU µs/order - 1 sig vs plain", lambda g: g["sdk", "order"]["cpu_us"] - g["bare", "order"]["sign_cpu_us"],
-        lambda g: g["plain", "order"]["cpu_us"], 0.25,
+        lambda g: g["plain", "order"]["cpu_us"], "≤ 1.5× bare",
         lambda g: g["bare", "order"]["cpu_us_per_call"] - g["bare", "order"]["sign_cpu_us"])
     row("query round trip µs vs bare C++", lambda g: g["sdk", "query"]["rt_us"][0],
-        lambda g: g["bare", "query"]["median_us"], 1.5)
+        lambda g: g["bare", "query"]["median_us"], "≤ 1.2")
     row("order round trip µs vs bare+sig", lambda g: g["sdk", "order"]["rt_us"][0],
-        lambda g: g["bare", "order"]["median_us"], 1.1)
+        lambda g: g["bare", "order"]["median_us"], "≤ 1.1")
     print(f"{'push to callback µs vs bare recv':34}{sdk_push[0] / 1e3:9.1f}{bare_push_us['median_us']:11.1f}"
           f"{sdk_push[0] / 1e3 / bare_push_us['median_us']:7.2f}  (the same pushes, received at once)".ljust(70)
-          + "≤ 1.5")
+          + "≤ 1.3")
     print(f"(\"bare C++ alone\": the bare client's own figure against the same reference. SDK order CPU "
           f"{statistics.median(across(lambda g: g['sdk', 'order']['cpu_us'])):.1f} µs; p99 query "
           f"{statistics.median(across(lambda g: g['sdk', 'query']['rt_us'][1])):.1f} µs, order "

@@ -1,6 +1,7 @@
 """Session events reach the event callable on the callback thread; a raising callable stops nothing."""
 import queue
 import textwrap
+import time
 
 import pytest
 
@@ -33,6 +34,20 @@ def test_pong_missed_event(gateway):
     seen = []
     while ("301", "pong missed") not in seen:
         seen.append(got.get(timeout=15))
+
+
+def test_a_zero_interval_with_every_ping_answered_misses_no_pong(gateway):
+    # Cycles follow one another without pause, yet each waits for reading: an answered ping never
+    # counts as missed.
+    sdk = m.CoreSDK(pong_inteval=0, missed_count=0, url=gateway.url)
+    got = queue.Queue()
+    sdk.set_on_event(lambda code, message: got.put(code))
+    assert got.get(timeout=10) == "100"
+    time.sleep(3.5)  # the first ping goes two seconds after connect
+    events = []
+    while not got.empty():
+        events.append(got.get())
+    assert events == [], f"{events.count('301')} pong missed events"
 
 
 def test_a_raising_callable_does_not_stop_later_deliveries(gateway):
