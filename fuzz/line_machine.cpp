@@ -2,6 +2,8 @@
 // closes and stray bytes) cut at arbitrary points and interleaved with sends, stops, timer ticks, failed
 // reads and writes, and readers that come and go. It never crashes, hands a text on twice or out of
 // order, hands one on after the end, or reads for a thread whose turn it is not.
+#include "transport/line_machine.hpp"
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -12,8 +14,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-
-#include "transport/line_machine.hpp"
 
 namespace {
 

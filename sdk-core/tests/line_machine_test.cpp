@@ -35,7 +35,8 @@ std::string text_frame(std::string_view t) { return server_frame(0x81, t); }
 std::string ping_frame(std::string_view p) { return server_frame(0x89, p); }
 std::string pong_frame(std::string_view p) { return server_frame(0x8A, p); }
 std::string close_frame(std::uint16_t code, std::string_view reason) {
-  return server_frame(0x88, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + std::string(reason));
+  return server_frame(0x88,
+                      std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)} + std::string(reason));
 }
 
 const char* role_name(ReaderRole r) {
@@ -353,20 +354,20 @@ TEST(LineMachine, TheReaderRoleGoesToTheHighestThreadThatWantsIt) {
 
 TEST(LineMachine, AReaderThatHoldsWhatItReadKeepsTheOthersWaitingInWireOrder) {
   Line line;
-  play(line, {
-                 {begin(Io), {"may read"}},
-                 {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)),
-                  {"deliver(io) 1", "deliver(io) 2"}},
-                 // A caller comes while the I/O thread hands its texts on: it waits for its turn,
-                 // and nobody reads meanwhile, so that "3" cannot overtake "1" and "2".
-                 {want(Caller), {}},
-                 {begin(Caller), {"not its turn"}},
-                 {begin(Io), {"not its turn"}},
-                 {handed(Io), {"unwatch io", "watch caller"}},
-                 {begin(Caller), {"may read"}},
-                 {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3", "deliver(caller) 4"}},
-                 {handed(Caller), {}},
-             });
+  play(line,
+       {
+           {begin(Io), {"may read"}},
+           {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)), {"deliver(io) 1", "deliver(io) 2"}},
+           // A caller comes while the I/O thread hands its texts on: it waits for its turn,
+           // and nobody reads meanwhile, so that "3" cannot overtake "1" and "2".
+           {want(Caller), {}},
+           {begin(Caller), {"not its turn"}},
+           {begin(Io), {"not its turn"}},
+           {handed(Io), {"unwatch io", "watch caller"}},
+           {begin(Caller), {"may read"}},
+           {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3", "deliver(caller) 4"}},
+           {handed(Caller), {}},
+       });
   EXPECT_EQ(line.delivered, (Lines{"1", "2", "3", "4"}));
 }
 
@@ -396,13 +397,14 @@ TEST(LineMachine, AFloodNeverKeepsAWaitingCallerFromItsTurn) {
     line.m.bytes_read(chunk, line.now, line.wall, a);
     EXPECT_EQ(line.render(a).size(), 100u);
   }
-  play(line, {
-                 {want(Caller), {}},
-                 {handed(Io), {"unwatch io", "watch caller"}},
-                 {begin(Io), {"not its turn"}},
-                 {turn(Caller, text_frame("push") + text_frame("reply")), {"deliver(caller) push", "deliver(caller) reply"}},
-                 {leave(Caller), {"watch io", "unwatch caller"}},
-             });
+  play(line,
+       {
+           {want(Caller), {}},
+           {handed(Io), {"unwatch io", "watch caller"}},
+           {begin(Io), {"not its turn"}},
+           {turn(Caller, text_frame("push") + text_frame("reply")), {"deliver(caller) push", "deliver(caller) reply"}},
+           {leave(Caller), {"watch io", "unwatch caller"}},
+       });
 }
 
 TEST(LineMachine, ARefusedTextEndsReadingBehindIt) {

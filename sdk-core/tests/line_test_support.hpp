@@ -2,10 +2,7 @@
 // and TLS, on 127.0.0.1) whose scripts play the gateway, and the receive side as these tests need it.
 #pragma once
 
-
 #include <gtest/gtest.h>
-
-#include "transport/websocket_connection.hpp"
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -35,6 +32,7 @@
 #include "transport/line_stream.hpp"
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"
+#include "transport/websocket_connection.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
 
@@ -66,8 +64,8 @@ inline void add_ext(X509* cert, X509* issuer, int nid, const char* value) {
 }
 
 // Valid from `from` to `until`, in seconds from now.
-inline CertPtr make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* san, long from = -3600,
-                  long until = 24 * 3600) {
+inline CertPtr make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key, const char* san,
+                         long from = -3600, long until = 24 * 3600) {
   static long serial = 1;
   CertPtr cert(X509_new(), X509_free);
   X509_set_version(cert.get(), 2);
@@ -329,9 +327,7 @@ inline std::string reply_to(const std::string& call_text, const std::string& ext
   return R"({"_requestID":")" + id + R"(","Z":0,"_code":0})" + R"({"echo":")" + id + "\"" + extra + "}";
 }
 
-
 // ---- callers that read the line for their replies ----
-
 
 // A frame as the gateway writes it (never masked), for what the test server's stream would not write.
 inline std::string server_frame(unsigned first, std::string_view payload) {
@@ -349,7 +345,9 @@ inline std::string server_frame(unsigned first, std::string_view payload) {
   return out;
 }
 
-inline std::string push_text(int seq) { return R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"seq":)" + std::to_string(seq) + "}"; }
+inline std::string push_text(int seq) {
+  return R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"seq":)" + std::to_string(seq) + "}";
+}
 
 // The receive side as these tests need it: replies go to their calls, everything else is kept in wire
 // order with the thread that read it; at the first Shutdown the connection is shut down and every
@@ -469,7 +467,7 @@ class LineRouter {
 // One call as the connector makes it: registered before its text goes out, then the caller reads the
 // line itself until its reply comes.
 inline ReplyResult read_for_reply(WebSocketConnection& conn, WaitingCallRegistry& registry, const std::string& id,
-                           std::chrono::nanoseconds deadline) {
+                                  std::chrono::nanoseconds deadline) {
   PendingReply pending = registry.register_call(id);
   std::string text = method_call_text(build_request_header(id, "GetXBFTXOrd", "ICPXBF"), nlohmann::json::object());
   if (Status st = conn.send_text(text); !st.ok()) {
@@ -531,8 +529,8 @@ struct Line {
 
   // Connects with texts read in place, or through the channel.
   ::testing::AssertionResult connect(const std::string& url, bool in_place = true) {
-    return take(connect_websocket(url, std::nullopt, std::move(tx), quiet(),
-                                  in_place ? router.handler() : TextHandler{}));
+    return take(
+        connect_websocket(url, std::nullopt, std::move(tx), quiet(), in_place ? router.handler() : TextHandler{}));
   }
   // Connects as LineRouter::open does: once the I/O thread has read the script's first push.
   ::testing::AssertionResult open(const std::string& url) { return take(router.open(url, std::move(tx))); }

@@ -214,7 +214,8 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
         std::string text = ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload);
         if (log::enabled(log::Level::Trace))
           log(log::Level::Trace, "received message = Text(" + std::to_string(text.size()) + " bytes)", out);
-        out.push_back({LineAction::Kind::Deliver, holder_.value_or(ReaderRole::Io), log::Level::Trace, std::move(text)});
+        out.push_back(
+            {LineAction::Kind::Deliver, holder_.value_or(ReaderRole::Io), log::Level::Trace, std::move(text)});
         break;
       }
       case ws::FrameEvent::Kind::Ping:

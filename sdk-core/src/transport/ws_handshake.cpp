@@ -147,7 +147,6 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
   return Opened{std::move(line), std::move(pending)};
 }
 
-
 }  // namespace
 
 Result<OpenedLine> open_line(const WsUrl& url, std::chrono::nanoseconds timeout) {
