@@ -387,7 +387,7 @@ def main():
             floor = f"{statistics.median([f / b for f, b in zip(floor_v, ref_v)]):14.2f}"
             vs_bare = f"{statistics.median([a / f for a, f in zip(sdk_v, floor_v)]):13.2f}"
         print(f"{name:34}{statistics.median(sdk_v):9.1f}{statistics.median(ref_v):11.1f}"
-              f"{statistics.median(ratios_):7.2f}  [{min(ratios_):.2f}–{max(ratios_):.2f}]".ljust(70) +
+              f"{statistics.median(ratios_):7.2f}  [{min(ratios_):.2f}–{max(ratios_):.2f}]".ljust(76) +
               f"{goal:<12}{floor}{vs_bare}")
 
     row("CPU µs/query vs plain Python", lambda g: g["sdk", "query"]["cpu_us"],
@@ -400,7 +400,7 @@ def main():
     row("order round trip µs vs bare+sig", lambda g: g["sdk", "order"]["rt_us"][0],
         lambda g: g["bare", "order"]["median_us"], "≤ 1.1")
     print(f"{'push to callback µs vs bare recv':34}{sdk_push[0] / 1e3:9.1f}{bare_push_us['median_us']:11.1f}"
-          f"{sdk_push[0] / 1e3 / bare_push_us['median_us']:7.2f}  (the same pushes, received at once)".ljust(70)
+          f"{sdk_push[0] / 1e3 / bare_push_us['median_us']:7.2f}  (the same pushes, received at once)".ljust(76)
           + "≤ 1.3")
     print(f"(\"bare C++ alone\": the bare client's own figure against the same reference. SDK order CPU "
           f"{statistics.median(across(lambda g: g['sdk', 'order']['cpu_us'])):.1f} µs; p99 query "
