@@ -42,6 +42,11 @@ void ConnectionRun::request_stop() {
   }
 }
 
+void ConnectionRun::cancel_calls_unless_done(transport::WaitingCallRegistry& registry) {
+  std::lock_guard lock(done_mutex);
+  if (!done) registry.cancel_outstanding_calls();
+}
+
 void ConnectionRun::mark_done() {
   {
     std::lock_guard lock(done_mutex);

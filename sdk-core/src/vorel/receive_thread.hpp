@@ -40,6 +40,9 @@ struct ConnectionRun {
   bool done = false;
 
   void request_stop();
+  // Fails every waiting call, unless this run has ended already: its calls were failed then, and
+  // those waiting now belong to the next connection.
+  void cancel_calls_unless_done(transport::WaitingCallRegistry& registry);
   void mark_done();
   bool wait_done(std::chrono::nanoseconds timeout);
 };

@@ -127,7 +127,9 @@ void WsConnector::retire(std::shared_ptr<detail::ConnectionRun> run) {
   // comes later is too late.
   run->request_stop();
   if (run->connection)
-    run->connection->shutdown_websocket([registry = registry_] { registry->cancel_outstanding_calls(); });
+    run->connection->shutdown_websocket([registry = registry_, weak = std::weak_ptr(run)] {
+      if (auto held = weak.lock()) held->cancel_calls_unless_done(*registry);
+    });
 }
 
 Result<PendingReply> WsConnector::send_text_call(std::string request_id, const std::string& text) {
