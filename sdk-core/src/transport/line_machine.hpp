@@ -135,7 +135,6 @@ class LineMachine {
   std::optional<ReaderRole> watcher() const { return watcher_; }
   // Nothing is left for the I/O thread: reading and the ping schedule are over and the socket is gone.
   bool finished() const { return phase_ == LinePhase::Ended && pinging_ == Pinging::Ended && socket_gone_; }
-  bool pinging() const { return pinging_ != Pinging::Ended; }
 
  private:
   enum class Pinging : std::uint8_t { FirstDelay, Interval, Ended };
