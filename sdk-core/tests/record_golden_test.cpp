@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "vorel/account.hpp"
 #include "vorel/methods/stock_modify_price.hpp"
 #include "vorel/methods/stock_modify_quantity.hpp"
 #include "vorel/methods/stock_order.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 #include "vorel/models/recover.hpp"

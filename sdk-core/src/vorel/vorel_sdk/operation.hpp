@@ -21,9 +21,9 @@
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
-#include "vorel/account.hpp"
 #include "vorel/command.hpp"
 #include "vorel/methods/services.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel {

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
 #include "vorel/methods/condition/child_order.hpp"
 #include "vorel/methods/condition/condition.hpp"
 #include "vorel/methods/condition/condition_order.hpp"
 #include "vorel/methods/condition/day_trade.hpp"
 #include "vorel/methods/condition/split_description.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/condition/detail.hpp"
 #include "vorel/models/condition/response.hpp"
 #include "vorel/vorel_sdk/condition/condition_call.hpp"
