@@ -5,16 +5,6 @@
 #include "util/text.hpp"
 
 namespace vorel {
-namespace {
-
-template <class... Ts>
-struct overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <class... Ts>
-overloaded(Ts...) -> overloaded<Ts...>;
-
-}  // namespace
 
 std::string CertError::display() const {
   switch (kind) {
@@ -43,16 +33,17 @@ std::string CertError::debug() const {
 }
 
 std::string Error::text() const {
-  return std::visit(overloaded{[](const Plain& p) { return p.text; }, [](const CertError& e) { return e.display(); },
-                               [](const Domain& d) { return d.display(d.value.get()); }},
-                    held_);
+  if (auto* p = std::get_if<Plain>(&held_)) return p->text;
+  if (auto* c = std::get_if<CertError>(&held_)) return c->display();
+  const auto& d = std::get<Domain>(held_);
+  return d.display(d.value.get());
 }
 
 std::string Error::debug() const {
-  return std::visit(
-      overloaded{[](const Plain& p) { return text::quoted(p.text); }, [](const CertError& e) { return e.debug(); },
-                 [](const Domain& d) { return d.debug(d.value.get()); }},
-      held_);
+  if (auto* p = std::get_if<Plain>(&held_)) return text::quoted(p->text);
+  if (auto* c = std::get_if<CertError>(&held_)) return c->debug();
+  const auto& d = std::get<Domain>(held_);
+  return d.debug(d.value.get());
 }
 
 Error empty_response_error() { return Error::message("Empty response"); }
