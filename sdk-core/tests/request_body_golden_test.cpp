@@ -10,9 +10,9 @@
 #include "vorel/methods/futopt_change_bodies.hpp"
 #include "vorel/methods/futopt_order_bodies.hpp"
 #include "vorel/methods/futopt_query_bodies.hpp"
+#include "vorel/methods/login_requests.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/methods/stock_query_bodies.hpp"
-#include "vorel/models/auth/login_request.hpp"
 
 using namespace vorel;
 using namespace vorel::methods;

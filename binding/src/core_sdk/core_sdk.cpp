@@ -37,7 +37,6 @@ namespace vorel::py {
 
 namespace {
 
-constexpr const char* kVersion = "2.2.8";
 constexpr const char* kDefaultUrl = "wss://tasp.vorel.com.tw/TASP/XCPXWS";
 
 struct CoreSdkRecord {
@@ -77,8 +76,8 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     auto [sender, receiver] = make_channel<CallbackItem>();
     auto line = std::make_shared<IdleLine>();
     auto sink = std::make_shared<ChannelSink>(sender, line);
-    auto core =
-        without_gil([&] { return vorel::SdkCore::create(kVersion, url.value_or(kDefaultUrl), sink, pong, missed); });
+    auto core = without_gil(
+        [&] { return vorel::SdkCore::create(VOREL_VERSION, url.value_or(kDefaultUrl), sink, pong, missed); });
     if (!core) raise(PyExc_ValueError, core.error().text());
 
     CoreSdkRecord record;

@@ -8,7 +8,7 @@
 
 #include "py_model/core_enums.hpp"
 #include "py_runtime/record_class.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_order.hpp"
 
 namespace vorel::py {
 

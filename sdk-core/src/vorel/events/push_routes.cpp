@@ -3,6 +3,7 @@
 #include <array>
 
 #include "util/mask.hpp"
+#include "vorel/models/price_stabilisation.hpp"
 
 namespace vorel {
 
@@ -14,8 +15,6 @@ const std::string* string_member(const nlohmann::json& body, const char* key) {
   if (it == body.end() || !it->is_string()) return nullptr;
   return it->get_ptr<const std::string*>();
 }
-
-constexpr const char* kPriceStabilisation = "交易所穩定價格機制啟動，剩餘口數已取消";
 
 template <class Record, Result<Record> (*read)(const nlohmann::json&)>
 Result<DecodedPush> decode_as(const nlohmann::json& body) {
@@ -62,7 +61,7 @@ std::optional<std::string> push_message(const nlohmann::json& body) {
     message = "[" + *code + "]" + (text ? *text : std::string());
   }
   const std::string* check = string_member(body, "ttck");
-  if (check && *check == "9090") message = kPriceStabilisation;
+  if (check && models::is_price_stabilisation(*check)) message = std::string(models::kStabilisationText);
   return message;
 }
 

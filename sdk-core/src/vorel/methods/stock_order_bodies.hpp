@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "vorel/models/stock/cancel_order.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_cancel_order.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order.hpp"
 
 namespace vorel::models::stock {
 

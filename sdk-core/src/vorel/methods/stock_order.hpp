@@ -1,0 +1,56 @@
+// The stock order record: what a new stock order becomes before it is written into the order request.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <optional>
+#include <string>
+
+#include "vorel/errors/domain_errors.hpp"
+#include "vorel/models/utils/record.hpp"
+#include "vorel/types/trading_enums.hpp"
+
+namespace vorel::models::stock {
+
+struct Order {
+  Oxtp oxtp = Oxtp::NewOrder;
+  MarketType market_type = MarketType::Common;
+  // Trading-session flag of the odd-lot boards: "0" intraday odd lots, "1" after-hours odd lots.
+  std::optional<std::string> sess;
+  std::optional<std::string> date;  // never sent
+  BSAction buy_sell = BSAction::Buy;
+  std::string stock_no;
+  PriceType price_type = PriceType::Limit;
+  std::optional<std::string> price;  // as the user wrote it
+  std::int64_t quantity = 0;
+  TimeInForce time_in_force = TimeInForce::ROD;
+  OrderType order_type = OrderType::Stock;
+  std::optional<std::string> user_def;
+};
+
+constexpr auto description(wire::Tag<Order>) {
+  using R = Order;
+  using rec::member;
+  return rec::describe<R>("Order", member<&R::oxtp>("oxtp"), member<&R::market_type>("market_type"),
+                          member<&R::sess>("sess"), member<&R::date>("date"), member<&R::buy_sell>("buy_sell"),
+                          member<&R::stock_no>("stock_no"), member<&R::price_type>("price_type"),
+                          member<&R::price>("price"), member<&R::quantity>("quantity"),
+                          member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"),
+                          member<&R::user_def>("user_def"));
+}
+
+// Validates nothing; only derives the session flag from the market type.
+Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price, std::int64_t quantity,
+                  MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
+                  std::optional<std::string> user_def);
+
+// The price text rule shared by new orders and price changes; fails with PriceFormatError.
+Status check_price_text(const std::string& price);
+
+// The first rule the order breaks, as an OrderCheckError; the order is not changed.
+Status check_order(const Order& order);
+
+// One-line debug text for log lines: Order { oxtp: NewOrder, ... }.
+std::string debug_text(const Order& order);
+
+}  // namespace vorel::models::stock
