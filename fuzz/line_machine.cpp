@@ -86,6 +86,7 @@ struct Run {
         case LineAction::Kind::Shutdown:
           shut_down = true;
           check(++shutdowns == 1);
+          machine.shutdown_told();
           break;
         case LineAction::Kind::Write: machine.wrote(machine.output().size()); break;
         case LineAction::Kind::Close: machine.socket_closed(); break;

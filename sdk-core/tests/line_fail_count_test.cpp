@@ -89,7 +89,10 @@ struct Session {
           EXPECT_EQ(shutdowns, 0) << "a text after the end";
           delivered.push_back(a.text);
           break;
-        case LineAction::Kind::Shutdown: ++shutdowns; break;
+        case LineAction::Kind::Shutdown:
+          ++shutdowns;
+          machine.shutdown_told();
+          break;
         default: break;
       }
     }

@@ -126,7 +126,10 @@ struct Line {
         case LineAction::Kind::PongMissed: out.push_back("pong missed"); break;
         case LineAction::Kind::GiveUp: out.push_back("give up"); break;
         case LineAction::Kind::Stopped: out.push_back("stopped"); break;
-        case LineAction::Kind::Shutdown: out.push_back("shutdown"); break;
+        case LineAction::Kind::Shutdown:
+          out.push_back("shutdown");
+          m.shutdown_told();
+          break;
       }
     }
     return out;

@@ -253,8 +253,10 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
     }
   }
   if (activity) read_since_ping_ = true;
-  // A frame after the ping settles an interval whose verdict was waiting for one.
-  if (activity && verdict_waits_ && pinging_ == Pinging::Interval) interval_ended(now, wall, out);
+  // A frame after the ping settles an interval whose verdict was waiting for one; only as alive, so
+  // that a missed pong is always signalled by the I/O thread's timer.
+  if (activity && verdict_waits_ && pinging_ == Pinging::Interval && read_since_ping(last_activity_, ping_sent_))
+    interval_ended(now, wall, out);
 }
 
 void LineMachine::end_reading(error_code ec, LineActions& out) {

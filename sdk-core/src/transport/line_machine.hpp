@@ -129,12 +129,17 @@ class LineMachine {
   std::optional<Time> next_timer() const;
   // The socket is gone: nothing waits for it any more.
   void socket_closed();
+  // The receive side has been told of the end (the Shutdown is carried out).
+  void shutdown_told() { shutdown_told_ = true; }
 
   LinePhase phase() const { return phase_; }
   bool interest(ReaderRole role) const { return interest_[index(role)]; }
   std::optional<ReaderRole> watcher() const { return watcher_; }
-  // Nothing is left for the I/O thread: reading and the ping schedule are over and the socket is gone.
-  bool finished() const { return phase_ == LinePhase::Ended && pinging_ == Pinging::Ended && socket_gone_; }
+  // Nothing is left for the I/O thread: reading and the ping schedule are over, the receive side knows,
+  // and the socket is gone.
+  bool finished() const {
+    return phase_ == LinePhase::Ended && pinging_ == Pinging::Ended && socket_gone_ && shutdown_told_;
+  }
 
  private:
   enum class Pinging : std::uint8_t { FirstDelay, Interval, Ended };
@@ -170,6 +175,7 @@ class LineMachine {
   std::optional<ReaderRole> holder_;
   bool in_read_ = false;  // inside the holder's own read: its Shutdown goes behind its texts
   bool shutdown_owed_ = false;
+  bool shutdown_told_ = false;
   bool stopped_owed_ = false;
 
   PingPongSchedule schedule_;

@@ -328,7 +328,6 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       // Frames that waited for room leave now.
       if (socket) step([&](LineActions& a) { flush(a); });
     }
-    reader_transport_.reset();
     pinger_transport_.reset();
     // This thread's TLS and random-generator state goes now, not when the thread is reaped.
     OPENSSL_thread_stop();
@@ -433,6 +432,12 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
             log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
           log::trace(kTarget, "Quit loop msg dispatching loop");
           reader_transport_.reset();
+          {
+            // Only now may the I/O thread end: the channel end above was still in use.
+            std::lock_guard lock(mutex_);
+            machine_.shutdown_told();
+          }
+          signal_fd(waiters_[at(ReaderRole::Io)].wake);
           break;
         default: break;
       }
@@ -449,7 +454,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
 
   std::string url_text_;  // as the caller gave it
   TextHandler on_text_;
-  // Used by the thread that holds what was read (texts, the Shutdown) and by the I/O thread (pings).
+  // Used by the thread that holds what was read (texts, the Shutdown), and by the I/O thread (pings).
   std::optional<TransportSender> reader_transport_;
   std::optional<TransportSender> pinger_transport_;
 
