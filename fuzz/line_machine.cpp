@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -50,9 +51,14 @@ std::string gateway_bytes(FuzzedDataProvider& in) {
   return out;
 }
 
-void check(bool ok) {
-  if (!ok) std::abort();
-}
+// A broken rule names itself before the run ends.
+#define CHECK(rule)                                \
+  do {                                             \
+    if (!(rule)) {                                 \
+      std::fprintf(stderr, "broken: %s\n", #rule); \
+      std::abort();                                \
+    }                                              \
+  } while (false)
 
 struct Run {
   LineMachine machine{[] {
@@ -75,17 +81,19 @@ struct Run {
       switch (a.kind) {
         case LineAction::Kind::Deliver: {
           // Only the thread that read gets texts, and none after the end.
-          check(reader && a.role == *reader && !shut_down);
-          if (a.text.rfind("seq:", 0) == 0) {
-            long n = std::strtol(a.text.c_str() + 4, nullptr, 10);
-            check(n > last_seq);
+          CHECK(reader && a.role == *reader && !shut_down);
+          // Stray bytes can make texts of their own; only the numbered ones are ours.
+          char* end = nullptr;
+          const long n = a.text.size() > 4 ? std::strtol(a.text.c_str() + 4, &end, 10) : -1;
+          if (a.text.rfind("seq:", 0) == 0 && end == a.text.c_str() + a.text.size()) {
+            CHECK(n > last_seq);
             last_seq = n;
           }
           break;
         }
         case LineAction::Kind::Shutdown:
           shut_down = true;
-          check(++shutdowns == 1);
+          CHECK(++shutdowns == 1);
           machine.shutdown_told();
           break;
         case LineAction::Kind::Write: machine.wrote(machine.output().size()); break;
