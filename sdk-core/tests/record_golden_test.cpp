@@ -20,6 +20,7 @@
 #include "vorel/models/stock/margin_loan_quota.hpp"
 #include "vorel/models/stock/modify_price.hpp"
 #include "vorel/models/stock/modify_quantity.hpp"
+#include "stock_order_maker.hpp"
 #include "vorel/models/stock/order.hpp"
 #include "vorel/models/stock/order_result.hpp"
 #include "vorel/models/stock/realized.hpp"

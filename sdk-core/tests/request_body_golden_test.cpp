@@ -4,6 +4,7 @@
 
 #include "util/date.hpp"
 #include "vorel/method_call.hpp"
+#include "stock_order_maker.hpp"
 #include "vorel/methods/batch_bodies.hpp"
 #include "vorel/methods/condition_bodies.hpp"
 #include "vorel/methods/futopt_batch_change_bodies.hpp"

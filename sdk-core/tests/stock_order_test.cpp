@@ -8,6 +8,7 @@
 #include "vorel/models/stock/cancel_order.hpp"
 #include "vorel/models/stock/modify_price.hpp"
 #include "vorel/models/stock/modify_quantity.hpp"
+#include "stock_order_maker.hpp"
 #include "vorel/models/stock/order.hpp"
 #include "vorel/vorel_sdk/user_def.hpp"
 

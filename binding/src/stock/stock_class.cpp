@@ -20,24 +20,6 @@
 
 namespace vorel::py {
 
-// The Python order input becomes the core's order record.
-template <>
-struct PyArg<models::stock::Order> {
-  static constexpr bool optional = false;
-  static models::stock::Order from(PyObject* obj, const char* name) {
-    return order_to_core_order(from_py_named<Order>(obj, name));
-  }
-};
-template <>
-struct PyArg<std::vector<models::stock::Order>> {
-  static constexpr bool optional = false;
-  static std::vector<models::stock::Order> from(PyObject* obj, const char* name) {
-    std::vector<models::stock::Order> orders;
-    for (auto& o : from_py_named<std::vector<Order>>(obj, name)) orders.push_back(order_to_core_order(std::move(o)));
-    return orders;
-  }
-};
-
 template <>
 struct Receiver<StockHandle> {
   static std::shared_ptr<SdkCore> core(PyObject* self) { return core_of<StockHandle>(self); }

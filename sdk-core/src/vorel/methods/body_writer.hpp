@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "util/text.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/enum_info.hpp"
 
 namespace vorel::methods {
@@ -39,6 +40,8 @@ struct BodyField {
   std::string_view fixed_shown;  // the value shown when there is no member (as it is printed)
   // Members written straight into the object (a batch's items).
   void (*spread)(const B&, nlohmann::json&) = nullptr;
+  // The member as the record texts print it (the Python view of a body the user builds).
+  std::string (*value)(const B&, const rec::Style&) = nullptr;
 
   constexpr BodyField or_null() const {
     BodyField f = *this;
@@ -118,6 +121,11 @@ std::string shown_of(const BodyOf<M>& b) {
   return shown(b.*M);
 }
 
+template <auto M>
+std::string value_of(const BodyOf<M>& b, const rec::Style& s) {
+  return rec::value_text(b.*M, s, false);
+}
+
 template <class B>
 std::string masked(const B&) {
   return "\"***\"";
@@ -139,8 +147,10 @@ constexpr BodyField<B> field(std::string_view key, std::string_view name, bool (
 // A member sent under `key` and shown under `name` (the key when no name is given).
 template <auto M>
 constexpr BodyField<body_value::BodyOf<M>> member(std::string_view key, std::string_view name = {}) {
-  return body_value::field<body_value::BodyOf<M>>(key, name.empty() ? key : name, &body_value::wire_of<M>,
-                                                  &body_value::shown_of<M>);
+  auto f = body_value::field<body_value::BodyOf<M>>(key, name.empty() ? key : name, &body_value::wire_of<M>,
+                                                    &body_value::shown_of<M>);
+  f.value = &body_value::value_of<M>;
+  return f;
 }
 
 // A member sent only, through `Convert` (member value → JSON) instead of its type's own wire form.
@@ -250,6 +260,22 @@ struct BodyTable {
     }
     return out + " }";
   }
+
+  // The named members in the record texts' layout (str/repr of a body the user builds).
+  std::string record_text(const B& b, const rec::Style& s) const {
+    auto each = [&](auto& t) {
+      for (const auto& f : fields)
+        if (f.value) t.raw(f.name, f.value(b, s));
+    };
+    if (s.single_line) {
+      text::OneLine t(name);
+      each(t);
+      return t.finish();
+    }
+    text::MultiLine t(name);
+    each(t);
+    return std::move(t).finish();
+  }
 };
 
 // The same fields with the one sent under `key` shown only (a batch item leaves its own "_oxtp" out).
@@ -261,6 +287,15 @@ constexpr std::array<BodyField<B>, N> not_sending(const BodyField<B> (&fields)[N
     if (out[i].key == key) out[i].key = {};
   }
   return out;
+}
+
+// The same fields with the one sent under `key` replaced by `row`.
+template <class B, std::size_t N>
+constexpr std::array<BodyField<B>, N> replacing(std::array<BodyField<B>, N> fields, std::string_view key,
+                                                BodyField<B> row) {
+  for (auto& f : fields)
+    if (f.key == key) f = row;
+  return fields;
 }
 
 // "[item, item]" of the items' text forms.

@@ -39,10 +39,8 @@ constexpr auto description(wire::Tag<Order>) {
                           member<&R::user_def>("user_def"));
 }
 
-// Validates nothing; only derives the session flag from the market type.
-Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price, std::int64_t quantity,
-                  MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
-                  std::optional<std::string> user_def);
+// Derives the session flag of the odd-lot boards from the market type; validates nothing.
+void set_session_flag(Order& order);
 
 // The price text rule shared by new orders and price changes; fails with PriceFormatError.
 Status check_price_text(const std::string& price);

@@ -134,11 +134,19 @@ struct Description {
   std::tuple<Ms...> members;
   Optionals optionals = Optionals::Bare;  // how the multi-line form prints optionals
   std::string_view wire_name = {};        // the name in decoding errors, when it is not `name`
+  std::string_view lead = {};             // a member shown before the others (a view's own order)
 
   // The same description with optionals printed Some(..) in the multi-line form too.
   constexpr Description wrapped() const {
     Description d = *this;
     d.optionals = Optionals::Wrapped;
+    return d;
+  }
+
+  // A view of the same record that shows the member `first` before the others.
+  constexpr Description led_by(std::string_view first) const {
+    Description d = *this;
+    d.lead = first;
     return d;
   }
 
@@ -240,17 +248,28 @@ concept Printable = requires(const T& v, const Style& s) {
   Text<T>::form(v, s, false);
 };
 
-// The record's text: its name, then every named member in text order.
-template <Described R>
-std::string record_text(const R& r, Style s) {
-  static constexpr auto d = description_of<R>();
+// Calls `f` with every named member in shown order: the lead first, then the others in text order.
+template <class D, class F>
+constexpr void for_each_shown(const D& d, F&& f) {
+  auto lead = [&](const auto& m) {
+    if (!m.name.empty() && m.name == d.lead) f(m);
+  };
+  auto rest = [&](const auto& m) {
+    if (!m.name.empty() && m.name != d.lead) f(m);
+  };
+  std::apply([&](const auto&... m) { (lead(m), ...); }, d.members);
+  std::apply([&](const auto&... m) { (rest(m), ...); }, d.members);
+}
+
+// The text of a record through description `d`: its name, then every named member in shown order.
+template <class D, class R>
+std::string described_text(const D& d, const R& r, Style s) {
   if (s.own_style) s.optionals = d.optionals;
   auto each = [&](auto& t) {
-    auto one = [&](const auto& m) {
+    for_each_shown(d, [&](const auto& m) {
       using M = std::remove_cvref_t<decltype(m)>;
-      if (!m.name.empty()) t.raw(m.name, value_text(r.*M::pointer, s, false));
-    };
-    std::apply([&](const auto&... m) { (one(m), ...); }, d.members);
+      t.raw(m.name, value_text(r.*M::pointer, s, false));
+    });
   };
   if (s.single_line) {
     text::OneLine t(d.name);
@@ -260,6 +279,13 @@ std::string record_text(const R& r, Style s) {
   text::MultiLine t(d.name);
   each(t);
   return std::move(t).finish();
+}
+
+// The record's text through its own description.
+template <Described R>
+std::string record_text(const R& r, Style s) {
+  static constexpr auto d = description_of<R>();
+  return described_text(d, r, s);
 }
 
 // The multi-line form (str/repr).
