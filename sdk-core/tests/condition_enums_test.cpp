@@ -1,9 +1,10 @@
+#include "vorel/types/condition_enums.hpp"
+
 #include <gtest/gtest.h>
 
-#include "vorel/models/contract/constants.hpp"
-#include "vorel/models/contract/constants/futopt.hpp"
-#include "vorel/models/contract/constants/stock.hpp"
-#include "vorel/models/trail/constants.hpp"
+#include "vorel/types/futopt_condition_enums.hpp"
+#include "vorel/types/stock_condition_enums.hpp"
+#include "vorel/types/trail_direction.hpp"
 
 using namespace vorel;
 

@@ -8,7 +8,7 @@
 #include "vorel/models/condition/day_trade.hpp"
 #include "vorel/models/condition/detail.hpp"
 #include "vorel/models/condition/split_description.hpp"
-#include "vorel/models/trail/trail_order.hpp"
+#include "vorel/models/condition/trail_order.hpp"
 
 using namespace vorel;
 using namespace vorel::models::condition;

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "vorel/models/condition/detail_result.hpp"
-#include "vorel/vorel_sdk/contract/condition_call.hpp"
+#include "vorel/vorel_sdk/condition/condition_call.hpp"
 
 namespace vorel {
 namespace {
@@ -60,7 +60,7 @@ TEST(ConditionQueryReply, ReadsAndUnwrapsEveryForm) {
 TEST(ConditionQueryReply, MarketSelector) {
   using M = FutOptConditionMarketType;
   struct Row {
-    contract::FutOptMarket market;
+    condition::FutOptMarket market;
     const char* code;
     std::optional<std::string> lino;
     Permission permission;
@@ -71,16 +71,16 @@ TEST(ConditionQueryReply, MarketSelector) {
                       {M::FutureNight, "G", "31", Permission::FutoptTrading},
                       {M::OptionNight, "P", "32", Permission::FutoptTrading}};
   for (const auto& r : rows) {
-    EXPECT_EQ(contract::market_code(r.market), r.code);
-    EXPECT_EQ(contract::lino_of_market(r.market), r.lino);
-    EXPECT_EQ(contract::market_permission(r.market), r.permission);
+    EXPECT_EQ(condition::market_code(r.market), r.code);
+    EXPECT_EQ(condition::lino_of_market(r.market), r.lino);
+    EXPECT_EQ(condition::market_permission(r.market), r.permission);
   }
 }
 
 TEST(ConditionQueryReply, ResponseMemberIsNullWhenAbsent) {
-  EXPECT_TRUE(contract::response_member(json::array()).is_null());
-  EXPECT_TRUE(contract::response_member(json{{"TAStatus", 1}}).is_null());
-  EXPECT_EQ(contract::response_member(json{{"RESPONSE", 3}}), json(3));
+  EXPECT_TRUE(condition::response_member(json::array()).is_null());
+  EXPECT_TRUE(condition::response_member(json{{"TAStatus", 1}}).is_null());
+  EXPECT_EQ(condition::response_member(json{{"RESPONSE", 3}}), json(3));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "py_runtime/record_class.hpp"
-#include "stock/session_call.hpp"
+#include "py_runtime/session_handle.hpp"
 
 namespace vorel::py {
 

@@ -9,8 +9,8 @@
 #include "py_model/futopt_orders.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_runtime/method_adapter.hpp"
-#include "vorel/vorel_sdk/contract/contract.hpp"
-#include "vorel/vorel_sdk/contract/trail_profit.hpp"
+#include "vorel/vorel_sdk/condition/condition_orders.hpp"
+#include "vorel/vorel_sdk/condition/trail_profit.hpp"
 #include "vorel/vorel_sdk/futopt/futopt_batch.hpp"
 #include "vorel/vorel_sdk/futopt/futopt_result.hpp"
 #include "vorel/vorel_sdk/futopt/margin_and_symbols.hpp"
@@ -38,7 +38,7 @@ Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std
 
 // The condition-order methods in their Python parameter order; a look-up or cancel without a market is
 // one of the day-session futures.
-namespace ct = vorel::contract;
+namespace ct = vorel::condition;
 namespace mc = vorel::models::condition;
 using Conditions = std::vector<mc::Condition>;
 using Placed = Result<mc::ConditionOrderResult>;

@@ -11,7 +11,7 @@
 #include "vorel/models/condition/detail.hpp"
 #include "vorel/models/condition/response.hpp"
 #include "vorel/models/condition/split_description.hpp"
-#include "vorel/models/trail/trail_order.hpp"
+#include "vorel/models/condition/trail_order.hpp"
 
 namespace vorel::py {
 

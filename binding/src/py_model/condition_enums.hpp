@@ -3,10 +3,10 @@
 
 #include "py_model/enum_classes.hpp"
 #include "py_runtime/enum_class.hpp"
-#include "vorel/models/contract/constants.hpp"
-#include "vorel/models/contract/constants/futopt.hpp"
-#include "vorel/models/contract/constants/stock.hpp"
-#include "vorel/models/trail/constants.hpp"
+#include "vorel/types/condition_enums.hpp"
+#include "vorel/types/futopt_condition_enums.hpp"
+#include "vorel/types/stock_condition_enums.hpp"
+#include "vorel/types/trail_direction.hpp"
 
 namespace vorel::py {
 

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "py_runtime/enum_class.hpp"
-#include "vorel/models/contract/constants.hpp"
-#include "vorel/models/contract/constants/futopt.hpp"
-#include "vorel/models/contract/constants/stock.hpp"
-#include "vorel/models/trail/constants.hpp"
+#include "vorel/types/condition_enums.hpp"
+#include "vorel/types/futopt_condition_enums.hpp"
+#include "vorel/types/stock_condition_enums.hpp"
 #include "vorel/types/trading_enums.hpp"
+#include "vorel/types/trail_direction.hpp"
 
 namespace vorel::py::enums {
 

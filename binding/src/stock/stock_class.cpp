@@ -10,8 +10,8 @@
 #include "py_model/stock_order_results.hpp"
 #include "py_model/stock_quotas.hpp"
 #include "py_runtime/method_adapter.hpp"
-#include "vorel/vorel_sdk/contract/contract.hpp"
-#include "vorel/vorel_sdk/contract/trail_profit.hpp"
+#include "vorel/vorel_sdk/condition/condition_orders.hpp"
+#include "vorel/vorel_sdk/condition/trail_profit.hpp"
 #include "vorel/vorel_sdk/stock/batch.hpp"
 #include "vorel/vorel_sdk/stock/order.hpp"
 #include "vorel/vorel_sdk/stock/order_requests.hpp"
@@ -39,7 +39,7 @@ Result<ms::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::
 }
 
 // The condition-order methods in their Python parameter order; the stock methods name no market.
-namespace ct = vorel::contract;
+namespace ct = vorel::condition;
 namespace mc = vorel::models::condition;
 using Conditions = std::vector<mc::Condition>;
 using Placed = Result<mc::ConditionOrderResult>;

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "vorel/models/contract/constants.hpp"
 #include "vorel/models/utils/record.hpp"
+#include "vorel/types/condition_enums.hpp"
 
 namespace vorel::models::condition {
 

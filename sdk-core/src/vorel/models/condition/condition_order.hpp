@@ -10,9 +10,9 @@
 #include "util/error.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/condition/condition.hpp"
-#include "vorel/models/contract/constants/futopt.hpp"
-#include "vorel/models/contract/constants/stock.hpp"
 #include "vorel/models/utils/record.hpp"
+#include "vorel/types/futopt_condition_enums.hpp"
+#include "vorel/types/stock_condition_enums.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::condition {

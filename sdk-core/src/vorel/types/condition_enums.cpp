@@ -1,4 +1,4 @@
-#include "vorel/models/contract/constants.hpp"
+#include "vorel/types/condition_enums.hpp"
 
 namespace vorel {
 

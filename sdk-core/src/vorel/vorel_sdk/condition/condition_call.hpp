@@ -14,10 +14,10 @@
 #include "vorel/account.hpp"
 #include "vorel/command.hpp"
 #include "vorel/models/auth/login_reply.hpp"
-#include "vorel/models/contract/constants/futopt.hpp"
+#include "vorel/types/futopt_condition_enums.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
-namespace vorel::contract {
+namespace vorel::condition {
 
 using FutOptMarket = std::optional<FutOptConditionMarketType>;
 
@@ -63,4 +63,4 @@ Result<nlohmann::json> condition_call(SdkCore& core, ConditionCall kind, std::st
   return detail::run_condition_call(core, kind, label, std::function<Result<ConditionRequest>()>(prepare));
 }
 
-}  // namespace vorel::contract
+}  // namespace vorel::condition

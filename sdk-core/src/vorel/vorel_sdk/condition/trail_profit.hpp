@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "vorel/models/trail/trail_order.hpp"
-#include "vorel/vorel_sdk/contract/contract.hpp"
+#include "vorel/models/condition/trail_order.hpp"
+#include "vorel/vorel_sdk/condition/condition_orders.hpp"
 
-namespace vorel::contract {
+namespace vorel::condition {
 
 Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account account, std::string start_date,
                                                     std::string end_date, StopSign stop_sign, mc::TrailOrder order);
@@ -20,4 +20,4 @@ Result<Details> query_trail_order(SdkCore& core, Account account, FutOptMarket m
 Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
                                           FutOptMarket market);
 
-}  // namespace vorel::contract
+}  // namespace vorel::condition

@@ -1,4 +1,4 @@
-#include "vorel/models/trail/trail_order.hpp"
+#include "vorel/models/condition/trail_order.hpp"
 
 #include <limits>
 

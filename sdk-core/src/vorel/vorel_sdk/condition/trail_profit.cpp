@@ -1,9 +1,9 @@
-#include "vorel/vorel_sdk/contract/trail_profit.hpp"
+#include "vorel/vorel_sdk/condition/trail_profit.hpp"
 
 #include "util/date.hpp"
 #include "vorel/models/condition/contract_order.hpp"
 
-namespace vorel::contract {
+namespace vorel::condition {
 
 namespace {
 
@@ -108,4 +108,4 @@ Result<Details> query_trail_order_history(SdkCore& core, Account account, std::s
   return read_details(condition_call(core, ConditionCall::Get, "[query_trail_order_history]: ", prepare));
 }
 
-}  // namespace vorel::contract
+}  // namespace vorel::condition

@@ -1,4 +1,4 @@
-#include "vorel/models/contract/constants/futopt.hpp"
+#include "vorel/types/futopt_condition_enums.hpp"
 
 namespace vorel {
 

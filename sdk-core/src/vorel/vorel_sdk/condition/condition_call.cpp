@@ -1,9 +1,9 @@
-#include "vorel/vorel_sdk/contract/condition_call.hpp"
+#include "vorel/vorel_sdk/condition/condition_call.hpp"
 
 #include "vorel/methods/condition_bodies.hpp"
 #include "vorel/vorel_sdk/operation.hpp"
 
-namespace vorel::contract {
+namespace vorel::condition {
 
 std::optional<std::string> lino_of_market(const FutOptMarket& market) {
   if (market == FutOptConditionMarketType::FutureNight) return "31";
@@ -77,4 +77,4 @@ Result<nlohmann::json> run_condition_call(SdkCore& core, ConditionCall kind, std
 
 }  // namespace detail
 
-}  // namespace vorel::contract
+}  // namespace vorel::condition

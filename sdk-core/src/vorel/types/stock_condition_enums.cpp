@@ -1,4 +1,4 @@
-#include "vorel/models/contract/constants/stock.hpp"
+#include "vorel/types/stock_condition_enums.hpp"
 
 #include <array>
 

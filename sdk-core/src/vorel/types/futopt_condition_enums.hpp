@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "vorel/models/contract/constants.hpp"
+#include "vorel/types/condition_enums.hpp"
 #include "vorel/types/enum_info.hpp"
 
 namespace vorel {

@@ -8,8 +8,8 @@
 
 #include "util/error.hpp"
 #include "vorel/models/condition/contract_order.hpp"
-#include "vorel/models/trail/constants.hpp"
 #include "vorel/models/utils/record.hpp"
+#include "vorel/types/trail_direction.hpp"
 
 namespace vorel::models::condition {
 

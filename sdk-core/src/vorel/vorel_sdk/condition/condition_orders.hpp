@@ -16,9 +16,9 @@
 #include "vorel/models/condition/detail.hpp"
 #include "vorel/models/condition/response.hpp"
 #include "vorel/models/condition/split_description.hpp"
-#include "vorel/vorel_sdk/contract/condition_call.hpp"
+#include "vorel/vorel_sdk/condition/condition_call.hpp"
 
-namespace vorel::contract {
+namespace vorel::condition {
 
 namespace mc = models::condition;
 using Details = std::vector<mc::ConditionDetail>;
@@ -75,4 +75,4 @@ Result<Details> query_time_slice_order(SdkCore& core, Account account, std::stri
 Result<mc::ConditionOrderResult> read_placement(Result<nlohmann::json> reply);
 Result<Details> read_details(Result<nlohmann::json> reply);
 
-}  // namespace vorel::contract
+}  // namespace vorel::condition

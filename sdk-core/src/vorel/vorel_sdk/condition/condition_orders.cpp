@@ -1,11 +1,11 @@
-#include "vorel/vorel_sdk/contract/contract.hpp"
+#include "vorel/vorel_sdk/condition/condition_orders.hpp"
 
 #include "util/date.hpp"
 #include "vorel/models/condition/condition_string.hpp"
 #include "vorel/models/condition/contract_order.hpp"
 #include "vorel/models/condition/detail_result.hpp"
 
-namespace vorel::contract {
+namespace vorel::condition {
 
 namespace {
 
@@ -397,4 +397,4 @@ Result<Details> query_time_slice_order(SdkCore& core, Account account, std::stri
   return own_rows(std::move(rows).value(), account);
 }
 
-}  // namespace vorel::contract
+}  // namespace vorel::condition
