@@ -132,7 +132,7 @@ int core_sdk_clear(PyObject* self) {
 // ---- session methods ----
 
 template <auto Fn, Returns Style = Returns::Custom>
-MethodRow session_method(const char* name, std::vector<std::string> params, std::string doc = {}) {
+MethodRow session_method(const char* name, std::vector<Arg> params, std::string doc = {}) {
   return py::method<CoreSdkRecord, Fn, Style>("CoreSDK", name, std::move(params), std::move(doc));
 }
 
