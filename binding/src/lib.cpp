@@ -7,7 +7,7 @@
 //     class TindoRealtime:
 //         @staticmethod
 //         def realtime_rest_url() -> str: ...
-//     def version() -> str: return "2.2.8"
+//     def version() -> str: ...    # the project's version, as CMakeLists.txt sets it
 #include <Python.h>
 
 #include "callback/callback_thread.hpp"
@@ -26,9 +26,7 @@ namespace {
 
 using namespace vorel::py;
 
-constexpr const char* kVersion = "2.2.8";
-
-PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(kVersion); }
+PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(VOREL_VERSION); }
 
 PyMethodDef version_def = {"version", version, METH_NOARGS, "version()\n--\n\n"};
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "util/date.hpp"
-#include "vorel/models/condition/day_trade.hpp"
+#include "vorel/methods/condition/day_trade.hpp"
+#include "vorel/methods/condition/split_description.hpp"
+#include "vorel/methods/condition/trail_order.hpp"
 #include "vorel/models/condition/detail.hpp"
-#include "vorel/models/condition/split_description.hpp"
-#include "vorel/models/condition/trail_order.hpp"
 
 using namespace vorel;
 using namespace vorel::models::condition;

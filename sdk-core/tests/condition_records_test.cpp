@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "util/date.hpp"
-#include "vorel/models/condition/condition_string.hpp"
-#include "vorel/models/condition/contract_order.hpp"
-#include "vorel/models/condition/decimal.hpp"
+#include "vorel/methods/condition/condition_string.hpp"
+#include "vorel/methods/condition/contract_order.hpp"
+#include "vorel/methods/condition/decimal.hpp"
 #include "vorel/models/condition/response.hpp"
 
 using namespace vorel;

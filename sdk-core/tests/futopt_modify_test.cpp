@@ -1,10 +1,11 @@
+#include "vorel/methods/futopt_modify.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "vorel/methods/futopt_change_bodies.hpp"
-#include "vorel/models/futopt/modify.hpp"
 
 using namespace vorel;
 using namespace vorel::models::futopt;

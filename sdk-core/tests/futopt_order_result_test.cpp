@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vorel/models/futopt/order_result.hpp"
+#include "vorel/models/price_stabilisation.hpp"
 
 using namespace vorel;
 using namespace vorel::models::futopt;
@@ -277,7 +278,7 @@ TEST(FutOptOrderResult, MarketTypeFromCodes) {
 }
 
 TEST(FutOptOrderResult, StatusErrorTextAndTimeRules) {
-  const std::string stab(kStabilisationText);
+  const std::string stab(models::kStabilisationText);
   struct Case {
     json extra;
     std::optional<std::int32_t> status;

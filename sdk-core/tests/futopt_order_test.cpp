@@ -1,3 +1,5 @@
+#include "vorel/methods/futopt_order.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "util/date.hpp"
-#include "vorel/models/futopt/order.hpp"
 
 using namespace vorel;
 using namespace vorel::models::futopt;

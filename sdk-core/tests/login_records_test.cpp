@@ -5,9 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "vorel/method_call.hpp"
+#include "vorel/methods/login_requests.hpp"
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/auth/login_reply.hpp"
-#include "vorel/models/auth/login_request.hpp"
 
 using namespace vorel;
 using namespace vorel::models;

@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "vorel/account.hpp"
+#include "stock_order_maker.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 #include "vorel/models/recover.hpp"
@@ -18,10 +22,6 @@
 #include "vorel/models/stock/inventory.hpp"
 #include "vorel/models/stock/maintenance.hpp"
 #include "vorel/models/stock/margin_loan_quota.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
-#include "stock_order_maker.hpp"
-#include "vorel/models/stock/order.hpp"
 #include "vorel/models/stock/order_result.hpp"
 #include "vorel/models/stock/realized.hpp"
 #include "vorel/models/stock/settlement.hpp"

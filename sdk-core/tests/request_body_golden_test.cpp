@@ -2,18 +2,18 @@
 // it. Fixed texts: a changed key, a null that became absent or a reordered text field fails here.
 #include <gtest/gtest.h>
 
+#include "stock_order_maker.hpp"
 #include "util/date.hpp"
 #include "vorel/method_call.hpp"
-#include "stock_order_maker.hpp"
 #include "vorel/methods/batch_bodies.hpp"
 #include "vorel/methods/condition_bodies.hpp"
 #include "vorel/methods/futopt_batch_change_bodies.hpp"
 #include "vorel/methods/futopt_change_bodies.hpp"
 #include "vorel/methods/futopt_order_bodies.hpp"
 #include "vorel/methods/futopt_query_bodies.hpp"
+#include "vorel/methods/login_requests.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/methods/stock_query_bodies.hpp"
-#include "vorel/models/auth/login_request.hpp"
 
 using namespace vorel;
 using namespace vorel::methods;

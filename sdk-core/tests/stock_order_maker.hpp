@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_order.hpp"
 
 namespace vorel::models::stock {
 

@@ -1,15 +1,16 @@
+#include "vorel/methods/stock_order.hpp"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include "vorel/methods/stock_order_bodies.hpp"
-#include "vorel/models/stock/cancel_order.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
 #include "stock_order_maker.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_cancel_order.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/vorel_sdk/user_def.hpp"
 
 namespace {

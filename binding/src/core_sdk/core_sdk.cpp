@@ -39,7 +39,6 @@ namespace vorel::py {
 
 namespace {
 
-constexpr const char* kVersion = "2.2.8";
 constexpr const char* kDefaultUrl = "wss://tasp.vorel.com.tw/TASP/XCPXWS";
 
 struct CoreSdkRecord {
@@ -80,7 +79,7 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     auto line = std::make_shared<IdleLine>();
     auto sink = std::make_shared<ChannelSink>(sender, line);
     auto core =
-        without_gil([&] { return vorel::SdkCore::create(kVersion, url.value_or(kDefaultUrl), sink, pong, missed); });
+        without_gil([&] { return vorel::SdkCore::create(VOREL_VERSION, url.value_or(kDefaultUrl), sink, pong, missed); });
     if (!core) raise(PyExc_ValueError, core.error().text());
 
     CoreSdkRecord record;

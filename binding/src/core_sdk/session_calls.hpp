@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/recover.hpp"
 
 namespace vorel {

@@ -6,12 +6,12 @@
 #include "py_model/condition_enums.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_runtime/record_class.hpp"
-#include "vorel/models/condition/child_order.hpp"
-#include "vorel/models/condition/day_trade.hpp"
+#include "vorel/methods/condition/child_order.hpp"
+#include "vorel/methods/condition/day_trade.hpp"
+#include "vorel/methods/condition/split_description.hpp"
+#include "vorel/methods/condition/trail_order.hpp"
 #include "vorel/models/condition/detail.hpp"
 #include "vorel/models/condition/response.hpp"
-#include "vorel/models/condition/split_description.hpp"
-#include "vorel/models/condition/trail_order.hpp"
 
 namespace vorel::py {
 

@@ -6,8 +6,8 @@
 #include "py_model/core_enums.hpp"
 #include "py_runtime/record_class.hpp"
 #include "util/date.hpp"
-#include "vorel/models/futopt/modify.hpp"
-#include "vorel/models/futopt/order.hpp"
+#include "vorel/methods/futopt_modify.hpp"
+#include "vorel/methods/futopt_order.hpp"
 
 namespace vorel::py {
 

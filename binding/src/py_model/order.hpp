@@ -4,8 +4,8 @@
 
 #include "py_model/core_enums.hpp"
 #include "py_runtime/record_class.hpp"
+#include "vorel/methods/stock_order.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
-#include "vorel/models/stock/order.hpp"
 
 namespace vorel::py {
 

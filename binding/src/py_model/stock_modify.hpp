@@ -5,8 +5,8 @@
 
 #include "py_model/core_enums.hpp"
 #include "py_runtime/record_class.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
 
 namespace vorel::py {
 

@@ -25,7 +25,7 @@
 #include "py_runtime/arguments.hpp"
 #include "py_runtime/record_class.hpp"
 #include "testkit_module.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_order.hpp"
 
 namespace {
 

@@ -45,6 +45,32 @@ std::optional<std::string> check_alphanumeric(std::string_view text) {
   return bad;
 }
 
+std::string duration_text(std::chrono::nanoseconds d) {
+  std::uint64_t ns = d.count() < 0 ? 0 : static_cast<std::uint64_t>(d.count());
+  std::uint64_t unit = 1;
+  const char* suffix = "ns";
+  if (ns >= 1'000'000'000) {
+    unit = 1'000'000'000;
+    suffix = "s";
+  } else if (ns >= 1'000'000) {
+    unit = 1'000'000;
+    suffix = "ms";
+  } else if (ns >= 1'000) {
+    unit = 1'000;
+    suffix = "µs";
+  }
+  std::string out = std::to_string(ns / unit);
+  std::uint64_t frac = ns % unit;
+  if (frac) {
+    std::string digits = std::to_string(frac);
+    std::size_t width = std::to_string(unit).size() - 1;
+    digits.insert(0, width - digits.size(), '0');
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    out += "." + digits;
+  }
+  return out + suffix;
+}
+
 }  // namespace vorel
 
 namespace vorel::text {

@@ -2,6 +2,7 @@
 // only) and the quoted form of a text that record texts, log lines and error texts show.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ std::string cut_to_10_bytes(std::string_view text);
 // nullopt when every character is an ASCII letter or digit (the empty text included); otherwise the
 // offending characters in their order, duplicates kept.
 std::optional<std::string> check_alphanumeric(std::string_view text);
+
+// 1.5s, 12.345ms, 100µs, 0ns: the unit that keeps the whole part at least 1, no trailing zeros.
+std::string duration_text(std::chrono::nanoseconds d);
 
 }  // namespace vorel
 

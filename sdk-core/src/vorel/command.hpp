@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/utils/text_form.hpp"
 #include "vorel/oxtp.hpp"
 

@@ -1,6 +1,7 @@
 #include "vorel/events/push_routes.hpp"
 
 #include "util/mask.hpp"
+#include "vorel/models/price_stabilisation.hpp"
 
 namespace vorel {
 
@@ -13,7 +14,6 @@ const std::string* string_member(const nlohmann::json& body, const char* key) {
   return it->get_ptr<const std::string*>();
 }
 
-constexpr const char* kPriceStabilisation = "交易所穩定價格機制啟動，剩餘口數已取消";
 
 }  // namespace
 
@@ -27,7 +27,7 @@ std::optional<std::string> push_message(const nlohmann::json& body) {
     message = "[" + *code + "]" + (text ? *text : std::string());
   }
   const std::string* check = string_member(body, "ttck");
-  if (check && *check == "9090") message = kPriceStabilisation;
+  if (check && models::is_price_stabilisation(*check)) message = std::string(models::kStabilisationText);
   return message;
 }
 

@@ -2,7 +2,7 @@
 
 #include "vorel/methods/body_writer.hpp"
 #include "vorel/methods/stock_order_bodies.hpp"
-#include "vorel/vorel_sdk/stock/order_requests.hpp"
+#include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::methods {
 namespace {
@@ -78,7 +78,7 @@ std::string text_form(const BatchPlaceOrders& b) {
   return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
 }
 std::string text_form(const BatchCancelOrders& b) {
-  return items_text(b.orders, [](const auto& x) { return stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return rec::line_text(x); });
 }
 std::string text_form(const BatchModifyQuantity& b) {
   return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });

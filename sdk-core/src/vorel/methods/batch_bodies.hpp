@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order.hpp"
 #include "vorel/models/stock/order_result.hpp"
 
 namespace vorel::methods {

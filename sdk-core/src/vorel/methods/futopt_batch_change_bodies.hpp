@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/models/futopt/modify.hpp"
+#include "vorel/methods/futopt_modify.hpp"
 #include "vorel/models/futopt/order_result.hpp"
 
 namespace vorel::methods::futopt {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "vorel/models/futopt/modify.hpp"
+#include "vorel/methods/futopt_modify.hpp"
 
 namespace vorel::models::futopt {
 

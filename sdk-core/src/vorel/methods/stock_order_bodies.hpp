@@ -6,10 +6,10 @@
 #include <string>
 
 #include "vorel/methods/body_writer.hpp"
-#include "vorel/models/stock/cancel_order.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_cancel_order.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order.hpp"
 
 namespace vorel::models::stock {
 

@@ -25,4 +25,7 @@ constexpr auto description(wire::Tag<Account>) {
                           member<&R::account_type>("account_type"), member<&R::name>("name"));
 }
 
+// Account { branch_no: "...", account: "...", account_type: "...", name: "..." }
+inline std::string text_form(const Account& a) { return rec::line_text(a); }
+
 }  // namespace vorel

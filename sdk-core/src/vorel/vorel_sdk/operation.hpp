@@ -20,11 +20,11 @@
 
 #include "util/error.hpp"
 #include "util/log.hpp"
-#include "vorel/account.hpp"
+#include "util/text.hpp"
 #include "vorel/command.hpp"
 #include "vorel/methods/services.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
-#include "vorel/vorel_sdk/stock/order_requests.hpp"
 
 namespace vorel {
 
@@ -40,7 +40,7 @@ namespace detail {
 using Clock = std::chrono::steady_clock;
 
 inline void elapsed_line(std::string_view label, Clock::time_point start) {
-  if (!label.empty()) log::info(log::kClient, std::string(label) + stock::duration_text(Clock::now() - start));
+  if (!label.empty()) log::info(log::kClient, std::string(label) + duration_text(Clock::now() - start));
 }
 
 }  // namespace detail

@@ -23,11 +23,11 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
 #include "vorel/command.hpp"
 #include "vorel/events/event_listener.hpp"
 #include "vorel/events/sdk_event.hpp"
 #include "vorel/methods/services.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/futopt/symbol_maps.hpp"
 #include "vorel/request_signing.hpp"
 #include "vorel/ws_connector.hpp"

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "util/log.hpp"
+#include "vorel/models/price_stabilisation.hpp"
 
 namespace vorel::models::futopt {
 namespace {
@@ -13,7 +14,7 @@ std::string market_type_line(std::string_view head, std::int32_t domn, std::int3
 }
 
 std::optional<std::string> stabilised(const std::optional<std::string>& ttck) {
-  if (ttck && *ttck == "9090") return std::string(kStabilisationText);
+  if (ttck && is_price_stabilisation(*ttck)) return std::string(kStabilisationText);
   return std::nullopt;
 }
 

@@ -21,9 +21,6 @@ namespace vorel::models::futopt {
 
 inline constexpr std::string_view kFutOptOrderResultLogTarget = "sdk_core::vorel::models::futopt::order_result";
 
-// The fixed text for the exchange's price-stabilisation code "9090".
-inline constexpr std::string_view kStabilisationText = "交易所穩定價格機制啟動，剩餘口數已取消";
-
 struct FutOptOrderDetail {
   std::optional<std::int32_t> function_type;
   std::string modified_time;

@@ -14,10 +14,10 @@
 
 #include "cert/signing_cert.hpp"
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/methods/login_requests.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/auth/login_reply.hpp"
-#include "vorel/models/auth/login_request.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel::auth {

@@ -14,8 +14,8 @@
 
 #include "transport/tls_failure.hpp"
 #include "util/log.hpp"
+#include "vorel/methods/login_requests.hpp"
 #include "vorel/methods/services.hpp"
-#include "vorel/models/auth/login_request.hpp"
 #include "vorel/vorel_sdk/operation.hpp"
 
 namespace vorel::auth {

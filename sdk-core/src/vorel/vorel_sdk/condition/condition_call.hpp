@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
 #include "vorel/command.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 #include "vorel/types/futopt_condition_enums.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"

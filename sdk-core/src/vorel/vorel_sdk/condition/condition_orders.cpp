@@ -1,8 +1,8 @@
 #include "vorel/vorel_sdk/condition/condition_orders.hpp"
 
 #include "util/date.hpp"
-#include "vorel/models/condition/condition_string.hpp"
-#include "vorel/models/condition/contract_order.hpp"
+#include "vorel/methods/condition/condition_string.hpp"
+#include "vorel/methods/condition/contract_order.hpp"
 #include "vorel/models/condition/detail_result.hpp"
 
 namespace vorel::condition {

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
-#include "vorel/models/condition/child_order.hpp"
-#include "vorel/models/condition/condition.hpp"
-#include "vorel/models/condition/condition_order.hpp"
-#include "vorel/models/condition/day_trade.hpp"
+#include "vorel/methods/condition/child_order.hpp"
+#include "vorel/methods/condition/condition.hpp"
+#include "vorel/methods/condition/condition_order.hpp"
+#include "vorel/methods/condition/day_trade.hpp"
+#include "vorel/methods/condition/split_description.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/condition/detail.hpp"
 #include "vorel/models/condition/response.hpp"
-#include "vorel/models/condition/split_description.hpp"
 #include "vorel/vorel_sdk/condition/condition_call.hpp"
 
 namespace vorel::condition {

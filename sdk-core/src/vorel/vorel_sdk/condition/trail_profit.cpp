@@ -1,7 +1,7 @@
 #include "vorel/vorel_sdk/condition/trail_profit.hpp"
 
 #include "util/date.hpp"
-#include "vorel/models/condition/contract_order.hpp"
+#include "vorel/methods/condition/contract_order.hpp"
 
 namespace vorel::condition {
 

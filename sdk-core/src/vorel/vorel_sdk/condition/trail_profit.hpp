@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "vorel/models/condition/trail_order.hpp"
+#include "vorel/methods/condition/trail_order.hpp"
 #include "vorel/vorel_sdk/condition/condition_orders.hpp"
 
 namespace vorel::condition {

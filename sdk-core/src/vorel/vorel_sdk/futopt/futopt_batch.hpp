@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
-#include "vorel/models/futopt/modify.hpp"
-#include "vorel/models/futopt/order.hpp"
+#include "vorel/methods/futopt_modify.hpp"
+#include "vorel/methods/futopt_order.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/futopt/order_result.hpp"
 #include "vorel/models/stock/batch.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/futopt/account/close_record.hpp"
 #include "vorel/models/futopt/account/equity.hpp"
 #include "vorel/models/futopt/account/hybrid_position.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/futopt/filled.hpp"
 #include "vorel/models/futopt/order_result.hpp"
 #include "vorel/types/trading_enums.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/methods/futopt_order.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/futopt/estimate_margin.hpp"
-#include "vorel/models/futopt/order.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 
 namespace vorel::futopt {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/stock/batch.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
-#include "vorel/models/stock/order.hpp"
 #include "vorel/models/stock/order_result.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 

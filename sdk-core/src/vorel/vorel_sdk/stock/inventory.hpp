@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/stock/bank_remain.hpp"
 #include "vorel/models/stock/inventory.hpp"
 #include "vorel/models/stock/maintenance.hpp"

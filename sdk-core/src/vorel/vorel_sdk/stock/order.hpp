@@ -4,10 +4,10 @@
 #pragma once
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
+#include "vorel/methods/stock_order.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/stock/order_result.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"
 

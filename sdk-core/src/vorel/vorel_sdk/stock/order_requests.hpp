@@ -1,16 +1,15 @@
 // The pure steps of the stock order operations: change requests made from an order result, the
-// quantity rule of a quantity change, the batch size limit and the elapsed-time text of the log lines.
+// quantity rule of a quantity change and the batch size limit.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "util/error.hpp"
-#include "vorel/models/stock/cancel_order.hpp"
-#include "vorel/models/stock/modify_price.hpp"
-#include "vorel/models/stock/modify_quantity.hpp"
+#include "vorel/methods/stock_cancel_order.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
 #include "vorel/models/stock/order_result.hpp"
 
 namespace vorel::stock {
@@ -36,8 +35,5 @@ std::string settlement_period_code(const std::string& range);
 
 // OrderResult { function_type: Some(0), date: "...", ... } for the entry lines of the order operations.
 std::string debug_text(const models::stock::OrderResult& r);
-
-// 1.5s, 12.345ms, 100µs, 0ns: the unit that keeps the whole part at least 1, no trailing zeros.
-std::string duration_text(std::chrono::nanoseconds d);
 
 }  // namespace vorel::stock

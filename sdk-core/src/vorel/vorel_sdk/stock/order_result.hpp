@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/stock/filled.hpp"
 #include "vorel/models/stock/order_result.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/account.hpp"
+#include "vorel/models/account.hpp"
 #include "vorel/models/stock/margin_loan_quota.hpp"
 #include "vorel/models/stock/stock_quote.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/models/condition/order_content.hpp"
+#include "vorel/methods/condition/order_content.hpp"
 
 namespace vorel::models::condition {
 

@@ -1,4 +1,4 @@
-#include "vorel/models/futopt/order.hpp"
+#include "vorel/methods/futopt_order.hpp"
 
 #include <string_view>
 #include <utility>

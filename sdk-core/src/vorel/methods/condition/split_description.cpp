@@ -1,9 +1,9 @@
-#include "vorel/models/condition/split_description.hpp"
+#include "vorel/methods/condition/split_description.hpp"
 
 #include <array>
 
 #include "vorel/methods/body_writer.hpp"
-#include "vorel/models/condition/condition_string.hpp"
+#include "vorel/methods/condition/condition_string.hpp"
 
 namespace vorel::models::condition {
 namespace {

@@ -1,4 +1,4 @@
-#include "vorel/models/stock/modify_quantity.hpp"
+#include "vorel/methods/stock_modify_quantity.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_order.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

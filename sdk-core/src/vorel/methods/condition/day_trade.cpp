@@ -1,6 +1,6 @@
-#include "vorel/models/condition/day_trade.hpp"
+#include "vorel/methods/condition/day_trade.hpp"
 
-#include "vorel/models/condition/condition_string.hpp"
+#include "vorel/methods/condition/condition_string.hpp"
 
 namespace vorel::models::condition {
 namespace {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "util/error.hpp"
+#include "vorel/methods/condition/condition.hpp"
 #include "vorel/models/account.hpp"
-#include "vorel/models/condition/condition.hpp"
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/futopt_condition_enums.hpp"
 #include "vorel/types/stock_condition_enums.hpp"

@@ -1,9 +1,9 @@
-#include "vorel/models/condition/condition_order.hpp"
+#include "vorel/methods/condition/condition_order.hpp"
 
 #include <cstdlib>
 #include <string>
 
-#include "vorel/models/condition/price_text.hpp"
+#include "vorel/methods/condition/price_text.hpp"
 
 namespace vorel::models::condition {
 namespace {

@@ -1,10 +1,10 @@
-#include "vorel/models/condition/order_content.hpp"
+#include "vorel/methods/condition/order_content.hpp"
 
 #include <array>
 
 #include "vorel/methods/body_writer.hpp"
+#include "vorel/methods/condition/decimal.hpp"
 #include "vorel/models/auth/accounts.hpp"
-#include "vorel/models/condition/decimal.hpp"
 #include "vorel/models/futopt/symbol.hpp"
 
 namespace vorel::models::condition {

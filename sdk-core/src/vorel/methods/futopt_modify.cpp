@@ -1,4 +1,4 @@
-#include "vorel/models/futopt/modify.hpp"
+#include "vorel/methods/futopt_modify.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "vorel/models/condition/trail_order.hpp"
+#include "vorel/methods/condition/trail_order.hpp"
 
 #include <limits>
 
-#include "vorel/models/condition/decimal.hpp"
-#include "vorel/models/condition/price_text.hpp"
+#include "vorel/methods/condition/decimal.hpp"
+#include "vorel/methods/condition/price_text.hpp"
 
 namespace vorel::models::condition {
 namespace {

@@ -1,4 +1,4 @@
-#include "vorel/models/stock/cancel_order.hpp"
+#include "vorel/methods/stock_cancel_order.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -1,9 +1,9 @@
-#include "vorel/models/stock/modify_price.hpp"
+#include "vorel/methods/stock_modify_price.hpp"
 
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "vorel/models/stock/order.hpp"
+#include "vorel/methods/stock_order.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::models::stock {

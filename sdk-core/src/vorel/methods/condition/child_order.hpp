@@ -6,7 +6,7 @@
 #include <string>
 
 #include "util/error.hpp"
-#include "vorel/models/condition/contract_order.hpp"
+#include "vorel/methods/condition/contract_order.hpp"
 #include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::condition {

@@ -1,6 +1,6 @@
-#include "vorel/models/condition/condition_string.hpp"
+#include "vorel/methods/condition/condition_string.hpp"
 
-#include "vorel/models/condition/decimal.hpp"
+#include "vorel/methods/condition/decimal.hpp"
 
 namespace vorel::models::condition {
 namespace {

@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "util/error.hpp"
+#include "vorel/methods/condition/condition_order.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/auth/login_reply.hpp"
-#include "vorel/models/condition/condition_order.hpp"
 
 namespace vorel::models::condition {
 

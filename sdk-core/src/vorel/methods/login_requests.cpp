@@ -1,4 +1,4 @@
-#include "vorel/models/auth/login_request.hpp"
+#include "vorel/methods/login_requests.hpp"
 
 #include <utility>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/models/condition/child_order.hpp"
+#include "vorel/methods/condition/child_order.hpp"
 #include "vorel/models/utils/record.hpp"
 
 namespace vorel::models::condition {

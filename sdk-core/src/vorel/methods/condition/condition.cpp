@@ -1,4 +1,4 @@
-#include "vorel/models/condition/condition.hpp"
+#include "vorel/methods/condition/condition.hpp"
 
 #include <array>
 #include <utility>

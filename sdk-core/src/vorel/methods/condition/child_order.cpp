@@ -1,10 +1,10 @@
-#include "vorel/models/condition/child_order.hpp"
+#include "vorel/methods/condition/child_order.hpp"
 
 #include <vector>
 
 #include "util/date.hpp"
-#include "vorel/models/condition/condition_string.hpp"
-#include "vorel/models/condition/price_text.hpp"
+#include "vorel/methods/condition/condition_string.hpp"
+#include "vorel/methods/condition/price_text.hpp"
 
 namespace vorel::models::condition {
 namespace {

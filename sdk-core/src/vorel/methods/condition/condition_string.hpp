@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "util/error.hpp"
-#include "vorel/models/condition/condition.hpp"
-#include "vorel/models/condition/condition_order.hpp"
+#include "vorel/methods/condition/condition.hpp"
+#include "vorel/methods/condition/condition_order.hpp"
 
 namespace vorel::models::condition {
 

@@ -1,4 +1,4 @@
-#include "vorel/models/condition/decimal.hpp"
+#include "vorel/methods/condition/decimal.hpp"
 
 #include <algorithm>
 #include <limits>

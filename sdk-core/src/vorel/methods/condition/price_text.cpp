@@ -1,4 +1,4 @@
-#include "vorel/models/condition/price_text.hpp"
+#include "vorel/methods/condition/price_text.hpp"
 
 namespace vorel::models::condition {
 
