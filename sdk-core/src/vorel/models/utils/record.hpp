@@ -321,40 +321,54 @@ void clear_member(W& r) {
 
 }  // namespace detail
 
-// The wire table of a described record: its keyed members in text order, or in the order `.at()` gives.
-// W: the record the table fills, R itself or a wire struct derived from it.
+// The wire table of a wire struct W derived from the described record R, in array order: the members
+// with a position (`.at(i)`, R's or W's own) at theirs, then R's other keyed members in text order and
+// W's other own members filling the free places. A place given twice or out of range does not compile.
+template <Described R, class W, class... Own>
+constexpr auto wire_table(std::string_view name, Own... own) {
+  constexpr std::size_t n = detail::keyed_count(description_of<R>().members) + sizeof...(Own);
+  std::array<wire::Field<W>, n> fields{};
+  std::array<bool, n> taken{};
+  auto place = [&](std::size_t at, const wire::Field<W>& f) {
+    if (at >= n || taken[at]) throw "a wire position given twice or out of range";
+    fields[at] = f;
+    taken[at] = true;
+  };
+  std::size_t next = 0;
+  auto fill = [&](const wire::Field<W>& f) {
+    while (taken[next]) ++next;
+    place(next, f);
+  };
+  auto described = [&](bool positioned) {
+    auto one = [&](const auto& m) {
+      using M = std::remove_cvref_t<decltype(m)>;
+      // Tested by type: GCC cannot fold a function pointer's comparison with null under UBSan.
+      if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>) {
+        if (m.key.empty() || (m.position >= 0) != positioned) return;
+        wire::Field<W> f{m.key, m.presence, &detail::read_member_in<W, M::pointer, M::reader>,
+                         m.optional_part ? &detail::clear_member<W, M::pointer> : nullptr};
+        if (positioned)
+          place(static_cast<std::size_t>(m.position), f);
+        else
+          fill(f);
+      }
+    };
+    std::apply([&](const auto&... m) { (one(m), ...); }, description_of<R>().members);
+  };
+  ((own.position >= 0 ? place(static_cast<std::size_t>(own.position), own) : void()), ...);
+  described(true);
+  described(false);
+  ((own.position < 0 ? fill(own) : void()), ...);
+  for (auto& f : fields) f.position = -1;
+  return wire::RecordSpec<W, n>{name, fields};
+}
+
+// The wire table of a described record alone. W: the record the table fills, R itself or a wire struct
+// derived from it.
 template <Described R, class W = R>
 constexpr auto wire_spec() {
   constexpr auto d = description_of<R>();
-  constexpr std::size_t n = detail::keyed_count(d.members);
-  struct Slot {
-    int position;
-    int order;
-    wire::Field<W> field;
-  };
-  std::array<Slot, n> slots{};
-  std::size_t i = 0;
-  int order = 0;
-  std::apply(
-      [&](const auto&... m) {
-        auto add = [&](const auto& one) {
-          using M = std::remove_cvref_t<decltype(one)>;
-          // Tested by type: GCC cannot fold a function pointer's comparison with null under UBSan.
-          if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>) {
-            if (one.key.empty()) return;
-            slots[i++] = Slot{one.position < 0 ? order : one.position, order,
-                              wire::Field<W>{one.key, one.presence, &detail::read_member_in<W, M::pointer, M::reader>,
-                                             one.optional_part ? &detail::clear_member<W, M::pointer> : nullptr}};
-            ++order;
-          }
-        };
-        (add(m), ...);
-      },
-      d.members);
-  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.position < b.position; });
-  wire::RecordSpec<W, n> spec{d.wire_name.empty() ? d.name : d.wire_name, {}};
-  for (std::size_t k = 0; k < n; ++k) spec.fields[k] = slots[k].field;
-  return spec;
+  return wire_table<R, W>(d.wire_name.empty() ? d.name : d.wire_name);
 }
 
 }  // namespace vorel::rec

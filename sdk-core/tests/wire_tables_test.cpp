@@ -1,0 +1,78 @@
+// The wire tables made from a public description and the wire struct's own members: every key at its
+// array place, with its presence (R required, O optional, D defaulted; * a part kept out on a fault).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "vorel/models/futopt/account/close_record.hpp"
+#include "vorel/models/futopt/account/position.hpp"
+#include "vorel/models/futopt/order_result.hpp"
+#include "vorel/models/stock/order_result.hpp"
+
+namespace {
+
+using namespace vorel;
+
+template <class W>
+std::string layout() {
+  static constexpr auto spec = wire_record(wire::Tag<W>{});
+  std::string out(spec.name);
+  for (const auto& f : spec.fields) {
+    out += ' ';
+    out += f.key;
+    out += f.presence == wire::Presence::Required ? "R" : f.presence == wire::Presence::Optional ? "O" : "D";
+    if (f.leave_absent) out += '*';
+  }
+  return out;
+}
+
+// A fixture: own members before, between and after the public ones, and one without a place.
+struct Row {
+  std::string a;
+  std::string b;
+  std::string c;
+};
+
+constexpr auto description(wire::Tag<Row>) {
+  using rec::member;
+  return rec::describe<Row>("Row", member<&Row::a>("a", "ka"), member<&Row::b>("b", "kb"),
+                            member<&Row::c>("c", "kc").at(5));
+}
+
+struct RowWire : Row {
+  using Public = Row;
+  int x = 0;
+  int y = 0;
+  int z = 0;
+  int last = 0;
+};
+
+constexpr auto wire_record(wire::Tag<RowWire>) {
+  using W = RowWire;
+  return rec::wire_table<Row, W>("RowWire", wire::field<&W::last>("last"), wire::field<&W::x>("x").at(0),
+                                 wire::field<&W::y>("y").at(2), wire::field<&W::z>("z").at(4));
+}
+
+TEST(WireTables, EachKeyAtItsArrayPlace) {
+  const std::string cases[][2] = {
+      {layout<RowWire>(), "RowWire xR kaR yR kbR zR kcR lastR"},
+      {layout<models::stock::OrderResultHidden>(),
+       "OrderResultHidden _oxtpO domnR dateR linoO sessO txseR compR settR commO astyO markO symbO loshO txptO txprO "
+       "txshO txcnO txstO ttstO txtrO ttptO txvpO txunO txvsO txexO txemO ttovO ttorO clorO tttmO txtmO ttecO txecO "
+       "XBFTXSTTSD*"},
+      {layout<models::futopt::FutOptOrderResultHidden>(),
+       "FutOptOrderResultHidden _oxtpO domnR dateR linoO sessO txseR compR settR commO astyO markO symbO txunO currO "
+       "exdtO stprO capuO loshO sesyO seedO sespO secpO selsO txptO txprO txvpO txshO txvsO txcnO txtrO txstO ttstO "
+       "txexO txemO txtmO ttovO ttorO ttptO clorO tttmO ttecO txecO ttckO XBFTXSTTSO*"},
+      {layout<models::futopt::PositionInner>(),
+       "PositionInner dateR compR settR coliR commR symbR exdtR stprD capuD loshR pricO lotsR poltR ortrD curr500O "
+       "jocd360O jodo360O joco360O jodo500O joco500O jocr500O jodr500O jocv500O jodv500O jodo1060O joco1060O "
+       "jocd1060O jodo70O joco70O"},
+      {layout<models::futopt::InventoryInner>(),
+       "InventoryInner dateR compR settR coliR commR ortrR markR symbR exdtR stprD capuD loshR pricR lotsR "
+       "CAFJOURNSO"},
+  };
+  for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
+}
+
+}  // namespace
