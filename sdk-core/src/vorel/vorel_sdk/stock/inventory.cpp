@@ -26,10 +26,7 @@ std::string entry(const Account& a) {
   return Label + text_form(a);
 }
 
-template <class Body, Body (*Make)()>
-Result<Command<Body>> plain_body(SdkCore& core, const Account& a) {
-  return account_command(core, a, Make());
-}
+using operation::plain_command;
 
 constexpr char kInventoriesEntry[] = "[get inventories] account=";
 constexpr char kBankRemainEntry[] = "[bank remain] account=";
@@ -42,7 +39,7 @@ const AccountQuery<methods::Inventory, std::vector<ms::Inventory>> kInventories{
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::Inventories,
-    .command = plain_body<methods::Inventory, methods::new_inventory>,
+    .command = plain_command<methods::Inventory, methods::new_inventory>,
     .elapsed = "[inventory_result]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_inventory_response(reply); },
 };
@@ -52,7 +49,7 @@ const AccountQuery<methods::BankRemain, ms::BankRemain> kBankRemain{
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::BankRemain,
-    .command = plain_body<methods::BankRemain, methods::new_bank_remain>,
+    .command = plain_command<methods::BankRemain, methods::new_bank_remain>,
     .elapsed = "[bank remain]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_bank_remain_response(reply); },
 };
@@ -62,7 +59,7 @@ const AccountQuery<methods::UnrealizedProfit, std::vector<ms::UnrealizedData>> k
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::UnrealizedProfit,
-    .command = plain_body<methods::UnrealizedProfit, methods::new_unrealized_profit>,
+    .command = plain_command<methods::UnrealizedProfit, methods::new_unrealized_profit>,
     .elapsed = "[inventory_stock_detail_result]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_unrealized_response(reply); },
 };
