@@ -38,6 +38,8 @@ struct BodyField {
   WhenAbsent absent = WhenAbsent::LeftOut;
   std::string_view fixed_wire;   // the value sent when there is no member (a text)
   std::string_view fixed_shown;  // the value shown when there is no member (as it is printed)
+  bool fixed_quoted = false;     // the fixed text is shown as a quoted text
+  std::optional<std::int64_t> fixed_number;  // a fixed number, sent and shown as one
   // Members written straight into the object (a batch's items).
   void (*spread)(const B&, nlohmann::json&) = nullptr;
   // The member as the record texts print it (the Python view of a body the user builds).
@@ -188,6 +190,21 @@ constexpr BodyField<B> fixed(std::string_view key, std::string_view value, std::
   return f;
 }
 
+// A fixed code of the body, sent under `key` and shown under `name` (the key when no name is given) as
+// a member of its kind would be: a quoted text, or a number.
+template <class B>
+constexpr BodyField<B> constant(std::string_view key, std::string_view text, std::string_view name = {}) {
+  BodyField<B> f = fixed<B>(key, text, name.empty() ? key : name);
+  f.fixed_quoted = true;
+  return f;
+}
+template <class B>
+constexpr BodyField<B> constant(std::string_view key, std::int64_t number, std::string_view name = {}) {
+  BodyField<B> f = fixed<B>(key, {}, name.empty() ? key : name);
+  f.fixed_number = number;
+  return f;
+}
+
 // A value computed when the body is written (today's date); sent only.
 template <class B>
 constexpr BodyField<B> computed(std::string_view key, bool (*value)(const B&, nlohmann::json&)) {
@@ -229,7 +246,7 @@ struct BodyTable {
       if (f.key.empty()) continue;
       nlohmann::json value;
       if (!f.wire) {
-        value = std::string(f.fixed_wire);
+        value = f.fixed_number ? nlohmann::json(*f.fixed_number) : nlohmann::json(std::string(f.fixed_wire));
       } else if (!f.wire(b, value)) {
         if (f.absent == WhenAbsent::LeftOut) continue;
         value = nullptr;
@@ -256,7 +273,12 @@ struct BodyTable {
       first = false;
       out += f.name;
       out += ": ";
-      out += f.shown ? f.shown(b) : std::string(f.fixed_shown);
+      if (f.shown)
+        out += f.shown(b);
+      else if (f.fixed_number)
+        out += std::to_string(*f.fixed_number);
+      else
+        out += f.fixed_quoted ? text::quoted(f.fixed_wire) : std::string(f.fixed_shown);
     }
     return out + " }";
   }

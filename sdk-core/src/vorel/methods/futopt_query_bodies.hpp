@@ -34,33 +34,18 @@ struct DealtHistoryRequest {
   std::int32_t zero = 0;
 };
 
-struct EquityRequest {
-  std::string qcategory;
-  std::string bkma;
-  std::string qlookup;
-};
+// The accounting queries; their fixed codes are named in their tables.
+struct EquityRequest {};
 
 // The closed-position query: the dates given, fixed category, "dwel" and look-up.
 struct InventoryRequest {
   std::string date;
   std::optional<std::string> date1;
-  std::string qcategory;
-  std::int32_t dwel = 0;
-  std::string qlookup;
 };
 
-struct SinglePositionRequest {
-  std::string qcategory;
-  std::int32_t lino = 0;
-  std::int32_t polt = 0;
-  std::int32_t polt1 = 0;
-  std::int32_t dwel = 0;
-  std::int32_t qlookup = 0;
-};
+struct SinglePositionRequest {};
 
-struct HybridPositionRequest {
-  std::string qcategory;
-};
+struct HybridPositionRequest {};
 
 // The symbol lists read after a login.
 struct FutOptItems {
