@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vorel/models/futopt/account/close_record.hpp"
+#include "vorel/models/futopt/account/hybrid_position.hpp"
 #include "vorel/models/futopt/account/position.hpp"
 #include "vorel/models/futopt/order_result.hpp"
 #include "vorel/models/stock/order_result.hpp"
@@ -68,6 +69,14 @@ TEST(WireTables, EachKeyAtItsArrayPlace) {
        "PositionInner dateR compR settR coliR commR symbR exdtR stprD capuD loshR pricO lotsR poltR ortrD curr500O "
        "jocd360O jodo360O joco360O jodo500O joco500O jocr500O jodr500O jocv500O jodv500O jodo1060O joco1060O "
        "jocd1060O jodo70O joco70O"},
+      {layout<models::futopt::HybridPositionInner<models::futopt::HybridPosition>>(),
+       "PositionInner dateR compR settR linoR coliR symbR exdtR stprD capuD loshR pricO lotsR poltR ortrD currO jocoO "
+       "jocd360O jocr500O jodr500O jocv500O jodv500O joci500O jodi500O jodo1060O joco1060O jodo1070O joco1070O "
+       "jocd1060O jodo1360O joco1360O jodo70O joco70O"},
+      {layout<models::futopt::HybridPositionInner<models::futopt::SpreadPosition>>(),
+       "PositionInner dateR compR settR linoR coliR symbR exdtR stprD capuD loshR pricO lotsR poltR ortrD currO jocoO "
+       "jocd360O jocr500O jodr500O jocv500O jodv500O joci500O jodi500O jodo1060O joco1060O jodo1070O joco1070O "
+       "jocd1060O jodo1360O joco1360O jodo70O joco70O"},
       {layout<models::futopt::InventoryInner>(),
        "InventoryInner dateR compR settR coliR commR ortrR markR symbR exdtR stprD capuD loshR pricR lotsR "
        "CAFJOURNSO"},
