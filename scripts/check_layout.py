@@ -19,8 +19,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 LIBRARIES = {"sdk-core/src": "the core", "p12/src": "p12/"}
 
 
-def read_tables(readme):
-    """{tree: [(folder, allowed)]} in the order of the README; allowed is a set of folder names."""
+def read_tables(readme, faults):
+    """{tree: [(folder, allowed)]} in the order of the README; allowed is a set of folder names. A row
+    that names a folder not above it is a fault: the order is what keeps the folders free of cycles."""
     tables, tree = {}, None
     for line in open(readme, encoding="utf-8"):
         if m := TREE.search(line):
@@ -30,7 +31,10 @@ def read_tables(readme):
             folder, may = m.group(1).strip("/").lstrip("."), m.group(2)
             rows = tables[tree]
             allowed = {f for f, _ in rows} if "the above" in may else set()
-            allowed |= {n.strip("/") for n in re.findall(r"`([^`]+)`", may)}
+            named = {n.strip("/") for n in re.findall(r"`([^`]+)`", may)}
+            above = {f for f, _ in rows} | {lib.strip("/") for lib in LIBRARIES.values()}
+            faults += [f"README: the row of `{folder}/` names `{n}/`, which is not above it" for n in named - above]
+            allowed |= named
             if "the core" in may:
                 allowed.add("the core")
             rows.append((folder, allowed))
@@ -98,11 +102,12 @@ def check_tree(repo, tree, rows):
 
 def main():
     repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    tables = read_tables(os.path.join(repo, "README.md"))
+    faults = []
+    tables = read_tables(os.path.join(repo, "README.md"), faults)
     if not tables:
         print("check_layout: the README has no Layout table", file=sys.stderr)
         return 1
-    faults = [f for tree, rows in tables.items() for f in check_tree(repo, tree, rows)]
+    faults += [f for tree, rows in tables.items() for f in check_tree(repo, tree, rows)]
     for f in faults:
         print(f, file=sys.stderr)
     return 1 if faults else 0

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorel/methods/date_checks.hpp"
+
 using namespace vorel;
 using namespace std::chrono;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 
 using namespace vorel;
 

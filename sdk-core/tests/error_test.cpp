@@ -1,6 +1,6 @@
-#include "util/error.hpp"
-
 #include <gtest/gtest.h>
+
+#include "vorel/errors/domain_errors.hpp"
 
 using namespace vorel;
 

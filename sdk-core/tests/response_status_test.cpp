@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorel/errors/domain_errors.hpp"
+
 namespace vorel {
 namespace {
 

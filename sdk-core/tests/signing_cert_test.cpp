@@ -248,7 +248,7 @@ TEST_F(SigningCertTest, Errors) {
   for (const Case& c : cases) {
     auto r = load_signing_cert(c.path, c.password, "A123456789");
     ASSERT_FALSE(r) << c.name;
-    const auto* e = std::get_if<CertError>(&r.error().held());
+    const auto* e = r.error().as<CertError>();
     ASSERT_NE(e, nullptr) << c.name;
     EXPECT_EQ(e->kind, c.kind) << c.name;
     EXPECT_EQ(r.error().text(), c.text) << c.name;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "transport/transport_error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 
 using namespace vorel;
 using namespace vorel::transport;

@@ -78,8 +78,8 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     auto [sender, receiver] = make_channel<CallbackItem>();
     auto line = std::make_shared<IdleLine>();
     auto sink = std::make_shared<ChannelSink>(sender, line);
-    auto core =
-        without_gil([&] { return vorel::SdkCore::create(VOREL_VERSION, url.value_or(kDefaultUrl), sink, pong, missed); });
+    auto core = without_gil(
+        [&] { return vorel::SdkCore::create(VOREL_VERSION, url.value_or(kDefaultUrl), sink, pong, missed); });
     if (!core) raise(PyExc_ValueError, core.error().text());
 
     CoreSdkRecord record;

@@ -186,39 +186,11 @@ SecretBytes bmp_password(std::string_view password) {
     out.push_back(static_cast<std::uint8_t>(u >> 8));
     out.push_back(static_cast<std::uint8_t>(u & 0xff));
   };
-  // Decodes UTF-8; a malformed sequence stands as U+FFFD, as text from Python never has one.
-  std::size_t i = 0;
-  while (i < password.size()) {
-    const auto b = static_cast<unsigned char>(password[i]);
-    std::size_t n = 0;
-    char32_t cp = 0xfffd, min = 0;
-    if (b < 0x80) {
-      n = 0;
-      cp = b;
-    } else if ((b & 0xe0) == 0xc0) {
-      n = 1;
-      cp = b & 0x1f;
-      min = 0x80;
-    } else if ((b & 0xf0) == 0xe0) {
-      n = 2;
-      cp = b & 0x0f;
-      min = 0x800;
-    } else if ((b & 0xf8) == 0xf0) {
-      n = 3;
-      cp = b & 0x07;
-      min = 0x10000;
-    } else {
-      unit(0xfffd);
-      ++i;
-      continue;
-    }
-    bool ok = i + n < password.size();
-    for (std::size_t k = 1; ok && k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(password[i + k]);
-      ok = (c & 0xc0) == 0x80;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    if (!ok || cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) {
+  // A malformed sequence stands as U+FFFD, as text from Python never has one.
+  for (std::size_t i = 0; i < password.size();) {
+    char32_t cp;
+    const std::size_t len = text::decode_utf8(password, i, cp);
+    if (len == 0) {
       unit(0xfffd);
       ++i;
       continue;
@@ -229,7 +201,7 @@ SecretBytes bmp_password(std::string_view password) {
     } else {
       unit(cp);
     }
-    i += n + 1;
+    i += len;
   }
   unit(0);
   return out;

@@ -20,38 +20,44 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  std::size_t n;
+  char32_t min;
+  if (b < 0x80) {
+    cp = b;
+    return 1;
+  }
+  if ((b & 0xe0) == 0xc0) {
+    n = 1;
+    cp = b & 0x1f;
+    min = 0x80;
+  } else if ((b & 0xf0) == 0xe0) {
+    n = 2;
+    cp = b & 0x0f;
+    min = 0x800;
+  } else if ((b & 0xf8) == 0xf0) {
+    n = 3;
+    cp = b & 0x07;
+    min = 0x10000;
+  } else
+    return 0;
+  if (i + n >= s.size()) return 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xc0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3f);
+  }
+  if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return 0;
+  return n + 1;
+}
+
 bool is_valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    char32_t cp, min;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    if ((b & 0xe0) == 0xc0) {
-      n = 1;
-      cp = b & 0x1f;
-      min = 0x80;
-    } else if ((b & 0xf0) == 0xe0) {
-      n = 2;
-      cp = b & 0x0f;
-      min = 0x800;
-    } else if ((b & 0xf8) == 0xf0) {
-      n = 3;
-      cp = b & 0x07;
-      min = 0x10000;
-    } else
-      return false;
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xc0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3f);
-    }
-    if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
-    i += n + 1;
+  for (std::size_t i = 0; i < s.size();) {
+    char32_t cp;
+    const std::size_t len = decode_utf8(s, i, cp);
+    if (len == 0) return false;
+    i += len;
   }
   return true;
 }

@@ -6,19 +6,10 @@
 #include <cstdint>
 
 #include "util/escape_table.hpp"
+#include "util/utf8.hpp"
 
 namespace vorel {
 namespace {
-
-// Length of the UTF-8 character starting at `i`; a malformed byte counts as a character of its own.
-std::size_t char_length(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-  if (i + len > s.size()) return 1;
-  for (std::size_t k = 1; k < len; ++k)
-    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 1;
-  return len;
-}
 
 bool is_ascii_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
@@ -27,7 +18,7 @@ bool is_ascii_alnum(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <=
 std::string cut_to_10_bytes(std::string_view text) {
   std::size_t end = 0;
   while (end < text.size()) {
-    std::size_t len = char_length(text, end);
+    std::size_t len = utf8::char_length(text, end);
     if (end + len > 10) break;
     end += len;
   }
@@ -37,7 +28,7 @@ std::string cut_to_10_bytes(std::string_view text) {
 std::optional<std::string> check_alphanumeric(std::string_view text) {
   std::string bad;
   for (std::size_t i = 0; i < text.size();) {
-    std::size_t len = char_length(text, i);
+    std::size_t len = utf8::char_length(text, i);
     if (len != 1 || !is_ascii_alnum(text[i])) bad.append(text.substr(i, len));
     i += len;
   }
@@ -86,33 +77,6 @@ bool must_escape(std::uint32_t cp) {
   return cp >= it->first && cp <= it->last;
 }
 
-// Decodes one UTF-8 character at s[i]; returns its length, or 0 for an invalid sequence.
-std::size_t decode_utf8(std::string_view s, std::size_t i, std::uint32_t& cp) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  unsigned char c = b(0);
-  std::size_t len;
-  std::uint32_t min;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2, cp = c & 0x1F, min = 0x80;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3, cp = c & 0x0F, min = 0x800;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4, cp = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
-}
-
 void append_hex(std::string& out, std::uint32_t cp) {
   char buf[16];
   auto r = std::to_chars(buf, buf + sizeof buf, cp, 16);
@@ -128,7 +92,7 @@ void append_quoted(std::string& out, std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     std::uint32_t cp = 0;
-    std::size_t len = decode_utf8(s, i, cp);
+    std::size_t len = utf8::decode(s, i, cp);
     if (len == 0) {
       out += "\xEF\xBF\xBD";
       ++i;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 
 namespace vorel {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "util/date.hpp"
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 

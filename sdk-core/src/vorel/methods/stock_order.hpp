@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 

@@ -18,10 +18,10 @@
 #include <string_view>
 #include <utility>
 
-#include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
 #include "vorel/command.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/vorel_sdk/sdk_core.hpp"

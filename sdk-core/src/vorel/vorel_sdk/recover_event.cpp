@@ -2,6 +2,7 @@
 
 #include "util/log.hpp"
 #include "vorel/command.hpp"
+#include "vorel/methods/recover_body.hpp"
 #include "vorel/vorel_sdk/operation.hpp"
 
 namespace vorel {

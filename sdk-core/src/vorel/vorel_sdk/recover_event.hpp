@@ -1,8 +1,6 @@
 // The recovery counts of the logged-in person: per account, how many order and fill reports wait.
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <string>
 #include <vector>
 
 #include "util/error.hpp"
@@ -11,11 +9,6 @@
 namespace vorel {
 
 class SdkCore;
-
-// The body of "XCPRecover": no members of its own.
-struct RecoverEvent {};
-inline void write_members(const RecoverEvent&, nlohmann::json&) {}
-inline std::string text_form(const RecoverEvent&) { return "RecoverEvent"; }
 
 // Takes the session lock to send; waits with none. NotLoginError before a login; nothing is sent then.
 Result<std::vector<models::Recover>> recover_event_data(SdkCore& core);

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "util/error.hpp"
 #include "vorel/command.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/events/event_listener.hpp"
 #include "vorel/events/sdk_event.hpp"
 #include "vorel/methods/services.hpp"

@@ -5,6 +5,7 @@
 #include "util/date.hpp"
 #include "vorel/methods/condition/condition_string.hpp"
 #include "vorel/methods/condition/price_text.hpp"
+#include "vorel/methods/date_checks.hpp"
 
 namespace vorel::models::condition {
 namespace {

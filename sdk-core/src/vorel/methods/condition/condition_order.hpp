@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/methods/condition/condition.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/utils/record.hpp"

@@ -19,7 +19,7 @@ ContractOrder day_record(const std::string& date, std::string_view level, const 
 
 // A content fault travels wrapped as SdkError ContractError (same text).
 Error as_contract_failure(Error e) {
-  if (auto* c = std::get_if<ContractError>(&e.held())) return SdkError::wrap(*c);
+  if (auto* c = e.as<ContractError>()) return SdkError::wrap(*c);
   return e;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/methods/condition/condition_order.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/auth/login_reply.hpp"

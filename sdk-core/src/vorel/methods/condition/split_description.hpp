@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/methods/condition/contract_order.hpp"
 #include "vorel/models/utils/record.hpp"
 

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "util/utf8.hpp"
+
 namespace vorel::models::futopt {
 namespace {
 
@@ -15,12 +17,7 @@ std::string two_digits(unsigned v) { return std::string(1, char('0' + v / 10 % 1
 bool is_ascii(unsigned char c) { return c < 0x80; }
 
 // Start of the UTF-8 character that ends just before `end`.
-std::size_t last_char_start(std::string_view s, std::size_t end) {
-  if (end == 0) return 0;
-  std::size_t i = end - 1;
-  while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) --i;
-  return i;
-}
+std::size_t last_char_start(std::string_view s, std::size_t end) { return end == 0 ? 0 : utf8::char_start(s, end - 1); }
 
 }  // namespace
 

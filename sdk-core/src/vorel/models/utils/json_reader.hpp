@@ -67,7 +67,7 @@
 #include <utility>
 #include <vector>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 
 namespace vorel::wire {
 

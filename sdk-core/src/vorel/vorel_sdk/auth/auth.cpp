@@ -10,6 +10,7 @@
 #include "transport/transport_error.hpp"
 #include "util/log.hpp"
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/vorel_sdk/auth/cert_signer.hpp"
 
@@ -215,41 +216,6 @@ std::string utc8_text(std::chrono::sys_seconds t) {
   return buf;
 }
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t n;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      n = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      n = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      n = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + n >= s.size()) return false;
-    for (std::size_t k = 1; k <= n; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // The reader's fault as "<what> at line L column C", counting from the failing byte.
 std::string json_fault_text(std::string_view text, const nlohmann::json::parse_error& e) {
   std::size_t at = e.byte == 0 ? 0 : static_cast<std::size_t>(e.byte) - 1;
@@ -299,7 +265,7 @@ Status check_dma_settings(const std::string& path) {
   file.close();
   // The reader would skip a byte-order mark; the settings file must not start with one.
   if (content.starts_with("\xEF\xBB\xBF")) return Error::json("expected value at line 1 column 1");
-  if (!valid_utf8(content)) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
+  if (!utf8::valid(content)) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   try {
     [[maybe_unused]] const auto parsed = nlohmann::json::parse(content);
   } catch (const nlohmann::json::parse_error& e) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/error.hpp"
 #include "vorel/command.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 #include "vorel/types/futopt_condition_enums.hpp"

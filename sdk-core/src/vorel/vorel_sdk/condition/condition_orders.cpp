@@ -3,6 +3,7 @@
 #include "util/date.hpp"
 #include "vorel/methods/condition/condition_string.hpp"
 #include "vorel/methods/condition/contract_order.hpp"
+#include "vorel/methods/date_checks.hpp"
 #include "vorel/models/condition/detail_result.hpp"
 
 namespace vorel::condition {

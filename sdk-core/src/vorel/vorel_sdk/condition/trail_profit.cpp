@@ -2,6 +2,7 @@
 
 #include "util/date.hpp"
 #include "vorel/methods/condition/contract_order.hpp"
+#include "vorel/methods/date_checks.hpp"
 
 namespace vorel::condition {
 

@@ -2,6 +2,7 @@
 
 #include "util/date.hpp"
 #include "util/log.hpp"
+#include "vorel/methods/date_checks.hpp"
 #include "vorel/methods/futopt_query_bodies.hpp"
 #include "vorel/models/utils/reply_reader.hpp"
 #include "vorel/vorel_sdk/operation.hpp"

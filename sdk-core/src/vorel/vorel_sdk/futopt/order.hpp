@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/methods/futopt_modify.hpp"
 #include "vorel/methods/futopt_order.hpp"
 #include "vorel/methods/futopt_order_bodies.hpp"

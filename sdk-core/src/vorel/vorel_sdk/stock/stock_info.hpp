@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "util/error.hpp"
+#include "vorel/errors/domain_errors.hpp"
 #include "vorel/models/account.hpp"
 #include "vorel/models/stock/margin_loan_quota.hpp"
 #include "vorel/models/stock/stock_quote.hpp"
