@@ -64,11 +64,18 @@ if [ "$sanitize" != 0 ]; then
     { echo "the instrumented module does not import under the preloaded sanitizers" >&2; exit 1; }
   case $where in "$root/build/sanitize/"*) ;; *) echo "pytest would not test the instrumented module: $where" >&2; exit 1;; esac
 
+  # A report can also reach a standard stream (a child process, a thread ending at exit): the run's
+  # output is searched as well as the report files.
   status=0
-  "${san_env[@]}" "$py" -m pytest -q binding/tests "$@" || status=$?
+  out="$root/build/sanitize/pytest.out"
+  "${san_env[@]}" "$py" -m pytest -q binding/tests "$@" 2>&1 | tee "$out" || status=$?
   if compgen -G "$reports/*" >/dev/null; then
     echo "sanitizer reports from the Python tests:" >&2
     for f in "$reports"/*; do echo "--- $f" >&2; cat "$f" >&2; done
+    [ "$status" -eq 0 ] && status=1
+  fi
+  if grep -aqE 'runtime error:|ERROR: AddressSanitizer|UndefinedBehaviorSanitizer|ERROR: LeakSanitizer' "$out"; then
+    echo "a sanitizer report was written to the output of the Python tests" >&2
     [ "$status" -eq 0 ] && status=1
   fi
   if [ "$status" -ne 0 ]; then

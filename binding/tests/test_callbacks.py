@@ -1,13 +1,11 @@
 """Session events reach the event callable on the callback thread; a raising callable stops nothing."""
-import os
 import queue
-import subprocess
-import sys
 import textwrap
 
 import pytest
 
 import _vorel_qon as m
+from child_process import run_python
 from fake_gateway import FakeGateway
 
 
@@ -77,6 +75,5 @@ def test_exiting_python_with_a_live_session_neither_hangs_nor_crashes(gateway, t
         sdk = m.CoreSDK(url={gateway.url!r})
         sdk.set_on_event(lambda code, message: print("event", code, flush=True))
     """)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env, capture_output=True, timeout=60)
+    done = run_python(script, tmp_path)
     assert done.returncode == 0, done.stderr.decode()

@@ -27,6 +27,7 @@ QUERIES = [
 ROWS = {"query_margin_equity": [fa.equity_row()], "close_position_record": [fa.close_row()],
         "query_hybrid_position": [fa.hybrid_row([fa.spread_leg("TXO16300O4", 1), fa.spread_leg("TXO16400O4", 2)])],
         "query_single_position": [fa.position_row()]}
+NOTHING = (False, "查無資料", None)
 
 
 def answer(s, oprn, key, rows):
@@ -87,26 +88,26 @@ def test_empty_absent_and_unreadable_replies(session):
     acct = s.sdk.futopt_accounting
     for name, args, oprn, key, _ in QUERIES:
         call = lambda: getattr(acct, name)(s.futopt_account, *args)  # noqa: E731
-        for rows, expected in [([], (True, None, [])), (None, (False, "查無資料", None)),
-                               ({key: None}, (False, "查無資料", None))]:
-            s.gateway.on(oprn, lambda c, rows=rows: (fa.rows_reply(key, rows) if not isinstance(rows, dict)
-                                                     else {"TAStatus": gs.ok_status(), key: rows}))
+        # A list member that is absent, null or no list at all is "nothing there".
+        at_list = [{"TAStatus": gs.ok_status(), key: {key: value}} for value in (None, {"a": 1}, "rows", 7)]
+        for body, expected in [(fa.rows_reply(key, []), (True, None, [])), (fa.rows_reply(key, None), NOTHING),
+                               *[(body, NOTHING) for body in at_list]]:
+            s.gateway.on(oprn, lambda c, body=body: body)
             result = call()
-            assert (result.is_success, result.message, result.data) == expected, (name, rows)
-        # Present but unreadable: a list that is no list, or one bad row after a good one; never a part.
-        for rows in ["rows", ROWS[name] + [{"date": 5}]]:
-            answer(s, oprn, key, rows)
-            result = call()
-            assert (result.is_success, result.data) == (False, None), (name, rows)
-            assert result.message.startswith("invalid type: "), (name, result.message)
+            assert (result.is_success, result.message, result.data) == expected, (name, body)
+        # One bad row after a good one fails the list; never a part of it.
+        answer(s, oprn, key, ROWS[name] + [{"date": 5}])
+        result = call()
+        assert (result.is_success, result.data) == (False, None), name
+        assert result.message.startswith("invalid type: "), (name, result.message)
         s.gateway.on(oprn, lambda c: {"TAStatus": dict(gs.ok_status(), code=1, cause="系統忙碌")})
         assert call().message == "系統忙碌", name
 
 
 def test_unreadable_texts_name_the_fault(session):
-    answer(session, fa.EQUITY, "CAFMAFUNS", "rows")
+    answer(session, fa.EQUITY, "CAFMAFUNS", [fa.equity_row(comp="6460")])
     assert session.sdk.futopt_accounting.query_margin_equity(session.futopt_account).message == \
-        'invalid type: string "rows", expected a sequence'
+        'invalid type: string "6460", expected f64'
     answer(session, fa.POSITIONS, "OBBPOSITS", [fa.position_row(stpr="1")])
     assert session.sdk.futopt_accounting.query_single_position(session.futopt_account).message.startswith(
         'invalid type: string "1", expected')

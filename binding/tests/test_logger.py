@@ -6,6 +6,7 @@ import re
 import time
 
 import _vorel_qon as m
+from child_process import run_python
 from fake_gateway import FakeGateway
 from log_reading import read_logged
 
@@ -76,9 +77,7 @@ def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
 def run_script(script, tmp_path):
     """Runs `script` in a Python process of its own; returns its standard output lines and the lines
     of its program file, each decoded and without the target, so that both read alike."""
-    import subprocess
-    import sys
-    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, timeout=120)
+    done = run_python(script, tmp_path, timeout=120)
     assert done.returncode == 0, done.stderr
     program = (tmp_path / "log" / f"program.log.{datetime.date.today():%Y%m%d}").read_text().splitlines()
     unrouted = [re.sub(rf"^(\[{TIME} {LEVEL}) [^\]]*\]", r"\1]", base64.b64decode(line).decode()) for line in program]

@@ -1,11 +1,9 @@
-"""The end of a session: deleting a CoreSDK delivers its final disconnect and joins its callback thread,
+"""The end of a session: deleting a CoreSDK returns at once while its callback thread delivers what it holds,
 sessions caught in reference cycles are collected with their threads, and exiting Python never hangs
 on a callable that blocks."""
 import gc
 import os
 import queue
-import subprocess
-import sys
 import textwrap
 import threading
 import time
@@ -14,7 +12,9 @@ import weakref
 import pytest
 
 import _vorel_qon as m
+from child_process import run_python
 from fake_gateway import FakeGateway
+from fake_gateway import stock as gs
 
 needs_proc = pytest.mark.skipif(not os.path.isdir("/proc/self/task"), reason="counts threads through /proc")
 
@@ -31,7 +31,14 @@ def native_threads():
 
 
 def open_fds():
-    return len(os.listdir("/proc/self/fd"))
+    """Descriptors other than the log files, which the process-wide logger opens on first use."""
+    def is_log_file(fd):
+        try:
+            return "/log/" in os.readlink(f"/proc/self/fd/{fd}")
+        except OSError:
+            return False
+
+    return sum(1 for fd in os.listdir("/proc/self/fd") if not is_log_file(fd))
 
 
 def wait_until(predicate, timeout=10):
@@ -43,34 +50,92 @@ def wait_until(predicate, timeout=10):
     return True
 
 
+FILL_HEADER = gs.compact({"_c": "1", "_t": "TASP.XBFTXFIL", "U": "1"})
+
+
+def fills(n):
+    return [FILL_HEADER + gs.compact(gs.fill_row(fxse=f"f{i}")) for i in range(n)]
+
+
+def wait_for_logged(capfd, text, timeout=20):
+    """Waits until the SDK has logged `text` on its standard output."""
+    seen = []
+
+    def logged():
+        m._flush_log()
+        seen.append(capfd.readouterr().out)
+        return text in seen[-1] or text in "".join(seen[-2:])
+
+    return wait_until(logged, timeout)
+
+
+class Deletion:
+    """One way a CoreSDK is deleted while its callback thread is busy: what the callables do, what the
+    deleting thread does after the deletion returned, and what must still reach the callables."""
+
+    def __init__(self, case, gateway, capfd):
+        self.case, self.gateway, self.capfd = case, gateway, capfd
+        self.events, self.filled = queue.Queue(), queue.Queue()
+        self.gate = threading.Event()
+        self.kept = None
+
+    def on_event(self, code, message):
+        self.events.put((code, message))
+        if code == "100" and self.case == "sleeps_5s":
+            time.sleep(5)
+        elif code == "100" and self.case == "waits_for_the_deleter":
+            self.gate.wait(30)  # set by the deleting thread once the deletion has returned
+
+    def on_filled(self, message, record):
+        self.filled.put(record.filled_no)
+        if self.case == "service_object_kept":
+            self.gate.wait(30)
+        time.sleep(0.002)
+
+    def before(self, sdk):
+        sdk.set_on_event(self.on_event)
+        sdk.set_on_filled(self.on_filled)
+        assert self.events.get(timeout=10) == ("100", "connected")
+        # A push is queued for the callable as soon as its log line is written.
+        if self.case == "pushes_behind_a_slow_callable":
+            self.gateway.send_texts(fills(5000))
+            assert wait_for_logged(self.capfd, '"f4999"')
+        elif self.case == "service_object_kept":
+            self.kept = sdk.stock
+            self.gateway.send_texts(fills(200))
+            assert wait_for_logged(self.capfd, '"f199"')
+
+    def after(self):
+        self.gate.set()
+        if self.case == "pushes_behind_a_slow_callable":
+            assert [self.filled.get(timeout=30) for _ in range(5000)] == [f"f{i}" for i in range(5000)]
+        if self.case == "service_object_kept":
+            assert [self.filled.get(timeout=30) for _ in range(200)] == [f"f{i}" for i in range(200)]
+            self.gateway.send_texts(fills(1))  # after the deletion: it reaches no callable
+            self.kept = None
+        else:
+            assert self.events.get(timeout=30) == ("300", "disconnect")
+        self.gateway.wait_for_connections(0)
+
+
 @needs_proc
-def test_deleting_the_sdk_delivers_the_final_disconnect_and_joins_its_thread(gateway):
+@pytest.mark.parametrize("case", ["sleeps_5s", "waits_for_the_deleter", "pushes_behind_a_slow_callable",
+                                  "service_object_kept"])
+def test_deleting_the_sdk_never_waits_on_a_callable(gateway, capfd, case):
+    gc.collect()
+    threads, fds = native_threads(), open_fds()
+    deletion = Deletion(case, gateway, capfd)
     sdk = m.CoreSDK(url=gateway.url)
-    got = queue.Queue()
-    sdk.set_on_event(lambda code, message: got.put((code, message, threading.get_native_id())))
-    code, message, callback_thread = got.get(timeout=10)
-    assert (code, message) == ("100", "connected")
+    deletion.before(sdk)
+    started = time.monotonic()
     del sdk
-    # Delivered before the deletion returned, by a thread that ends.
-    assert got.get_nowait()[:2] == ("300", "disconnect")
-    assert wait_until(lambda: str(callback_thread) not in native_threads())
-    assert got.empty()
-
-
-@needs_proc
-def test_a_session_kept_by_a_service_object_outlives_the_sdk_and_its_thread(gateway):
-    sdk = m.CoreSDK(url=gateway.url)
-    got = queue.Queue()
-    sdk.set_on_event(lambda code, message: got.put((code, threading.get_native_id())))
-    code, callback_thread = got.get(timeout=10)
-    assert code == "100"
-    stock = sdk.stock
-    del sdk  # must not wait for the end of a session that goes on
-    assert wait_until(lambda: str(callback_thread) not in native_threads())
-    gateway.wait_for_connections(1)
-    del stock
-    gateway.wait_for_connections(0)
-    assert got.empty()
+    took = time.monotonic() - started
+    assert took < 0.3, took
+    deletion.after()
+    # The callback thread ends by itself, and its threads and descriptors go with it.
+    assert wait_until(lambda: native_threads() <= threads and open_fds() <= fds), (
+        native_threads() - threads, open_fds(), fds)
+    assert deletion.filled.empty() and deletion.events.empty(), list(deletion.events.queue)
 
 
 def test_a_callable_that_deletes_its_own_sdk(gateway):
@@ -137,8 +202,10 @@ def test_strategies_are_collected_with_their_sessions_and_threads(gateway, make)
         (threads, fds), (len(native_threads()), open_fds()))
 
 
-@pytest.mark.parametrize("release", ["never", "during_finalization"])
+@pytest.mark.parametrize("release", ["never", "during_finalization", "busy_loop"])
 def test_exiting_while_a_callable_blocks_neither_hangs_nor_crashes(gateway, tmp_path, release):
+    # A busy loop in plain Python takes the interpreter lock back again and again, also once the exit
+    # hook has stopped waiting for it and the interpreter is finalizing.
     script = textwrap.dedent(f"""
         import threading
         import _vorel_qon as m
@@ -147,6 +214,9 @@ def test_exiting_while_a_callable_blocks_neither_hangs_nor_crashes(gateway, tmp_
 
         def on_event(code, message):
             entered.set()
+            if {release == "busy_loop"!r}:
+                while True:
+                    pass
             gate.wait()  # blocks until the interpreter is already going away, or for ever
 
         class OpensTheGate:
@@ -160,7 +230,6 @@ def test_exiting_while_a_callable_blocks_neither_hangs_nor_crashes(gateway, tmp_
         assert entered.wait(10)
         print("exiting", flush=True)
     """)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
-    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, env=env, capture_output=True, timeout=60)
+    done = run_python(script, tmp_path)
     assert done.returncode == 0, done.stderr.decode()
     assert b"exiting" in done.stdout

@@ -160,10 +160,10 @@ TEST(FutoptCloseRecord, MalformedRowsAndEntriesFailTheWholeList) {
   }
 }
 
-TEST(FutoptCloseRecord, ListMemberMissingNullOrEmpty) {
-  for (const json& body : {json::object(), json{{"OBBINVOIS", {{"OBBINVOIS", nullptr}}}}}) {
+TEST(FutoptCloseRecord, ListMemberMissingNullNoListOrEmpty) {
+  for (const json& body : {json::object(), reply(nullptr), reply(json::object()), reply("rows"), reply(3)}) {
     auto r = parse_close_record_response(body);
-    ASSERT_FALSE(r);
+    ASSERT_FALSE(r) << body.dump();
     EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::EmptyTargetResponseError);
     EXPECT_EQ(r.error().text(), "查無資料");
   }

@@ -107,9 +107,10 @@ TEST(FutoptEquity, AbsentAmountsCountAsZeroEach) {
   EXPECT_DOUBLE_EQ((*r)[1].excess_margin, 230.0);
 }
 
-TEST(FutoptEquity, ListMemberMissingOrNullFindsNothing) {
-  for (const json& body : {json::object(), json{{"CAFMAFUNS", nullptr}}, json{{"CAFMAFUNS", {{"CAFMAFUNS", nullptr}}}},
-                           json{{"CAFMAFUNS", {{"other", json::array()}}}}}) {
+TEST(FutoptEquity, ListMemberMissingNullOrNoListFindsNothing) {
+  for (const json& body :
+       {json::object(), json{{"CAFMAFUNS", nullptr}}, json{{"CAFMAFUNS", {{"CAFMAFUNS", nullptr}}}},
+        json{{"CAFMAFUNS", {{"other", json::array()}}}}, reply(json::object()), reply("x"), reply(7)}) {
     auto r = parse_equity_response(body);
     ASSERT_FALSE(r) << body.dump();
     ASSERT_NE(r.error().sdk_error(), nullptr);
@@ -154,17 +155,6 @@ TEST(FutoptEquity, MalformedRowsFailTheWholeListWithTheDecodingText) {
     auto r = parse_equity_response(reply({equity_row(), bad}));
     ASSERT_FALSE(r) << text;
     ASSERT_NE(r.error().sdk_error(), nullptr);
-    EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::OtherError);
-    EXPECT_EQ(r.error().text(), text);
-  }
-}
-
-TEST(FutoptEquity, ListMemberThatIsNoListIsADecodingError) {
-  for (const auto& [value, text] :
-       std::vector<std::pair<json, std::string>>{{json::object(), "invalid type: map, expected a sequence"},
-                                                 {json("x"), "invalid type: string \"x\", expected a sequence"}}) {
-    auto r = parse_equity_response(reply(value));
-    ASSERT_FALSE(r);
     EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::OtherError);
     EXPECT_EQ(r.error().text(), text);
   }

@@ -201,11 +201,12 @@ TEST(FutoptHybridPosition, MalformedRowsAndLegsFailTheWholeList) {
   }
 }
 
-TEST(FutoptHybridPosition, ListMemberMissingNullOrEmpty) {
-  for (const json& body :
-       {json::object(), json{{"OBBPOSITS", nullptr}}, json{{"OBBPOSITS", {{"OBBPOSITS", nullptr}}}}}) {
+TEST(FutoptHybridPosition, ListMemberMissingNullNoListOrEmpty) {
+  for (const json& body : {json::object(), json{{"OBBPOSITS", nullptr}}, reply(nullptr), reply(json::object()),
+                           reply("rows"), reply(2.5)}) {
     auto r = parse_hybrid_position_response(body);
-    ASSERT_FALSE(r);
+    ASSERT_FALSE(r) << body.dump();
+    EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::EmptyTargetResponseError);
     EXPECT_EQ(r.error().text(), "查無資料");
   }
   auto empty = parse_hybrid_position_response(reply(json::array()));

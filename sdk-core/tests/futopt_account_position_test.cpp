@@ -179,15 +179,13 @@ TEST(FutoptPosition, MalformedRowsFailTheWholeListWithTheDecodingText) {
   }
 }
 
-TEST(FutoptPosition, ListMemberMissingNullOrEmpty) {
-  for (const json& body : {json::object(), json{{"OBBPOSITS", {{"OBBPOSITS", nullptr}}}}}) {
+TEST(FutoptPosition, ListMemberMissingNullNoListOrEmpty) {
+  for (const json& body : {json::object(), reply(nullptr), reply(json::object()), reply("rows"), reply(1)}) {
     auto r = parse_single_position_response(body);
-    ASSERT_FALSE(r);
+    ASSERT_FALSE(r) << body.dump();
     EXPECT_EQ(r.error().sdk_error()->kind, SdkError::Kind::EmptyTargetResponseError);
+    EXPECT_EQ(r.error().text(), "查無資料");
   }
-  auto obj = parse_single_position_response(reply(json::object()));
-  ASSERT_FALSE(obj);
-  EXPECT_EQ(obj.error().text(), "invalid type: map, expected a sequence");
   auto empty = parse_single_position_response(reply(json::array()));
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());

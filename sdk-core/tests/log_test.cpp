@@ -55,6 +55,34 @@ unsigned mode_of(const fs::path& p) {
   return st.st_mode & 0777;
 }
 
+// Sends standard error to a file of its own until take() or the end of the scope.
+class StderrCapture {
+ public:
+  StderrCapture() : file_(std::tmpfile()), saved_(::dup(STDERR_FILENO)) {
+    std::fflush(stderr);
+    ::dup2(::fileno(file_), STDERR_FILENO);
+  }
+  ~StderrCapture() {
+    restore();
+    std::fclose(file_);
+  }
+  std::string take() {
+    restore();
+    return read_all(file_);
+  }
+
+ private:
+  void restore() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+    saved_ = -1;
+  }
+  std::FILE* file_;
+  int saved_;
+};
+
 // Pins the local zone for one test and puts the old one back.
 class ZoneGuard {
  public:
@@ -258,14 +286,47 @@ TEST(LogDispatcher, RecordsOfOneSecondAndTheNextEachKeepTheirOwnTime) {
 }
 
 TEST(LogDispatcher, AnUnwritableFileLosesOnlyItsOwnRecords) {
-  Fixture f;
-  // A directory where the client file would go makes that one destination fail.
-  fs::create_directory(f.file("client.log."));
-  f.dispatcher.write(Level::Warn, "client", "still elsewhere");
-  f.dispatcher.flush();
-  const std::string time = format_time(f.now);
-  EXPECT_EQ(read_all(f.out), "[" + time + " WARN] still elsewhere\n");
-  EXPECT_EQ(read_file(f.file("program.log.")), base64_encode("[" + time + " WARN client] still elsewhere") + "\n");
+  struct Case {
+    const char* name;
+    bool link;                // else a directory stands where the client file would go
+    bool link_target_exists;  // the file a link names
+  };
+  const Case cases[] = {
+      {"a directory", false, false},
+      {"a link to another file", true, true},
+      {"a link to a missing file", true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture f;
+    const fs::path elsewhere = make_temp_dir();
+    const fs::path target = elsewhere / "victim";
+    if (c.link_target_exists) std::ofstream(target) << "kept\n";
+    if (c.link) {
+      fs::create_symlink(target, f.file("client.log."));
+    } else {
+      fs::create_directory(f.file("client.log."));
+    }
+    StderrCapture err;
+    f.dispatcher.write(Level::Warn, "client", "still elsewhere");
+    f.dispatcher.write(Level::Warn, "client", "told once");
+    f.dispatcher.flush();
+    const std::string said = err.take();
+    const std::string time = format_time(f.now);
+    EXPECT_EQ(read_all(f.out), "[" + time + " WARN] still elsewhere\n[" + time + " WARN] told once\n");
+    EXPECT_EQ(read_file(f.file("program.log.")), base64_encode("[" + time + " WARN client] still elsewhere") + "\n" +
+                                                     base64_encode("[" + time + " WARN client] told once") + "\n");
+    const std::string line = "cannot open log file " + f.file("client.log.").string() + ": ";
+    EXPECT_EQ(said.rfind(line, 0), 0u) << said;
+    EXPECT_EQ(said.find(line, 1), std::string::npos) << said;
+    if (c.link_target_exists) {
+      EXPECT_EQ(read_file(target), "kept\n");
+    } else {
+      EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_EQ(c.link, fs::is_symlink(f.file("client.log.")));
+    fs::remove_all(elsewhere);
+  }
 }
 
 TEST(LogDispatcher, AMaskedRecordReachesNoDestinationInTheClear) {
@@ -456,6 +517,12 @@ TEST(LogDirectory, CreatedOwnerOnlyAndExistingOneAccepted) {
   EXPECT_TRUE(create_log_directory(root / "a" / "log"));
   std::ofstream(root / "file") << "x";
   EXPECT_FALSE(create_log_directory(root / "file"));
+  // A folder that is already there keeps the mode its owner gave it.
+  fs::create_directory(root / "shared");
+  ::chmod((root / "shared").c_str(), 0755);
+  EXPECT_TRUE(create_log_directory(root / "shared" / "log"));
+  EXPECT_EQ(mode_of(root / "shared"), 0755u);
+  EXPECT_EQ(mode_of(root / "shared" / "log"), 0700u);
   fs::remove_all(root);
 }
 

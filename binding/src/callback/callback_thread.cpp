@@ -3,13 +3,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <set>
 #include <utility>
-
-#if defined(__GLIBCXX__)
-#include <cxxabi.h>
-#endif
 
 #include "callback/push_record.hpp"
 #include "py_runtime/convert.hpp"
@@ -78,36 +75,52 @@ struct CallbackThread::State {
 
 namespace {
 
-// Builds the two arguments and calls the slot's object; whatever it raises is discarded.
-void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
-  Ref callable, first, second, args;
+// The slot's object and its two arguments, as new references; both null when nothing is to be called.
+struct PreparedCall {
+  PyObject* callable = nullptr;
+  PyObject* args = nullptr;
+};
+
+PreparedCall prepare(const CallbackSlots& slots, vorel::CallbackMessage& message) {
   try {
-    callable = slots.get(vorel::callback_slot(message));
+    Ref callable = slots.get(vorel::callback_slot(message));
     if (!callable) {
       if (auto* push = std::get_if<vorel::PushMessage>(&message)) note_undelivered_push(*push);
-      return;
+      return {};
     }
+    Ref first, second;
     if (auto* event = std::get_if<vorel::SdkEvent>(&message)) {
       first = to_py(vorel::event_code(*event));
       second = to_py(vorel::event_message(*event));
     } else {
-      auto& push = std::get<vorel::PushMessage>(message);
-      auto pair = push_args_into_py(push);
-      if (!pair) return;  // undecodable: logged by the decoder
+      auto pair = push_args_into_py(std::get<vorel::PushMessage>(message));
+      if (!pair) return {};  // undecodable: logged by the decoder
       first = std::move(pair->first);
       second = std::move(pair->second);
     }
-    args = check(PyTuple_Pack(2, first.get(), second.get()));
-    Ref result = Ref::steal(PyObject_CallObject(callable.get(), args.get()));
-#if defined(__GLIBCXX__)
-  } catch (const abi::__forced_unwind&) {
-    // The finalizing interpreter ends a thread that wants its lock back: nothing may be released now.
-    callable.release(), first.release(), second.release(), args.release();
-    throw;
-#endif
+    Ref args = check(PyTuple_Pack(2, first.get(), second.get()));
+    return {callable.release(), args.release()};
   } catch (const PythonError&) {
-  } catch (...) {
+  } catch (const std::exception&) {
   }
+  PyErr_Clear();
+  return {};
+}
+
+// Calls the slot's object; whatever it raises is discarded. While the callable runs, no object of this
+// frame owns a Python reference: a finalizing interpreter ends a thread that wants its lock back by
+// unwinding it, and nothing may be released then. The frame has no address-sanitizer red zones either:
+// unwound that way they would stay poisoned below the frames that clean up.
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#endif
+void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
+  PreparedCall call = prepare(slots, message);
+  if (!call.callable) return;
+  PyObject* result = PyObject_CallObject(call.callable, call.args);
+  Py_XDECREF(result);
+  Py_DECREF(call.args);
+  Py_DECREF(call.callable);
   PyErr_Clear();
 }
 
@@ -134,8 +147,8 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
       break;
     }
     if (auto* signal = std::get_if<ThreadSignal>(&*item)) {
-      if (*signal == ThreadSignal::SessionGone) break;  // everything of the session was delivered
-      continue;                                         // look at the flag again
+      if (*signal != ThreadSignal::LookAtStopFlag) break;  // everything meant for the callables was delivered
+      continue;                                            // look at the flag again
     }
     if (python_closed()) break;
     PyEval_RestoreThread(ts);
@@ -189,7 +202,8 @@ std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> rec
   }
   SlotsHold hold(std::move(slots));
   try {
-    handle->thread_ = std::thread(run, state, std::move(receiver), std::move(hold));
+    // Nobody joins it: it ends by itself once it has delivered what it holds.
+    std::thread(run, state, std::move(receiver), std::move(hold)).detach();
   } catch (...) {
     hold.release_locked();
     mark_ended(state.get());
@@ -198,19 +212,13 @@ std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> rec
   return handle;
 }
 
-CallbackThread::~CallbackThread() {
-  if (thread_.joinable()) thread_.detach();
-}
+CallbackThread::~CallbackThread() = default;
 
 void CallbackThread::stop() { state_->wake(); }
 
-void CallbackThread::join() {
-  if (!thread_.joinable()) return;
-  if (thread_.get_id() == std::this_thread::get_id() || python_closed()) {
-    thread_.detach();
-    return;
-  }
-  thread_.join();
+void CallbackThread::finish() {
+  state_->waker.send(ThreadSignal::OwnerGone);
+  state_->line->nudge();
 }
 
 void install_exit_hook(PyObject* module) {

@@ -1,7 +1,8 @@
 // One callback thread per CoreSDK: it takes pushes and session events off the callback channel and
 // calls the user's callables with the interpreter lock held. It keeps one Python thread state for its
 // whole life, and never touches Python once the interpreter has begun to shut down: an atexit hook
-// stops every callback thread and waits a bounded time for them first.
+// stops every callback thread and waits a bounded time for them first. Nobody joins it: everything it
+// needs is owned jointly with its CoreSDK, so it delivers what it holds and ends by itself.
 #pragma once
 
 #include <memory>
@@ -20,6 +21,7 @@ namespace vorel::py {
 enum class ThreadSignal {
   LookAtStopFlag,  // its CoreSDK or the exit hook set the stop flag
   SessionGone,     // the session core let go of the channel: every message of it has been queued
+  OwnerGone,       // its CoreSDK went while a service object keeps the session: what came before is delivered
 };
 
 using CallbackItem = std::variant<vorel::CallbackMessage, ThreadSignal>;
@@ -78,24 +80,21 @@ class CallbackThread {
 
   CallbackThread(const CallbackThread&) = delete;
   CallbackThread& operator=(const CallbackThread&) = delete;
-  // A thread that was not joined runs on by itself until it ends.
+  // The thread runs on by itself until it ends.
   ~CallbackThread();
 
   // Sets the stop flag and wakes the thread; it ends after the item it is handling, if any. Never waits.
   void stop();
 
-  // Waits for the thread to end: after stop(), or once it has delivered everything of a session that
-  // is gone. The caller has released the interpreter lock. Returns at once, leaving the thread to end by
-  // itself, when called from the thread itself (a callable let its CoreSDK go) or when the exit hook
-  // stopped waiting for it.
-  void join();
+  // The owner is gone but the session goes on: the thread delivers what is queued now and then ends;
+  // later messages reach no callable. Never waits.
+  void finish();
 
   struct State;
 
  private:
   explicit CallbackThread(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
-  std::thread thread_;
 };
 
 // Registers the atexit hook that stops every callback thread and waits a bounded time for them (once

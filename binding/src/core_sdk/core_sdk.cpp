@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "accounting/accounting_class.hpp"
@@ -95,24 +94,19 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
   });
 }
 
-// The end of a CoreSDK. When it held the last reference to its session, the session ends here and the
-// callback thread delivers what that ending sends (the final disconnect event) before it is joined;
-// when a service object keeps the session alive, the thread only finishes the item in hand.
+// The end of a CoreSDK never waits on a callable. When it held the last reference to its session, the
+// session ends here and the callback thread delivers what it holds and then that ending's final
+// disconnect event; when a service object keeps the session alive, the thread delivers what was
+// received until now. Either way it then ends by itself.
 void core_sdk_dealloc(PyObject* self) {
   PyObject_GC_UnTrack(self);
   auto& record = instance_of<CoreSdkRecord>(self)->record;
   auto core = std::move(record.core);
   auto thread = std::move(record.callback_thread);
-  if (thread && core.use_count() != 1) thread->stop();
+  if (thread && core.use_count() != 1) thread->finish();
   // Dropping the session core disconnects, which waits for the transport threads.
-  without_gil([&] {
-    core.reset();
-    try {
-      if (thread) thread->join();
-    } catch (const std::system_error&) {
-      // Not joinable after all: the thread ends by itself.
-    }
-  });
+  without_gil([&] { core.reset(); });
+  thread.reset();
   dealloc_instance<CoreSdkRecord>(self);
 }
 

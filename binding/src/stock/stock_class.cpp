@@ -163,6 +163,39 @@ std::vector<MethodRow> stock_methods() {
            {kAccountArg, "symbol ( string ) : Stock symbol"},
            "A DayTradeStockInfo object",
            result_example("DayTradeStockInfo { stock_no: \"2330\", ... }")}),
+      // The condition orders; a stock look-up or cancel names no futures/options market.
+      stock_method<cd::place_contract_order, Returns::Custom, kOneCondition>(
+          "single_condition",
+          {"account", "start_date", "end_date", "stop_sign", one("condition"), "order", "child_info"}),
+      stock_method<cd::place_contract_order>(
+          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"}),
+      stock_method<cd::place_time_slice_order>(
+          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}),
+      stock_method<cd::query_time_slice_order>("get_time_slice_order", {"account", "batch_no", fixed()}),
+      stock_method<cd::query_condition_history_all>("get_condition_history",
+                                                    {"account", "start_date", "end_date", fixed(), "history_type"}),
+      stock_method<cd::query_condition_order>("get_condition_order", {"account", fixed(), "condition_status"}),
+      stock_method<cd::cancel_condition_order>("cancel_condition_orders", {"account", "guid", fixed()}),
+      stock_method<cd::trail_profit_order>("trail_profit",
+                                           {"account", "start_date", "end_date", "stop_sign", "trail_order"}),
+      stock_method<cd::query_trail_order>("get_trail_order", {"account", fixed()}),
+      stock_method<cd::query_trail_order_history>("get_trail_history",
+                                                  {"account", "start_date", "end_date", fixed()}),
+      stock_method<cd::query_by_guid>("get_condition_order_by_id", {"account", "guid", fixed()}),
+      stock_method<cd::query_condition_daytrade_by_guid>("get_condition_daytrade_by_id", {"account", "guid"}),
+      stock_method<cd::condition_daytrade, Returns::Custom, kOneCondition>(
+          "single_condition_day_trade",
+          {"account", "stop_sign", "end_time", one("condition"), "order", "day_trade", "child_info", "fix_session"}),
+      stock_method<cd::condition_daytrade>(
+          "multi_condition_day_trade",
+          {"account", "stop_sign", "end_time", "conditions", "order", "day_trade", "child_info", "fix_session"}),
+      stock_method<cd::condition_stop_order, Returns::Custom, kOneCondition>("single_condition_stop",
+                                             {"account", "start_date", "end_date", "stop_sign", one("condition"),
+                                              "order", "stop_conditions", "second_stop_conditions", "child_info"}),
+      stock_method<cd::condition_stop_order>("multi_condition_stop",
+                                             {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
+                                              "stop_conditions", "second_stop_conditions", "child_info"}),
+      // The symbol quote and snapshot.
       stock_method<stock::query_symbol_quote>(
           "query_symbol_quote", {"account", "symbol", "market_type"},
           {"Query symbol quote information",
@@ -177,38 +210,6 @@ std::vector<MethodRow> stock_methods() {
             "stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])"},
            "A list contains one or more SymbolQuote objects",
            result_example("[SymbolQuote { ... }, ...]")}),
-      // The condition orders; a stock look-up or cancel names no futures/options market.
-      stock_method<cd::place_contract_order, Returns::Custom, kOneCondition>(
-          "single_condition",
-          {"account", "start_date", "end_date", "stop_sign", one("condition"), "order", "child_info"}),
-      stock_method<cd::place_contract_order>(
-          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"}),
-      stock_method<cd::place_time_slice_order>(
-          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}),
-      stock_method<cd::trail_profit_order>("trail_profit",
-                                           {"account", "start_date", "end_date", "stop_sign", "trail_order"}),
-      stock_method<cd::condition_daytrade, Returns::Custom, kOneCondition>(
-          "single_condition_day_trade",
-          {"account", "stop_sign", "end_time", one("condition"), "order", "day_trade", "child_info", "fix_session"}),
-      stock_method<cd::condition_daytrade>(
-          "multi_condition_day_trade",
-          {"account", "stop_sign", "end_time", "conditions", "order", "day_trade", "child_info", "fix_session"}),
-      stock_method<cd::condition_stop_order, Returns::Custom, kOneCondition>("single_condition_stop",
-                                             {"account", "start_date", "end_date", "stop_sign", one("condition"),
-                                              "order", "stop_conditions", "second_stop_conditions", "child_info"}),
-      stock_method<cd::condition_stop_order>("multi_condition_stop",
-                                             {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
-                                              "stop_conditions", "second_stop_conditions", "child_info"}),
-      stock_method<cd::query_condition_order>("get_condition_order", {"account", fixed(), "condition_status"}),
-      stock_method<cd::query_condition_history_all>("get_condition_history",
-                                                    {"account", "start_date", "end_date", fixed(), "history_type"}),
-      stock_method<cd::query_by_guid>("get_condition_order_by_id", {"account", "guid", fixed()}),
-      stock_method<cd::query_condition_daytrade_by_guid>("get_condition_daytrade_by_id", {"account", "guid"}),
-      stock_method<cd::query_time_slice_order>("get_time_slice_order", {"account", "batch_no", fixed()}),
-      stock_method<cd::query_trail_order>("get_trail_order", {"account", fixed()}),
-      stock_method<cd::query_trail_order_history>("get_trail_history",
-                                                  {"account", "start_date", "end_date", fixed()}),
-      stock_method<cd::cancel_condition_order>("cancel_condition_orders", {"account", "guid", fixed()}),
   };
 }
 

@@ -156,7 +156,9 @@ void Dispatcher::DatedFile::write_out() {
     fd_ = -1;
     date_.clear();
     auto path = dir_ / (prefix_ + date);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // A link in place of the file is refused: the folder may be shared, and the log must never be
+    // appended to whatever file a link names.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
       // Told once per day on standard error; the other destinations go on.
       if (failed_date_ != date) {

@@ -12,9 +12,10 @@ enum class Level { Trace, Debug, Info, Warn, Error };
 inline constexpr std::string_view kClient = "client";
 inline constexpr std::string_view kNotify = "notify";
 
-// Installs the process-wide dispatcher: files under "./log" (created 0700, files 0600) and standard
-// output, dropping records below `base`. Returns false when "./log" cannot be made or a dispatcher is
-// installed already, which then stays in force. Records written before the first call are dropped.
+// Installs the process-wide dispatcher: files under "./log" (created 0700, files 0600, never written
+// through a link) and standard output, dropping records below `base`. Returns false when "./log"
+// cannot be made or a dispatcher is installed already, which then stays in force. Records written
+// before the first call are dropped.
 bool setup_logger(Level base = Level::Debug);
 
 // Never throws; a record that cannot be written is lost. The record is stamped with the time of the

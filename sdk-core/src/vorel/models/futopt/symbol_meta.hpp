@@ -31,10 +31,11 @@ constexpr auto description(wire::Tag<FutOptSymbolMeta>) {
                           member<&R::type, number_or_null_to_text>("type", "type"));
 }
 
-// The rows of a product-list reply, in order. EmptyTargetResponseError when nothing (or null) is at
-// "/NFOMACOMS/NFOMACOMS"; OtherError with the reader's text when it is not a list or a row does not read.
-// Read like the account lists.
-inline constexpr rec::Reply kFutOptMappingReply = account_rows_reply("/NFOMACOMS/NFOMACOMS");
+// The rows of a product-list reply, in order, read by read_account_rows. EmptyTargetResponseError when
+// nothing (or null) is at "/NFOMACOMS/NFOMACOMS"; OtherError with the reader's text when it is not a list
+// or a row does not read.
+inline constexpr rec::Reply kFutOptMappingReply{
+    .pointer = "/NFOMACOMS/NFOMACOMS", .fault = rec::Fault::Other, .non_list_is_missing = false};
 Result<std::vector<FutOptSymbolMeta>> parse_future_option_mapping_response(const nlohmann::json& reply);
 
 }  // namespace vorel::models::futopt

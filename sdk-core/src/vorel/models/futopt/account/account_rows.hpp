@@ -12,14 +12,15 @@
 
 namespace vorel::models::futopt {
 
-// Read by read_account_rows: nothing (or null) at `pointer` is EmptyTargetResponseError; a value there that
-// is not a list, or a row that cannot be read, is OtherError with the decoding text, and drops the whole
-// list.
+// Read by read_account_rows: nothing at `pointer`, or a value there that is not a list (null included),
+// is EmptyTargetResponseError; a row that cannot be read is OtherError with the decoding text, and drops
+// the whole list.
 constexpr rec::Reply account_rows_reply(std::string_view pointer) {
-  return rec::Reply{.pointer = pointer, .fault = rec::Fault::Other, .non_list_is_missing = false};
+  return rec::Reply{.pointer = pointer, .fault = rec::Fault::Other};
 }
 
-// The generic reader, with a null list counting as no list (the gateway's way of saying "nothing").
+// The generic reader, with a null list counting as no list (the gateway's way of saying "nothing") even
+// where another value that is not a list is a decoding fault.
 template <class T, class F>
 Result<std::vector<T>> read_account_rows(const nlohmann::json& body, const rec::Reply& how, F&& one) {
   if (const nlohmann::json* rows = rec::value_at(body, how.pointer); rows && rows->is_null())

@@ -95,8 +95,8 @@ constexpr auto wire_record(wire::Tag<InventoryInner>) {
 // One row, read and finished; the error is the decoding text.
 Result<CloseRecord> read_close_record_row(const nlohmann::json& row);
 
-// Rows at "/OBBINVOIS/OBBINVOIS". Nothing there: EmptyTargetResponseError; a bad row or journal entry
-// (or a value there that is not a list): OtherError with the decoding text.
+// Rows at "/OBBINVOIS/OBBINVOIS". Nothing there, or no list: EmptyTargetResponseError; a bad row or
+// journal entry: OtherError with the decoding text.
 inline constexpr rec::Reply kCloseRecordReply = account_rows_reply("/OBBINVOIS/OBBINVOIS");
 Result<std::vector<CloseRecord>> parse_close_record_response(const nlohmann::json& body);
 

@@ -94,8 +94,8 @@ constexpr auto wire_record(wire::Tag<EquityInner>) {
       field<&W::cror1070>("cror1070"), field<&W::dbor60001>("dbor60001"), field<&W::cror60001>("cror60001"));
 }
 
-// Rows at "/CAFMAFUNS/CAFMAFUNS". Nothing there: EmptyTargetResponseError; a bad row (or a value there
-// that is not a list): OtherError with the decoding text.
+// Rows at "/CAFMAFUNS/CAFMAFUNS". Nothing there, or no list: EmptyTargetResponseError; a bad row:
+// OtherError with the decoding text.
 inline constexpr rec::Reply kEquityReply = account_rows_reply("/CAFMAFUNS/CAFMAFUNS");
 Result<std::vector<Equity>> parse_equity_response(const nlohmann::json& body);
 

@@ -151,8 +151,8 @@ Result<SpreadPosition> read_spread_position_leg(const nlohmann::json& leg);
 // is_spread is "lino" 20.
 Result<HybridPosition> read_hybrid_position_row(const nlohmann::json& row);
 
-// Rows at "/OBBPOSITS/OBBPOSITS". Nothing there: EmptyTargetResponseError; a bad row or leg (or a value
-// there that is not a list): OtherError with the decoding text.
+// Rows at "/OBBPOSITS/OBBPOSITS". Nothing there, or no list: EmptyTargetResponseError; a bad row or
+// leg: OtherError with the decoding text.
 inline constexpr rec::Reply kHybridPositionReply = account_rows_reply("/OBBPOSITS/OBBPOSITS");
 Result<std::vector<HybridPosition>> parse_hybrid_position_response(const nlohmann::json& body);
 

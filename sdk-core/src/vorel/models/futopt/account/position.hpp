@@ -82,8 +82,8 @@ constexpr auto wire_record(wire::Tag<PositionInner>) {
       field<&W::jodo70>("jodo70"), field<&W::joco70>("joco70"));
 }
 
-// Rows at "/OBBPOSITS/OBBPOSITS". Nothing there: EmptyTargetResponseError; a bad row (or a value there
-// that is not a list): OtherError with the decoding text.
+// Rows at "/OBBPOSITS/OBBPOSITS". Nothing there, or no list: EmptyTargetResponseError; a bad row:
+// OtherError with the decoding text.
 inline constexpr rec::Reply kSinglePositionReply = account_rows_reply("/OBBPOSITS/OBBPOSITS");
 Result<std::vector<Position>> parse_single_position_response(const nlohmann::json& body);
 
