@@ -11,8 +11,8 @@
 namespace vorel::models::stock {
 
 inline Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price,
-                         std::int64_t quantity, MarketType market_type, PriceType price_type,
-                         TimeInForce time_in_force, OrderType order_type, std::optional<std::string> user_def) {
+                         std::int64_t quantity, MarketType market_type, PriceType price_type, TimeInForce time_in_force,
+                         OrderType order_type, std::optional<std::string> user_def) {
   Order o;
   o.buy_sell = buy_sell;
   o.stock_no = std::move(stock_no);

@@ -69,7 +69,8 @@ std::vector<MethodRow> accounting_methods() {
           {"Query bank remains balance",
            {kAccountArg},
            "An object contains bank remains balance  data",
-           result_example("BankRemain { branch_no: \"6460\", account: \"1234567\", currency: \"TWD\", balance: 0, ... }")}),
+           result_example(
+               "BankRemain { branch_no: \"6460\", account: \"1234567\", currency: \"TWD\", balance: 0, ... }")}),
   };
 }
 

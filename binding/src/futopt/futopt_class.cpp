@@ -3,12 +3,12 @@
 #include "py_model/account.hpp"
 #include "py_model/condition_classes.hpp"
 #include "py_model/condition_enums.hpp"
+#include "py_model/condition_market_arg.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_model/futopt_order_results.hpp"
 #include "py_model/futopt_orders.hpp"
 #include "py_model/stock_order_results.hpp"
-#include "py_model/condition_market_arg.hpp"
 #include "py_runtime/method_adapter.hpp"
 #include "vorel/vorel_sdk/condition/condition_orders.hpp"
 #include "vorel/vorel_sdk/condition/trail_profit.hpp"
@@ -75,7 +75,8 @@ std::vector<MethodRow> futopt_methods() {
            {"order ( FutOptOrderResult ) : The order to change", "price ( string ) : Optional, the new price",
             "price_type ( FutOptPriceType ) : Optional, the new price type"},
            "A FutOptModifyPrice object for modify_price()",
-           "change = sdk.futopt.make_modify_price_obj(order_res, \"20000\")\nsdk.futopt.modify_price(account, change)"}),
+           "change = sdk.futopt.make_modify_price_obj(order_res, \"20000\")\nsdk.futopt.modify_price(account, "
+           "change)"}),
       futopt_method<make_modify_lot_obj, Returns::ValueOrRaise>(
           "make_modify_lot_obj", {"order", "lot"},
           {"Set lot change for order",
@@ -113,14 +114,13 @@ std::vector<MethodRow> futopt_methods() {
             "end_date ( string ) : End date, at most 30 days after the start", kMarketTypeArg},
            "A list contains one or more FutOptOrderResult objects",
            kOrderListExample}),
-      futopt_method<futopt::filled_history>(
-          "filled_history", {"account", "market_type", "start_date", "end_date"},
-          {"Retrieve futures/options fills in the record",
-           {kAccountArg, "market_type ( FutOptMarketType ) : The market",
-            "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
-            "end_date ( string ) : Optional, end date"},
-           "A list contains one or more FutOptFilledData objects",
-           result_example("[FutOptFilledData { ... }, ...]")}),
+      futopt_method<futopt::filled_history>("filled_history", {"account", "market_type", "start_date", "end_date"},
+                                            {"Retrieve futures/options fills in the record",
+                                             {kAccountArg, "market_type ( FutOptMarketType ) : The market",
+                                              "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
+                                              "end_date ( string ) : Optional, end date"},
+                                             "A list contains one or more FutOptFilledData objects",
+                                             result_example("[FutOptFilledData { ... }, ...]")}),
       futopt_method<futopt::batch_place_order>("batch_place_order", {"account", "orders"},
                                                {"Send in a new futures/options batch order",
                                                 {kAccountArg, "orders ( list[FutOptOrder] ) : Up to 30 orders"},
@@ -131,12 +131,11 @@ std::vector<MethodRow> futopt_methods() {
                                                {kAccountArg, "orders ( list[FutOptModifyLot] ) : Up to 30 changes"},
                                                "A list contains one FutOptOrderResult object per change",
                                                kOrderListExample}),
-      futopt_method<futopt::batch_modify_price>(
-          "batch_modify_price", {"account", "orders"},
-          {"Batch modify order price",
-           {kAccountArg, "orders ( list[FutOptModifyPrice] ) : Up to 30 changes"},
-           "A list contains one FutOptOrderResult object per change",
-           kOrderListExample}),
+      futopt_method<futopt::batch_modify_price>("batch_modify_price", {"account", "orders"},
+                                                {"Batch modify order price",
+                                                 {kAccountArg, "orders ( list[FutOptModifyPrice] ) : Up to 30 changes"},
+                                                 "A list contains one FutOptOrderResult object per change",
+                                                 kOrderListExample}),
       futopt_method<futopt::batch_cancel_order>(
           "batch_cancel_order", {"account", "orders"},
           {"Batch cancel active orders",

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "py_model/condition_enums.hpp"
+#include "py_model/custom_return_type.hpp"  // the adapter's results, declared before it
 #include "py_runtime/method_adapter.hpp"
 #include "vorel/vorel_sdk/condition/condition_call.hpp"
 

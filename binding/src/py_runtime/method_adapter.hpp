@@ -31,8 +31,8 @@
 
 #include <Python.h>
 
-#include <memory>
 #include <array>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -158,9 +158,9 @@ struct Signature<R (*)(const Record&, A...)> {
 
 // Where each parameter of an adapted function comes from.
 struct Binding {
-  ArgumentSpec spec;                  // the Python parameters
-  std::vector<int> source;            // per function parameter: its Python parameter, -1 when fixed
-  std::vector<Arg::Kind> kind;        // per function parameter
+  ArgumentSpec spec;            // the Python parameters
+  std::vector<int> source;      // per function parameter: its Python parameter, -1 when fixed
+  std::vector<Arg::Kind> kind;  // per function parameter
 };
 
 template <class T>
@@ -197,8 +197,7 @@ constexpr auto optional_flags() {
 }
 
 // The binding of a names list to a function's parameters; fails when they do not match.
-Binding bind_names(std::string class_name, std::string function, std::vector<Arg> args,
-                   std::span<const bool> optional);
+Binding bind_names(std::string class_name, std::string function, std::vector<Arg> args, std::span<const bool> optional);
 
 // Runs `call` without the interpreter lock; on the main thread its waits look at pending signals.
 template <class F>

@@ -216,8 +216,8 @@ std::vector<Field<R>> described_fields() {
     int place = static_cast<int>(out.size());
     if constexpr (requires { RecordClass<R>::attributes_in_wire_order; })
       if (m.position >= 0) place = m.position;
-    out.emplace_back(place, Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>,
-                                     settable ? &set_member<M> : nullptr});
+    out.emplace_back(place,
+                     Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>, settable ? &set_member<M> : nullptr});
   });
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Field<R>> fields;

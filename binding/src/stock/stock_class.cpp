@@ -3,13 +3,13 @@
 #include "py_model/account.hpp"
 #include "py_model/condition_classes.hpp"
 #include "py_model/condition_enums.hpp"
+#include "py_model/condition_market_arg.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_model/order.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_model/stock_quotas.hpp"
-#include "py_model/condition_market_arg.hpp"
 #include "py_runtime/method_adapter.hpp"
 #include "vorel/vorel_sdk/condition/condition_orders.hpp"
 #include "vorel/vorel_sdk/condition/trail_profit.hpp"
@@ -74,12 +74,11 @@ std::vector<MethodRow> stock_methods() {
            {kAccountArg},
            "A list contains one or more OrderResult objects with their details",
            result_example("[OrderResult { ..., details: [OrderDetail { ... }] }, ...]")}),
-      stock_method<stock::cancel_order>(
-          "cancel_order", {"account", "order_res", "unblock"},
-          {"Cancel an active order",
-           {kAccountArg, "order_res ( OrderResult ) : The order to cancel", kUnblockArg},
-           "An OrderResult object of the cancelled order",
-           kOrderResultExample}),
+      stock_method<stock::cancel_order>("cancel_order", {"account", "order_res", "unblock"},
+                                        {"Cancel an active order",
+                                         {kAccountArg, "order_res ( OrderResult ) : The order to cancel", kUnblockArg},
+                                         "An OrderResult object of the cancelled order",
+                                         kOrderResultExample}),
       stock_method<stock::modify_price>(
           "modify_price", {"account", "order_res", "unblock"},
           {"Modify order price",
@@ -92,12 +91,13 @@ std::vector<MethodRow> stock_methods() {
            {kAccountArg, "order_res ( ModifyQuantity ) : The change, made by make_modify_quantity_obj()", kUnblockArg},
            "An OrderResult object of the changed order",
            kOrderResultExample}),
-      stock_method<stock::order_history>("order_history", {"account", "start_date", "end_date"},
-                                         {"Retrieve order in the record",
-                                          {kAccountArg, "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
-                                           "end_date ( string ) : Optional, end date (default the start date)"},
-                                          "A list contains one or more OrderResult objects",
-                                          kOrderListExample}),
+      stock_method<stock::order_history>(
+          "order_history", {"account", "start_date", "end_date"},
+          {"Retrieve order in the record",
+           {kAccountArg, "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
+            "end_date ( string ) : Optional, end date (default the start date)"},
+           "A list contains one or more OrderResult objects",
+           kOrderListExample}),
       stock_method<stock::filled_history>("filled_history", {"account", "start_date", "end_date"},
                                           {"Retrieve filled data in the record",
                                            {kAccountArg, "start_date ( string ) : Optional, start date (default today)",
@@ -123,12 +123,11 @@ std::vector<MethodRow> stock_methods() {
                                               {kAccountArg, "orders ( list[Order] ) : Up to 30 orders"},
                                               "A list contains one OrderResult object per order",
                                               kOrderListExample}),
-      stock_method<stock::modify_batch_quantity>(
-          "batch_modify_quantity", {"account", "orders"},
-          {"Batch modify order quantity",
-           {kAccountArg, "orders ( list[ModifyQuantity] ) : Up to 30 changes"},
-           "A list contains one OrderResult object per change",
-           kOrderListExample}),
+      stock_method<stock::modify_batch_quantity>("batch_modify_quantity", {"account", "orders"},
+                                                 {"Batch modify order quantity",
+                                                  {kAccountArg, "orders ( list[ModifyQuantity] ) : Up to 30 changes"},
+                                                  "A list contains one OrderResult object per change",
+                                                  kOrderListExample}),
       stock_method<stock::modify_batch_price>("batch_modify_price", {"account", "orders"},
                                               {"Batch Modify order price",
                                                {kAccountArg, "orders ( list[ModifyPrice] ) : Up to 30 changes"},
@@ -157,12 +156,11 @@ std::vector<MethodRow> stock_methods() {
                                          "A MarginShortQuota object",
                                          result_example("MarginShortQuota { stock_no: \"2330\", ... }")}),
       stock_method<static_cast<Result<ms::DayTradeStockInfo> (*)(SdkCore&, Account, std::string)>(
-          stock::daytrade_and_stock_info)>(
-          "daytrade_and_stock_info", {"account", "symbol"},
-          {"Check available day trade quota and pre-collected information",
-           {kAccountArg, "symbol ( string ) : Stock symbol"},
-           "A DayTradeStockInfo object",
-           result_example("DayTradeStockInfo { stock_no: \"2330\", ... }")}),
+          stock::daytrade_and_stock_info)>("daytrade_and_stock_info", {"account", "symbol"},
+                                           {"Check available day trade quota and pre-collected information",
+                                            {kAccountArg, "symbol ( string ) : Stock symbol"},
+                                            "A DayTradeStockInfo object",
+                                            result_example("DayTradeStockInfo { stock_no: \"2330\", ... }")}),
       // The condition orders; a stock look-up or cancel names no futures/options market.
       stock_method<cd::place_contract_order, Returns::Custom, kOneCondition>(
           "single_condition",
@@ -179,8 +177,7 @@ std::vector<MethodRow> stock_methods() {
       stock_method<cd::trail_profit_order>("trail_profit",
                                            {"account", "start_date", "end_date", "stop_sign", "trail_order"}),
       stock_method<cd::query_trail_order>("get_trail_order", {"account", fixed()}),
-      stock_method<cd::query_trail_order_history>("get_trail_history",
-                                                  {"account", "start_date", "end_date", fixed()}),
+      stock_method<cd::query_trail_order_history>("get_trail_history", {"account", "start_date", "end_date", fixed()}),
       stock_method<cd::query_by_guid>("get_condition_order_by_id", {"account", "guid", fixed()}),
       stock_method<cd::query_condition_daytrade_by_guid>("get_condition_daytrade_by_id", {"account", "guid"}),
       stock_method<cd::condition_daytrade, Returns::Custom, kOneCondition>(
@@ -189,20 +186,19 @@ std::vector<MethodRow> stock_methods() {
       stock_method<cd::condition_daytrade>(
           "multi_condition_day_trade",
           {"account", "stop_sign", "end_time", "conditions", "order", "day_trade", "child_info", "fix_session"}),
-      stock_method<cd::condition_stop_order, Returns::Custom, kOneCondition>("single_condition_stop",
-                                             {"account", "start_date", "end_date", "stop_sign", one("condition"),
-                                              "order", "stop_conditions", "second_stop_conditions", "child_info"}),
+      stock_method<cd::condition_stop_order, Returns::Custom, kOneCondition>(
+          "single_condition_stop", {"account", "start_date", "end_date", "stop_sign", one("condition"), "order",
+                                    "stop_conditions", "second_stop_conditions", "child_info"}),
       stock_method<cd::condition_stop_order>("multi_condition_stop",
                                              {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
                                               "stop_conditions", "second_stop_conditions", "child_info"}),
       // The symbol quote and snapshot.
-      stock_method<stock::query_symbol_quote>(
-          "query_symbol_quote", {"account", "symbol", "market_type"},
-          {"Query symbol quote information",
-           {kAccountArg, "symbol ( string ) : Stock symbol",
-            "market_type ( MarketType ) : Optional, the market (default Common)"},
-           "A SymbolQuote object",
-           result_example("SymbolQuote { symbol: \"2330\", ... }")}),
+      stock_method<stock::query_symbol_quote>("query_symbol_quote", {"account", "symbol", "market_type"},
+                                              {"Query symbol quote information",
+                                               {kAccountArg, "symbol ( string ) : Stock symbol",
+                                                "market_type ( MarketType ) : Optional, the market (default Common)"},
+                                               "A SymbolQuote object",
+                                               result_example("SymbolQuote { symbol: \"2330\", ... }")}),
       stock_method<stock::query_symbol_snapshot>(
           "query_symbol_snapshot", {"account", "market_type", "stock_types"},
           {"Query symbol snapshot information for multiple stocks",

@@ -49,11 +49,11 @@ constexpr auto description(vorel::wire::Tag<Leg>) {
 
 constexpr auto description(vorel::wire::Tag<Sample>) {
   using S = Sample;
-  return vorel::rec::describe<S>(
-      "Sample", member<&S::label>("label"), member<&S::small>("small"), member<&S::big>("big"),
-      member<&S::ratio>("ratio"), member<&S::flag>("flag"), member<&S::side>("side"), member<&S::note>("note"),
-      member<&S::maybe_ratio>("maybe_ratio"), member<&S::maybe_flag>("maybe_flag"), member<&S::leg>("leg"),
-      member<&S::legs>("legs"), member<&S::maybe_leg>("maybe_leg"));
+  return vorel::rec::describe<S>("Sample", member<&S::label>("label"), member<&S::small>("small"),
+                                 member<&S::big>("big"), member<&S::ratio>("ratio"), member<&S::flag>("flag"),
+                                 member<&S::side>("side"), member<&S::note>("note"),
+                                 member<&S::maybe_ratio>("maybe_ratio"), member<&S::maybe_flag>("maybe_flag"),
+                                 member<&S::leg>("leg"), member<&S::legs>("legs"), member<&S::maybe_leg>("maybe_leg"));
 }
 
 constexpr auto description(vorel::wire::Tag<Wrapped>) {

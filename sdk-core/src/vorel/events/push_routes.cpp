@@ -14,7 +14,6 @@ const std::string* string_member(const nlohmann::json& body, const char* key) {
   return it->get_ptr<const std::string*>();
 }
 
-
 }  // namespace
 
 std::optional<std::string> push_message(const nlohmann::json& body) {

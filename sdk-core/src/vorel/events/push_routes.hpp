@@ -69,16 +69,16 @@ inline constexpr PushDecoder kFutoptFill =
 inline constexpr PushRoute kPushRoutes[] = {
     {PushKind::OnOrder, "OnOrder", "set_on_order", "[notify] body=", "send order response error",
      push_decoders::kOrderReport},
-    {PushKind::OnOrderChanged, "OnOrderChanged", "set_on_order_changed", "[notify order_change] body=",
-     "send order response error", push_decoders::kOrderReport},
+    {PushKind::OnOrderChanged, "OnOrderChanged", "set_on_order_changed",
+     "[notify order_change] body=", "send order response error", push_decoders::kOrderReport},
     {PushKind::OnFilled, "OnFilled", "set_on_filled", "[notify filled] body=", "send filled response error",
      push_decoders::kFill},
     {PushKind::OnFutoptOrder, "OnFutoptOrder", "set_on_futopt_order", "[notify] body=", "send order response error",
      push_decoders::kFutoptOrderReport},
     {PushKind::OnOrderFutoptChanged, "OnOrderFutoptChanged", "set_on_order_futopt_changed",
      "[notify order_change] body=", "send order response error", push_decoders::kFutoptOrderReport},
-    {PushKind::OnFutoptFilled, "OnFutoptFilled", "set_on_futopt_filled", "[notify filled] body=",
-     "send filled response error", push_decoders::kFutoptFill},
+    {PushKind::OnFutoptFilled, "OnFutoptFilled", "set_on_futopt_filled",
+     "[notify filled] body=", "send filled response error", push_decoders::kFutoptFill},
 };
 
 inline constexpr std::size_t kPushKindCount = std::size(kPushRoutes);

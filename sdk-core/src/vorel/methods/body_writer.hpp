@@ -36,9 +36,9 @@ struct BodyField {
   bool (*wire)(const B&, nlohmann::json&) = nullptr;
   std::string (*shown)(const B&) = nullptr;
   WhenAbsent absent = WhenAbsent::LeftOut;
-  std::string_view fixed_wire;   // the value sent when there is no member (a text)
-  std::string_view fixed_shown;  // the value shown when there is no member (as it is printed)
-  bool fixed_quoted = false;     // the fixed text is shown as a quoted text
+  std::string_view fixed_wire;               // the value sent when there is no member (a text)
+  std::string_view fixed_shown;              // the value shown when there is no member (as it is printed)
+  bool fixed_quoted = false;                 // the fixed text is shown as a quoted text
   std::optional<std::int64_t> fixed_number;  // a fixed number, sent and shown as one
   // Members written straight into the object (a batch's items).
   void (*spread)(const B&, nlohmann::json&) = nullptr;

@@ -38,7 +38,7 @@ constexpr BodyTable<R3> kEquity{"EquityRequest", kEquityFields};
 
 using R4 = InventoryRequest;
 constexpr BodyField<R4> kInventoryFields[] = {
-    member<&R4::date>("date"), member<&R4::date1>("date1"),      constant<R4>("qcategory", "9"),
+    member<&R4::date>("date"), member<&R4::date1>("date1"),   constant<R4>("qcategory", "9"),
     constant<R4>("dwel", 3),   constant<R4>("qlookup", "31"),
 };
 constexpr BodyTable<R4> kInventory{"InventoryRequest", kInventoryFields};

@@ -111,10 +111,9 @@ constexpr BodyTable<R7> kSymbolQuote{"QuerySymbolQuote", kSymbolQuoteFields};
 
 using R8 = QuerySymbolSnapshot;
 constexpr BodyField<R8> kSymbolSnapshotFields[] = {
-    constant<R8>("domn", "1"),      constant<R8>("peri", "0"),      member<&R8::date>("date"),
-    member<&R8::lino>("lino"),      constant<R8>("mode", "2"),      constant<R8>("comp", "0"),
-    constant<R8>("ptid", "PUBLIC"), constant<R8>("file", "LISTS"), member<&R8::revi>("revi"),
-    constant<R8>("jdst", "0"),
+    constant<R8>("domn", "1"), constant<R8>("peri", "0"), member<&R8::date>("date"),      member<&R8::lino>("lino"),
+    constant<R8>("mode", "2"), constant<R8>("comp", "0"), constant<R8>("ptid", "PUBLIC"), constant<R8>("file", "LISTS"),
+    member<&R8::revi>("revi"), constant<R8>("jdst", "0"),
 };
 constexpr BodyTable<R8> kSymbolSnapshot{"QuerySymbolSnapshot", kSymbolSnapshotFields};
 

@@ -158,10 +158,9 @@ constexpr auto wire_record(wire::Tag<OrderResultHidden>) {
   using W = OrderResultHidden;
   using wire::field;
   return rec::wire_table<OrderResult, W>(
-      "OrderResultHidden", field<&W::domn>("domn").at(1), field<&W::lino>("lino").at(3),
-      field<&W::sess>("sess").at(4), field<&W::txst>("txst").at(17), field<&W::ttst>("ttst").at(18),
-      field<&W::tttm>("tttm").at(29), field<&W::txtm>("txtm").at(30), field<&W::ttec>("ttec").at(31),
-      field<&W::txec>("txec").at(32));
+      "OrderResultHidden", field<&W::domn>("domn").at(1), field<&W::lino>("lino").at(3), field<&W::sess>("sess").at(4),
+      field<&W::txst>("txst").at(17), field<&W::ttst>("ttst").at(18), field<&W::tttm>("tttm").at(29),
+      field<&W::txtm>("txtm").at(30), field<&W::ttec>("ttec").at(31), field<&W::txec>("txec").at(32));
 }
 
 // The market type from the domain, board and session codes and the market name, with the Info line that

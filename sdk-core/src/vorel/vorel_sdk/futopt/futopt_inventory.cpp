@@ -14,8 +14,8 @@ namespace bodies = methods::futopt;
 constexpr EntryLine kEntryLine{log::Level::Debug, "sdk_core::vorel::vorel_sdk::futopt::futopt_inventory", true};
 
 using operation::named_entry;
-using operation::read_with;
 using operation::plain_command;
+using operation::read_with;
 
 constexpr char kEquityEntry[] = "[get_equity]";
 constexpr char kInventoryEntry[] = "[get_inventory]";

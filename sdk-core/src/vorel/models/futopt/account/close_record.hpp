@@ -67,9 +67,9 @@ constexpr auto description(wire::Tag<CloseRecord>) {
   return rec::describe<R>(
       "CloseRecord", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
       member<&R::account, number_to_text>("account", "sett"), member<&R::position_kind>("position_kind", "coli"),
-      member<&R::order_no>("order_no", "comm"),
-      member<&R::order_type, parse_futopt_order_type>("order_type", "ortr"), member<&R::market>("market", "mark"),
-      member<&R::symbol>("symbol", "symb"), member<&R::expiry_date, number_to_text>("expiry_date", "exdt"),
+      member<&R::order_no>("order_no", "comm"), member<&R::order_type, parse_futopt_order_type>("order_type", "ortr"),
+      member<&R::market>("market", "mark"), member<&R::symbol>("symbol", "symb"),
+      member<&R::expiry_date, number_to_text>("expiry_date", "exdt"),
       member<&R::strike_price, parse_opt_tenths>("strike_price", "stpr", Presence::Defaulted),
       member<&R::call_put, parse_opt_call_put>("call_put", "capu", Presence::Defaulted),
       member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"), member<&R::price>("price", "pric"),

@@ -106,10 +106,9 @@ constexpr auto describe_position(std::string_view name) {
                  member<&R::currency>("currency", "curr"), member<&R::market_price>("market_price"),
                  member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
                  member<&R::clearing_margin>("clearing_margin"),
-                 member<&R::initial_margin_all_single>("initial_margin_all_single"),
-                 member<&R::opt_value>("opt_value"), member<&R::opt_long_value>("opt_long_value"),
-                 member<&R::opt_short_value>("opt_short_value"), member<&R::profit_or_loss>("profit_or_loss"),
-                 member<&R::premium>("premium")),
+                 member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
+                 member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
+                 member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium")),
       legs());
   return std::apply([&](auto... m) { return rec::describe<R>(name, m...); }, members);
 }
