@@ -8,6 +8,7 @@
 // Some(...), lists of integers as arrays / [1, 2].
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -42,12 +43,23 @@ struct BodyField {
   std::optional<std::int64_t> fixed_number;  // a fixed number, sent and shown as one
   // Members written straight into the object (a batch's items).
   void (*spread)(const B&, nlohmann::json&) = nullptr;
-  // The member as the record texts print it (the Python view of a body the user builds).
+  // The member as the record texts print it, its place and name in the Python view of a body the user
+  // builds (-1: not shown there; no name: the text form's).
   std::string (*value)(const B&, const rec::Style&) = nullptr;
+  int view_place = -1;
+  std::string_view view_name;
 
   constexpr BodyField or_null() const {
     BodyField f = *this;
     f.absent = WhenAbsent::Null;
+    return f;
+  }
+
+  // The member shown at `place` in the Python view, under `python_name` when it differs.
+  constexpr BodyField in_view(int place, std::string_view python_name = {}) const {
+    BodyField f = *this;
+    f.view_place = place;
+    f.view_name = python_name;
     return f;
   }
 };
@@ -283,11 +295,14 @@ struct BodyTable {
     return out + " }";
   }
 
-  // The named members in the record texts' layout (str/repr of a body the user builds).
+  // The members of the Python view in the record texts' layout (str/repr of a body the user builds).
   std::string record_text(const B& b, const rec::Style& s) const {
+    std::vector<const BodyField<B>*> shown;
+    for (const auto& f : fields)
+      if (f.view_place >= 0 && f.value) shown.push_back(&f);
+    std::sort(shown.begin(), shown.end(), [](auto* x, auto* y) { return x->view_place < y->view_place; });
     auto each = [&](auto& t) {
-      for (const auto& f : fields)
-        if (f.value) t.raw(f.name, f.value(b, s));
+      for (const auto* f : shown) t.raw(f->view_name.empty() ? f->name : f->view_name, f->value(b, s));
     };
     if (s.single_line) {
       text::OneLine t(name);

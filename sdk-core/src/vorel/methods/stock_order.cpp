@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/models/stock/text_rules.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
@@ -76,6 +77,6 @@ Status check_order(const Order& order) {
   return {};
 }
 
-std::string debug_text(const Order& order) { return rec::line_text(order); }
+std::string debug_text(const Order& order) { return kOrderBody.text(order); }
 
 }  // namespace vorel::models::stock
