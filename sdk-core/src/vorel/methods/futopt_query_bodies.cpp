@@ -15,7 +15,7 @@ constexpr BodyField<R1> kOrderResultFields[] = {
     member<&R1::verb>("_verb", "verb"),
     member<&R1::market_type>("lino", "market_type"),
     member<&R1::market_type2>("lino", "market_type2"),
-    member<&R1::zero>("_zero"),
+    constant<R1>("_zero", 0),
 };
 constexpr BodyTable<R1> kOrderResult{"FutOptOrderResultRequest", kOrderResultFields};
 
@@ -24,7 +24,7 @@ constexpr BodyField<R2> kDealtHistoryFields[] = {
     member<&R2::market_type>("lino", "market_type"),
     member<&R2::date>("date"),
     member<&R2::date1>("date1"),
-    member<&R2::zero>("_zero"),
+    constant<R2>("_zero", 0),
 };
 constexpr BodyTable<R2> kDealtHistory{"DealtHistoryRequest", kDealtHistoryFields};
 

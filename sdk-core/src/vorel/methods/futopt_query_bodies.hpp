@@ -23,7 +23,6 @@ struct FutOptOrderResultRequest {
   std::optional<std::string> verb;
   std::optional<FutOptMarketType> market_type;
   std::optional<std::vector<std::int64_t>> market_type2;
-  std::int32_t zero = 0;
 };
 
 // The futures/options fill history; "lino" is always written.
@@ -31,7 +30,6 @@ struct DealtHistoryRequest {
   FutOptMarketType market_type = FutOptMarketType::Future;
   std::string date;
   std::optional<std::string> date1;
-  std::int32_t zero = 0;
 };
 
 // The accounting queries; their fixed codes are named in their tables.

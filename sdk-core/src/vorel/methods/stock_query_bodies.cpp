@@ -57,7 +57,7 @@ constexpr BodyField<R1> kOrderResultFields[] = {
     member<&R1::date>("date"),          member<&R1::date1>("date1"),
     member<&R1::txse>("txse"),          member<&R1::symbol>("symb", "symbol"),
     member<&R1::verb>("_verb", "verb"), member<&R1::market_type>("lino", "market_type"),
-    member<&R1::zero>("_zero"),
+    constant<R1>("_zero", 0),
 };
 constexpr BodyTable<R1> kOrderResult{"OrderResultRequest", kOrderResultFields};
 
@@ -65,8 +65,8 @@ using R2 = OrderHistoryRequest;
 constexpr BodyField<R2> kOrderHistoryFields[] = {
     member<&R2::date>("date"),
     member<&R2::date1>("date1"),
-    member<&R2::verb>("_verb", "verb"),
-    member<&R2::zero>("_zero"),
+    constant<R2>("_verb", 1, "verb"),
+    constant<R2>("_zero", 0),
 };
 constexpr BodyTable<R2> kOrderHistory{"OrderHistoryRequest", kOrderHistoryFields};
 
@@ -74,7 +74,7 @@ using R3 = DealtHistoryRequest;
 constexpr BodyField<R3> kDealtHistoryFields[] = {
     member<&R3::date>("date"),
     member<&R3::date1>("date1"),
-    member<&R3::zero>("_zero"),
+    constant<R3>("_zero", 0),
 };
 constexpr BodyTable<R3> kDealtHistory{"DealtHistoryRequest", kDealtHistoryFields};
 

@@ -21,22 +21,18 @@ struct OrderResultRequest {
   std::optional<std::string> symbol;
   std::optional<std::string> verb;
   std::optional<MarketType> market_type;
-  std::int32_t zero = 0;
 };
 
 // The order history: "_verb" is a number here.
 struct OrderHistoryRequest {
   std::string date;
   std::optional<std::string> date1;
-  std::int32_t verb = 1;
-  std::int32_t zero = 0;
 };
 
 // The stock fill history.
 struct DealtHistoryRequest {
   std::string date;
   std::optional<std::string> date1;
-  std::int32_t zero = 0;
 };
 
 // Batches sent today.

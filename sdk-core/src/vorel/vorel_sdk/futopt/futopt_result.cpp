@@ -112,7 +112,7 @@ Result<std::vector<mf::FutOptFilledData>> filled_history(SdkCore& core, Account 
         auto range = normalize_date_range(start_date, end_date);
         if (!range) return std::move(range).error();
         log::debug(kResultTarget, "[get_filled]");
-        return account_command(core, account, mfo::DealtHistoryRequest{market_type, *range->start, range->end, 0},
+        return account_command(core, account, mfo::DealtHistoryRequest{market_type, *range->start, range->end},
                                Market::FutOpt);
       },
       "[get filled]: ");
