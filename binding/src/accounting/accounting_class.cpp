@@ -2,6 +2,7 @@
 
 #include "py_model/account.hpp"
 #include "py_model/custom_return_type.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_model/stock_holdings.hpp"
 #include "py_model/stock_maintenance.hpp"
 #include "py_model/stock_quotas.hpp"
@@ -18,7 +19,7 @@ struct Receiver<AccountingHandle> {
 
 namespace {
 
-constexpr std::string_view kAccountArg = "account ( Account ) : Ordering account";
+using docs::kAccountArg;
 
 template <auto Fn>
 MethodRow accounting_method(const char* name, std::vector<Arg> args, const MethodDoc& doc) {

@@ -8,6 +8,7 @@
 #include "py_model/custom_return_type.hpp"
 #include "py_model/futopt_order_results.hpp"
 #include "py_model/futopt_orders.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_runtime/method_adapter.hpp"
 #include "vorel/vorel_sdk/condition/condition_orders.hpp"
@@ -39,22 +40,18 @@ Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std
 
 namespace cd = vorel::condition;
 
-constexpr std::string_view kAccountArg = "account ( Account ) : Ordering account";
-constexpr std::string_view kUnblockArg = "unblock ( bool ) : Optional, send in unblock mode (default False)";
+using docs::kAccountArg;
+using docs::kOneCondition;
+using docs::kUnblockArg;
 constexpr std::string_view kMarketTypeArg =
     "market_type ( FutOptMarketType ) : Optional, the market (default all markets)";
-const std::string kOrderResultExample = result_example(
-    "FutOptOrderResult {\n    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n"
-    "    branch_no: \"6460\",\n    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}");
+const std::string kOrderResultExample = docs::order_result_example("FutOptOrderResult");
 const std::string kOrderListExample = result_example("[FutOptOrderResult { ... }, ...]");
 
 template <auto Fn, Returns Style = Returns::Custom, int Variant = 0>
 MethodRow futopt_method(const char* name, std::vector<Arg> args, const MethodDoc& doc = {}) {
   return method<FutoptHandle, Fn, Style, Variant>("Futopt", name, std::move(args), doc_text(doc));
 }
-
-// The row that gives a placement one condition instead of a list.
-constexpr int kOneCondition = 1;
 
 std::vector<MethodRow> futopt_methods() {
   return {

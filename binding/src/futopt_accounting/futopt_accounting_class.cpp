@@ -3,6 +3,7 @@
 #include "py_model/account.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_model/futopt_accounts.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_runtime/method_adapter.hpp"
 #include "vorel/vorel_sdk/futopt/futopt_inventory.hpp"
 
@@ -15,7 +16,7 @@ struct Receiver<FutoptAccountingHandle> {
 
 namespace {
 
-constexpr std::string_view kAccountArg = "account ( Account ) : Ordering account";
+using docs::kAccountArg;
 
 template <auto Fn>
 MethodRow futopt_accounting_method(const char* name, std::vector<Arg> args, const MethodDoc& doc) {

@@ -6,6 +6,7 @@
 #include "py_model/condition_market_arg.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_model/order.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
@@ -41,20 +42,16 @@ Result<ms::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::
 
 namespace cd = vorel::condition;
 
-constexpr std::string_view kAccountArg = "account ( Account ) : Ordering account";
-constexpr std::string_view kUnblockArg = "unblock ( bool ) : Optional, send in unblock mode (default False)";
-const std::string kOrderResultExample = result_example(
-    "OrderResult {\n    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n"
-    "    branch_no: \"6460\",\n    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}");
+using docs::kAccountArg;
+using docs::kOneCondition;
+using docs::kUnblockArg;
+const std::string kOrderResultExample = docs::order_result_example("OrderResult");
 const std::string kOrderListExample = result_example("[OrderResult { ... }, ...]");
 
 template <auto Fn, Returns Style = Returns::Custom, int Variant = 0>
 MethodRow stock_method(const char* name, std::vector<Arg> args, const MethodDoc& doc = {}) {
   return method<StockHandle, Fn, Style, Variant>("Stock", name, std::move(args), doc_text(doc));
 }
-
-// The rows that give a placement one condition instead of a list.
-constexpr int kOneCondition = 1;
 
 std::vector<MethodRow> stock_methods() {
   return {
