@@ -8,15 +8,15 @@
 #include "vorel/models/futopt/account/hybrid_position.hpp"
 #include "vorel/models/futopt/account/position.hpp"
 #include "vorel/models/futopt/order_result.hpp"
+#include "vorel/models/stock/inventory.hpp"
 #include "vorel/models/stock/order_result.hpp"
 
 namespace {
 
 using namespace vorel;
 
-template <class W>
-std::string layout() {
-  static constexpr auto spec = wire_record(wire::Tag<W>{});
+template <class Spec>
+std::string layout_of(const Spec& spec) {
   std::string out(spec.name);
   for (const auto& f : spec.fields) {
     out += ' ';
@@ -25,6 +25,12 @@ std::string layout() {
     if (f.leave_absent) out += '*';
   }
   return out;
+}
+
+template <class W>
+std::string layout() {
+  static constexpr auto spec = wire_record(wire::Tag<W>{});
+  return layout_of(spec);
 }
 
 // A fixture: own members before, between and after the public ones, and one without a place.
@@ -77,6 +83,10 @@ TEST(WireTables, EachKeyAtItsArrayPlace) {
        "PositionInner dateR compR settR linoR coliR symbR exdtR stprD capuD loshR pricO lotsR poltR ortrD currO jocoO "
        "jocd360O jocr500O jodr500O jocv500O jodv500O joci500O jodi500O jodo1060O joco1060O jodo1070O joco1070O "
        "jocd1060O jodo1360O joco1360O jodo70O joco70O"},
+      // The stock inventory's named keys, then its board-lot cells as a group of their own.
+      {layout<models::stock::Inventory>(), "Inventory dateR ptidR compR symbR fsnoR"},
+      {layout_of(models::stock::inventory_board_cells()),
+       "InventoryStock fsdaR fsdoR fsdrR fsdmR fsdzR fscaR fscoR fscrR fscmR"},
       {layout<models::futopt::InventoryInner>(),
        "InventoryInner dateR compR settR coliR commR ortrR markR symbR exdtR stprD capuD loshR pricR lotsR "
        "CAFJOURNSO"},

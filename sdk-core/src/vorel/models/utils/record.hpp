@@ -86,6 +86,7 @@ struct Member {
   Presence presence;
   int position = -1;
   bool optional_part = false;
+  bool in_group = false;
 
   constexpr Member at(int array_position) const {
     Member m = *this;
@@ -98,6 +99,14 @@ struct Member {
   constexpr Member kept_out_on_fault() const {
     Member m = *this;
     m.optional_part = true;
+    return m;
+  }
+
+  // A member whose key lies in a group of its own, read after the record's keyed members (see
+  // group_table).
+  constexpr Member grouped() const {
+    Member m = *this;
+    m.in_group = true;
     return m;
   }
 };
@@ -304,9 +313,12 @@ std::string line_text(const R& r) {
 
 namespace detail {
 
+// The keyed members outside a group, or those in the group.
 template <class... Ms>
-constexpr std::size_t keyed_count(const std::tuple<Ms...>& ms) {
-  return std::apply([](const auto&... m) { return (std::size_t{0} + ... + (m.key.empty() ? 0u : 1u)); }, ms);
+constexpr std::size_t keyed_count(const std::tuple<Ms...>& ms, bool grouped = false) {
+  return std::apply(
+      [&](const auto&... m) { return (std::size_t{0} + ... + (!m.key.empty() && m.in_group == grouped ? 1u : 0u)); },
+      ms);
 }
 
 template <class W, auto M, auto Reader>
@@ -317,6 +329,12 @@ Status read_member_in(const Json& v, W& r) {
 template <class W, auto M>
 void clear_member(W& r) {
   r.*M = {};
+}
+
+template <class W, class M>
+constexpr wire::Field<W> wire_field(const M& m) {
+  return {m.key, m.presence, &read_member_in<W, M::pointer, M::reader>,
+          m.optional_part ? &clear_member<W, M::pointer> : nullptr};
 }
 
 }  // namespace detail
@@ -344,9 +362,8 @@ constexpr auto wire_table(std::string_view name, Own... own) {
       using M = std::remove_cvref_t<decltype(m)>;
       // Tested by type: GCC cannot fold a function pointer's comparison with null under UBSan.
       if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>) {
-        if (m.key.empty() || (m.position >= 0) != positioned) return;
-        wire::Field<W> f{m.key, m.presence, &detail::read_member_in<W, M::pointer, M::reader>,
-                         m.optional_part ? &detail::clear_member<W, M::pointer> : nullptr};
+        if (m.key.empty() || m.in_group || (m.position >= 0) != positioned) return;
+        wire::Field<W> f = detail::wire_field<W>(m);
         if (positioned)
           place(static_cast<std::size_t>(m.position), f);
         else
@@ -360,6 +377,22 @@ constexpr auto wire_table(std::string_view name, Own... own) {
   described(false);
   ((own.position < 0 ? fill(own) : void()), ...);
   for (auto& f : fields) f.position = -1;
+  return wire::RecordSpec<W, n>{name, fields};
+}
+
+// The table of the members marked `.grouped()`, in text order, under the group's own name: the group
+// entry of a wire struct W reads them (wire::group<W, &fn>() with fn returning this table).
+template <Described R, class W>
+constexpr auto group_table(std::string_view name) {
+  constexpr std::size_t n = detail::keyed_count(description_of<R>().members, true);
+  std::array<wire::Field<W>, n> fields{};
+  std::size_t i = 0;
+  auto one = [&](const auto& m) {
+    using M = std::remove_cvref_t<decltype(m)>;
+    if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>)
+      if (!m.key.empty() && m.in_group) fields[i++] = detail::wire_field<W>(m);
+  };
+  std::apply([&](const auto&... m) { (one(m), ...); }, description_of<R>().members);
   return wire::RecordSpec<W, n>{name, fields};
 }
 
