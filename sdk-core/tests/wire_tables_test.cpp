@@ -5,9 +5,12 @@
 #include <string>
 
 #include "vorel/models/futopt/account/close_record.hpp"
+#include "vorel/models/futopt/account/equity.hpp"
 #include "vorel/models/futopt/account/hybrid_position.hpp"
 #include "vorel/models/futopt/account/position.hpp"
+#include "vorel/models/futopt/estimate_margin.hpp"
 #include "vorel/models/futopt/order_result.hpp"
+#include "vorel/models/recover.hpp"
 #include "vorel/models/stock/inventory.hpp"
 #include "vorel/models/stock/order_result.hpp"
 
@@ -90,6 +93,16 @@ TEST(WireTables, EachKeyAtItsArrayPlace) {
       {layout<models::futopt::InventoryInner>(),
        "InventoryInner dateR compR settR coliR commR ortrR markR symbR exdtR stprD capuD loshR pricR lotsR "
        "CAFJOURNSO"},
+      {layout<models::stock::OrderDetailHidden>(), "OrderDetailHidden tttpO tttmR ttovO ttvaO ttorO ttraO ttstO ttecO"},
+      {layout<models::futopt::FutOptOrderDetailHidden>(),
+       "FutOptOrderDetailHidden tttpO tttmR ttovO ttvaO ttorO ttraO ttckO ttstO ttecO"},
+      {layout<models::futopt::EquityInner>(),
+       "EquityInner dateR compR settR currR dbor0O cror0O dbor1O cror1O dbor10O cror10O dbor14O cror14O dbor20O "
+       "cror20O dbor60O cror60O dbor70O cror70O dbor90O cror90O dbor360O cror360O dbor500O cror500O dbpr500O "
+       "crpr500O dbvl500O crvl500O dbif500O crif500O dbor900O cror900O dbor1000O cror1000O dbvl1006O cror1006O "
+       "dbor1060O cror1060O dbor1070O cror1070O dbor60001O cror60001O"},
+      {layout<models::futopt::EstimateMarginInner>(), "EstimateMarginInner dateR currR joco500O jodo500O"},
+      {layout<models::RecoverInner>(), "RecoverInner ptidR compR domnR modeR subjR countR"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);
 }

@@ -79,12 +79,12 @@ struct FutOptOrderResult {
 constexpr auto description(wire::Tag<FutOptOrderDetail>) {
   using R = FutOptOrderDetail;
   using rec::member;
-  return rec::describe<R>("FutOptOrderDetail", member<&R::function_type>("function_type"),
-                          member<&R::modified_time>("modified_time"), member<&R::before_lot>("before_lot"),
-                          member<&R::after_lot>("after_lot"), member<&R::before_price>("before_price"),
-                          member<&R::after_price>("after_price"), member<&R::filled_money>("filled_money"),
-                          member<&R::error_message>("error_message"), member<&R::status>("status"),
-                          member<&R::err_msg>("err_msg"));
+  return rec::describe<R>("FutOptOrderDetail", member<&R::function_type>("function_type", "tttp"),
+                          member<&R::modified_time>("modified_time", "tttm"),
+                          member<&R::before_lot>("before_lot", "ttov"), member<&R::after_lot>("after_lot", "ttva"),
+                          member<&R::before_price>("before_price"), member<&R::after_price>("after_price"),
+                          member<&R::filled_money>("filled_money"), member<&R::error_message>("error_message"),
+                          member<&R::status>("status", "ttst"), member<&R::err_msg>("err_msg", "ttec"));
 }
 
 // One row of an order's change history, as sent: "ttor"/"ttra" and "ttck" feed the derived members.
@@ -100,11 +100,8 @@ struct FutOptOrderDetailHidden : FutOptOrderDetail {
 constexpr auto wire_record(wire::Tag<FutOptOrderDetailHidden>) {
   using W = FutOptOrderDetailHidden;
   using wire::field;
-  using wire::field_of;
-  return wire::record<W>("FutOptOrderDetailHidden", field_of<W, &W::function_type>("tttp"),
-                         field_of<W, &W::modified_time>("tttm"), field_of<W, &W::before_lot>("ttov"),
-                         field_of<W, &W::after_lot>("ttva"), field<&W::ttor>("ttor"), field<&W::ttra>("ttra"),
-                         field<&W::ttck>("ttck"), field_of<W, &W::status>("ttst"), field_of<W, &W::err_msg>("ttec"));
+  return rec::wire_table<FutOptOrderDetail, W>("FutOptOrderDetailHidden", field<&W::ttor>("ttor").at(4),
+                                               field<&W::ttra>("ttra").at(5), field<&W::ttck>("ttck").at(6));
 }
 
 // "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the history wrapped once more under the same key.

@@ -36,11 +36,12 @@ struct OrderDetail {
 constexpr auto description(wire::Tag<OrderDetail>) {
   using R = OrderDetail;
   using rec::member;
-  return rec::describe<R>("OrderDetail", member<&R::function_type>("function_type"),
-                          member<&R::modified_time>("modified_time"), member<&R::before_qty>("before_qty"),
-                          member<&R::after_qty>("after_qty"), member<&R::before_price>("before_price"),
-                          member<&R::after_price>("after_price"), member<&R::filled_money>("filled_money"),
-                          member<&R::status>("status"), member<&R::err_msg>("err_msg"));
+  return rec::describe<R>("OrderDetail", member<&R::function_type>("function_type", "tttp"),
+                          member<&R::modified_time>("modified_time", "tttm"),
+                          member<&R::before_qty>("before_qty", "ttov"), member<&R::after_qty>("after_qty", "ttva"),
+                          member<&R::before_price>("before_price"), member<&R::after_price>("after_price"),
+                          member<&R::filled_money>("filled_money"), member<&R::status>("status", "ttst"),
+                          member<&R::err_msg>("err_msg", "ttec"));
 }
 
 // One row of an order's change history, as sent: "ttor"/"ttra" are prices, or money amounts when the
@@ -54,11 +55,9 @@ struct OrderDetailHidden : OrderDetail {
 
 constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {
   using W = OrderDetailHidden;
-  using wire::field_of;
-  return wire::record<W>(
-      "OrderDetailHidden", field_of<W, &W::function_type>("tttp"), field_of<W, &W::modified_time>("tttm"),
-      field_of<W, &W::before_qty>("ttov"), field_of<W, &W::after_qty>("ttva"), field_of<W, &W::ttor>("ttor"),
-      field_of<W, &W::ttra>("ttra"), field_of<W, &W::status>("ttst"), field_of<W, &W::err_msg>("ttec"));
+  using wire::field;
+  return rec::wire_table<OrderDetail, W>("OrderDetailHidden", field<&W::ttor>("ttor").at(4),
+                                         field<&W::ttra>("ttra").at(5));
 }
 
 // "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the change history wrapped once more under the same key.
