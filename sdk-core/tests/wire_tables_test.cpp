@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "vorel/models/auth/login_reply.hpp"
 #include "vorel/models/futopt/account/close_record.hpp"
 #include "vorel/models/futopt/account/equity.hpp"
 #include "vorel/models/futopt/account/hybrid_position.hpp"
@@ -102,6 +103,7 @@ TEST(WireTables, EachKeyAtItsArrayPlace) {
        "crpr500O dbvl500O crvl500O dbif500O crif500O dbor900O cror900O dbor1000O cror1000O dbvl1006O cror1006O "
        "dbor1060O cror1060O dbor1070O cror1070O dbor60001O cror60001O"},
       {layout<models::futopt::EstimateMarginInner>(), "EstimateMarginInner dateR currR joco500O jodo500O"},
+      {layout<models::AccountInner>(), "AccountInner compR ptidR domnR modeR chmm_21O chmm_30O chst_25O nameR"},
       {layout<models::RecoverInner>(), "RecoverInner ptidR compR domnR modeR subjR countR"},
   };
   for (const auto& [got, want] : cases) EXPECT_EQ(got, want);

@@ -19,9 +19,14 @@
 //
 // Members that exist only on the wire sit in a small wire struct derived from the public record, with
 // `using Public = R;` and a `finish()` that holds the real rules (derived market type, status, dates).
-// Its `wire_record` table names every wire key in array order: `wire::field_of<W, &W::x>("key")` for
-// any member (public or wire-only), `wire::optional_part_of<...>` for a nested optional part, or the
-// public description's own table continued: `wire::extend(rec::wire_spec<R, W>(), "WName", more...)`.
+// Its table lists only those members, each at its array place when it lies among the public ones:
+//
+//   return rec::wire_table<OrderResult, W>("OrderResultHidden", wire::field<&W::domn>("domn").at(1),
+//                                          wire::field<&W::txec>("txec").at(32));
+//
+// The public members fill the other places in text order (`.at(i)` where one comes later on the wire);
+// a wire member without a place follows them. Members read as a group of their own, after the keyed
+// ones, are marked `.grouped()` and read through `group_table`.
 // `wire::read_finished<W>(json)` reads one and returns the finished public record.
 //
 // Text forms: `record_text(r, Style)`. `block_text` is the multi-line form (str/repr of the Python
@@ -412,31 +417,6 @@ namespace vorel::wire {
 template <rec::Described R>
 constexpr auto wire_record(Tag<R>) {
   return rec::wire_spec<R>();
-}
-
-// A wire-struct entry for a member of the public record it derives from.
-template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
-constexpr Field<W> field_of(std::string_view key, Presence presence = kIsOptional<typename rec::MemberTraits<M>::Type>
-                                                                          ? Presence::Optional
-                                                                          : Presence::Required) {
-  return {key, presence, &rec::detail::read_member_in<W, M, Reader>};
-}
-
-// The same for a nested optional part that does not sink its record (see Member::kept_out_on_fault).
-template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
-constexpr Field<W> optional_part_of(std::string_view key, Presence presence = Presence::Optional) {
-  return {key, presence, &rec::detail::read_member_in<W, M, Reader>, &rec::detail::clear_member<W, M>};
-}
-
-// A table that continues `base` (e.g. a described record's own table read into its wire struct) with
-// further fields, under the wire struct's name.
-template <class W, std::size_t N, class... F>
-constexpr RecordSpec<W, N + sizeof...(F)> extend(const RecordSpec<W, N>& base, std::string_view name, F... more) {
-  RecordSpec<W, N + sizeof...(F)> spec{name, {}};
-  for (std::size_t i = 0; i < N; ++i) spec.fields[i] = base.fields[i];
-  std::size_t i = N;
-  ((spec.fields[i++] = more), ...);
-  return spec;
 }
 
 // Reads a wire struct W (derived from its public record) and applies its rules; the error is the
