@@ -149,6 +149,12 @@ std::string named_entry(const Account&, const In&...) {
   return Text;
 }
 
+// An entry line of the operation's label ("[bank remain] account=") and the account.
+template <const char* Label, class... In>
+std::string account_entry(const Account& a, const In&...) {
+  return Label + text_form(a);
+}
+
 // A reply read by the records' own reader alone.
 template <class Out, Result<Out> (*Parse)(const nlohmann::json&)>
 Result<Out> read_with(const nlohmann::json& reply, const Account&) {

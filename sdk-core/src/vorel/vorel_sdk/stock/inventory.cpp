@@ -21,11 +21,7 @@ using Member = std::optional<nlohmann::json>;
 template <class Body, class Out, class... In>
 using AccountQuery = Query<Body, Out, In...>;
 
-template <const char* Label>
-std::string entry(const Account& a) {
-  return Label + text_form(a);
-}
-
+using operation::account_entry;
 using operation::plain_command;
 
 constexpr char kInventoriesEntry[] = "[get inventories] account=";
@@ -35,7 +31,7 @@ constexpr char kRealizedEntry[] = "[realized gains and loses] account=";
 constexpr char kMaintenanceEntry[] = "[maintenance] account=";
 
 const AccountQuery<methods::Inventory, std::vector<ms::Inventory>> kInventories{
-    .entry = entry<kInventoriesEntry>,
+    .entry = account_entry<kInventoriesEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::Inventories,
@@ -45,7 +41,7 @@ const AccountQuery<methods::Inventory, std::vector<ms::Inventory>> kInventories{
 };
 
 const AccountQuery<methods::BankRemain, ms::BankRemain> kBankRemain{
-    .entry = entry<kBankRemainEntry>,
+    .entry = account_entry<kBankRemainEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::BankRemain,
@@ -55,7 +51,7 @@ const AccountQuery<methods::BankRemain, ms::BankRemain> kBankRemain{
 };
 
 const AccountQuery<methods::UnrealizedProfit, std::vector<ms::UnrealizedData>> kUnrealized{
-    .entry = entry<kUnrealizedEntry>,
+    .entry = account_entry<kUnrealizedEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::UnrealizedProfit,
@@ -66,7 +62,7 @@ const AccountQuery<methods::UnrealizedProfit, std::vector<ms::UnrealizedData>> k
 
 // The realized-gains member of one date; the detail and the summary read it their own way.
 const AccountQuery<methods::RealizedProfit, Member, std::string> kRealizedMember{
-    .entry = [](const Account& a, const std::string&) { return entry<kRealizedEntry>(a); },
+    .entry = account_entry<kRealizedEntry, std::string>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::RealizedProfit,
@@ -82,7 +78,7 @@ const AccountQuery<methods::RealizedProfit, Member, std::string> kRealizedMember
 };
 
 const AccountQuery<methods::MaintenanceNew, ms::MaintenanceData> kMaintenance{
-    .entry = entry<kMaintenanceEntry>,
+    .entry = account_entry<kMaintenanceEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::Maintenance,
