@@ -134,7 +134,7 @@ Command<Body> account_command(const SdkCore& core, const Account& account, Body 
   return Command<Body>{account, std::move(header), std::move(body), 1};
 }
 
-// The pieces that plain operations share.
+// What plain operations share.
 namespace operation {
 
 // A request whose body takes nothing but the account.
