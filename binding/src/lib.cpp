@@ -44,7 +44,7 @@ PyMethodDef flush_log_def = {"_flush_log", flush_log, METH_NOARGS, nullptr};
 // The registered classes, in the order of the module's `__all__`.
 TypeCell* const kRegistered[] = {
     &core_sdk_class,
-    &class_cell<Order>(),
+    &class_cell<vorel::models::stock::Order>(),
     &enums::time_in_force.cell,
     &enums::order_type.cell,
     &enums::price_type.cell,

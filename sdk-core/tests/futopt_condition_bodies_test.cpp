@@ -50,9 +50,9 @@ TEST(FutOptQueryBodies, WireTexts) {
       {members(futopt::new_equity_request()), R"({"bkma":"0","qcategory":"200","qlookup":"1"})"},
       {members(futopt::new_inventory_request("20261201", "20261210")),
        R"({"date":"20261201","date1":"20261210","dwel":3,"qcategory":"9","qlookup":"31"})"},
-      {members(futopt::SinglePositionRequest{"1", 2, 3, 4, 5, 6}),
-       R"({"dwel":5,"lino":2,"polt":3,"polt1":4,"qcategory":"1","qlookup":6})"},
-      {members(futopt::HybridPositionRequest{"2"}), R"({"qcategory":"2"})"},
+      {members(futopt::new_single_position_request()),
+       R"({"dwel":4,"lino":0,"polt":1,"polt1":99999,"qcategory":"100","qlookup":31})"},
+      {members(futopt::new_hybrid_position_request()), R"({"qcategory":"800"})"},
       {members(futopt::FutOptItems{FutOptMarketType::Option, "TAIMEX"}), R"({"lino":"2","mark":"TAIMEX"})"},
       // No lot is null; no call/put and no second leg leave their keys out.
       {members(bare),
@@ -77,5 +77,7 @@ TEST(FutOptQueryBodies, TextForms) {
             "market_type: Some(Future), market_type2: Some([1, 31]), _zero: 0 }");
   EXPECT_EQ(text_form(ConditionGet{"GetTPSL", "{}", std::nullopt}),
             "ConditionGet { webapi: \"GetTPSL\", request: \"{}\", lino: None }");
-  EXPECT_EQ(text_form(futopt::HybridPositionRequest{"2"}), "HybridPositionRequest { qcategory: \"2\" }");
+  EXPECT_EQ(text_form(futopt::new_hybrid_position_request()), "HybridPositionRequest { qcategory: \"800\" }");
+  EXPECT_EQ(text_form(futopt::new_single_position_request()),
+            "SinglePositionRequest { qcategory: \"100\", lino: 0, polt: 1, polt1: 99999, dwel: 4, qlookup: 31 }");
 }

@@ -51,7 +51,7 @@ struct TradeHidden : Trade {
 
 constexpr auto wire_record(wire::Tag<TradeHidden>) {
   using W = TradeHidden;
-  return wire::extend(rec::wire_spec<Trade, W>(), "TradeHidden", wire::field_of<W, &W::status>("st"));
+  return rec::wire_table<Trade, W>("TradeHidden", wire::field<&W::status>("st"));
 }
 
 }  // namespace fixture

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "stock_order_maker.hpp"
 #include "vorel/methods/stock_modify_price.hpp"
 #include "vorel/methods/stock_modify_quantity.hpp"
 #include "vorel/methods/stock_order.hpp"

@@ -2,6 +2,7 @@
 // it. Fixed texts: a changed key, a null that became absent or a reordered text field fails here.
 #include <gtest/gtest.h>
 
+#include "stock_order_maker.hpp"
 #include "util/date.hpp"
 #include "vorel/method_call.hpp"
 #include "vorel/methods/batch_bodies.hpp"
@@ -329,11 +330,8 @@ TEST(RequestBodyGolden, FutOptQueries) {
       {"closed positions, one date", envelope_body(fo::new_inventory_request("20261201", std::nullopt)),
        R"({"date":"20261201","dwel":3,"qcategory":"9","qlookup":"31"})",
        R"(InventoryRequest { date: "20261201", date1: None, qcategory: "9", dwel: 3, qlookup: "31" })"},
-      {"single position", envelope_body(fo::SinglePositionRequest{"0", 1, 2, 3, 4, 5}),
-       R"({"dwel":4,"lino":1,"polt":2,"polt1":3,"qcategory":"0","qlookup":5})",
-       R"(SinglePositionRequest { qcategory: "0", lino: 1, polt: 2, polt1: 3, dwel: 4, qlookup: 5 })"},
-      {"hybrid position", envelope_body(fo::HybridPositionRequest{"5"}), R"({"qcategory":"5"})",
-       R"(HybridPositionRequest { qcategory: "5" })"},
+      {"hybrid position", envelope_body(fo::new_hybrid_position_request()), R"({"qcategory":"800"})",
+       R"(HybridPositionRequest { qcategory: "800" })"},
       {"single position query", envelope_body(fo::new_single_position_request()),
        R"({"dwel":4,"lino":0,"polt":1,"polt1":99999,"qcategory":"100","qlookup":31})",
        R"(SinglePositionRequest { qcategory: "100", lino: 0, polt: 1, polt1: 99999, dwel: 4, qlookup: 31 })"},

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "stock_order_maker.hpp"
 #include "vorel/methods/stock_cancel_order.hpp"
 #include "vorel/methods/stock_modify_price.hpp"
 #include "vorel/methods/stock_modify_quantity.hpp"

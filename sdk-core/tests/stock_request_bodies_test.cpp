@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "stock_order_maker.hpp"
 #include "vorel/methods/batch_bodies.hpp"
 #include "vorel/methods/stock_query_bodies.hpp"
 

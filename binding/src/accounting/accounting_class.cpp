@@ -2,6 +2,7 @@
 
 #include "py_model/account.hpp"
 #include "py_model/custom_return_type.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_model/stock_holdings.hpp"
 #include "py_model/stock_maintenance.hpp"
 #include "py_model/stock_quotas.hpp"
@@ -18,54 +19,59 @@ struct Receiver<AccountingHandle> {
 
 namespace {
 
-template <auto Fn>
-MethodRow accounting_method(const char* name, std::vector<std::string> params, std::string doc) {
-  return method<AccountingHandle, Fn>("Accounting", name, std::move(params), std::move(doc));
-}
+using docs::kAccountArg;
 
-// "For example :" and a successful result holding `data`.
-std::string example(const char* data) {
-  return std::string("\n\nFor example :\nResult {\n  is_success: True,\n  message: None,\n  data: ") + data + "\n}";
+template <auto Fn>
+MethodRow accounting_method(const char* name, std::vector<Arg> args, const MethodDoc& doc) {
+  return method<AccountingHandle, Fn>("Accounting", name, std::move(args), doc_text(doc));
 }
 
 std::vector<MethodRow> accounting_methods() {
   return {
       accounting_method<stock::unrealized_gains_and_loses>(
           "unrealized_gains_and_loses", {"account"},
-          "Check your unrealized gain and loss detail\n\nArgs:\n    account ( Account ) : Ordering account\n\nReturn:\n"
-          "    A list contains one or more unrealizedData objects" +
-              example("[UnrealizedData { date: \"2024/03/25\", branch_no: \"6460\", stock_no: \"2330\", ... }]")),
+          {"Check your unrealized gain and loss detail",
+           {kAccountArg},
+           "A list contains one or more unrealizedData objects",
+           result_example("[UnrealizedData { date: \"2024/03/25\", branch_no: \"6460\", stock_no: \"2330\", ... }]")}),
       accounting_method<stock::realized_gains_and_loses>(
           "realized_gains_and_loses", {"account"},
-          "Check account realized gain and loss detail\n\nArgs:\n    account ( Account ) :  Ordering account\n\n"
-          "Return:\n    A list contains one or more Realized objects" +
-              example("[Realized { date: \"2024/03/25\", branch_no: \"6460\", stock_no: \"2330\", ... }]")),
+          {"Check account realized gain and loss detail",
+           {"account ( Account ) :  Ordering account"},
+           "A list contains one or more Realized objects",
+           result_example("[Realized { date: \"2024/03/25\", branch_no: \"6460\", stock_no: \"2330\", ... }]")}),
       accounting_method<stock::realized_gains_and_loses_summary>(
           "realized_gains_and_loses_summary", {"account"},
-          "Check account realized gain and loss summary\n\nArgs:\n    account ( Account ) :  Ordering account\n\n"
-          "Return:\n    A list contains one or more realizedSummary objects" +
-              example("[RealizedSummary { start_date: \"2024/03/25\", end_date: \"2024/03/25\", ... }]")),
+          {"Check account realized gain and loss summary",
+           {"account ( Account ) :  Ordering account"},
+           "A list contains one or more realizedSummary objects",
+           result_example("[RealizedSummary { start_date: \"2024/03/25\", end_date: \"2024/03/25\", ... }]")}),
       accounting_method<stock::query_settlement>(
           "query_settlement", {"account", "range"},
-          "Check account’s settlement amount\n\nArgs:\n    account ( Account ) : Ordering account\n"
-          "    range ( string ) : Time range , valid value `0d` and `3d`\n\nReturn:\n"
-          "    An object contains account settlement data" +
-              example("SettlementData { account: Account { ... }, details: [Settlement { ... }] }")),
+          {"Check account’s settlement amount",
+           {kAccountArg, "range ( string ) : Time range , valid value `0d` and `3d`"},
+           "An object contains account settlement data",
+           result_example("SettlementData { account: Account { ... }, details: [Settlement { ... }] }")}),
       accounting_method<stock::maintenance>(
           "maintenance", {"account"},
-          "Check account’s maintenance data\n\nArgs:\n\taccount ( Account ) :   Ordering account\n\nReturn:\n"
-          "\tAn object contains account maintenance information and inventory maintenance data" +
-              example("MaintenanceData { maintenance_ratio: 0, ... }")),
+          {"Check account’s maintenance data",
+           {"account ( Account ) :   Ordering account"},
+           "An object contains account maintenance information and inventory maintenance data",
+           result_example("MaintenanceData { maintenance_ratio: 0, ... }"),
+           "\t"}),
       accounting_method<stock::inventories>(
           "inventories", {"account"},
-          "Check your inventories data and transactions record\n\nArgs:\n    account ( Account ) : Ordering account\n\n"
-          "Return:\n    A list contains one or more inventory objects" +
-              example("[Inventory { date: \"2024/03/25\", account: \"1234567\", stock_no: \"2330\", ... }]")),
+          {"Check your inventories data and transactions record",
+           {kAccountArg},
+           "A list contains one or more inventory objects",
+           result_example("[Inventory { date: \"2024/03/25\", account: \"1234567\", stock_no: \"2330\", ... }]")}),
       accounting_method<stock::bank_remain>(
           "bank_remain", {"account"},
-          "Query bank remains balance\n\nArgs:\n    account ( Account ) : Ordering account\n\nReturn:\n"
-          "    An object contains bank remains balance  data" +
-              example("BankRemain { branch_no: \"6460\", account: \"1234567\", currency: \"TWD\", balance: 0, ... }")),
+          {"Query bank remains balance",
+           {kAccountArg},
+           "An object contains bank remains balance  data",
+           result_example(
+               "BankRemain { branch_no: \"6460\", account: \"1234567\", currency: \"TWD\", balance: 0, ... }")}),
   };
 }
 

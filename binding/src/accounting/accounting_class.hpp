@@ -17,7 +17,6 @@ struct RecordClass<AccountingHandle> {
   static constexpr const char* doc =
       "Stock account data query\n\nFunction include : inventories(), realized_gains_and_loses(), maintenance().....etc";
   static constexpr TextForm text_form = TextForm::None;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
 };
 
 Ref accounting_create_object(std::shared_ptr<SdkCore> core);

@@ -1,5 +1,6 @@
-// The seven callables of one CoreSDK, shared by its setters and its callback thread. The stored
-// references are released only while the interpreter lock is held.
+// The callables of one CoreSDK, one per push route and one for the session events, shared by its
+// setters and its callback thread. The stored references are released only while the interpreter lock
+// is held.
 #pragma once
 
 #include <Python.h>
@@ -9,10 +10,12 @@
 #include <mutex>
 
 #include "py_runtime/ref.hpp"
+#include "vorel/events/push_routes.hpp"
 
 namespace vorel::py {
 
-inline constexpr std::size_t kCallbackSlotCount = 7;
+inline constexpr std::size_t kEventSlot = kPushKindCount;
+inline constexpr std::size_t kCallbackSlotCount = kEventSlot + 1;
 
 class CallbackSlots {
  public:

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "accounting/accounting_class.hpp"
+#include "callback/callback_slots.hpp"
 #include "callback/callback_thread.hpp"
 #include "core_sdk/recover_class.hpp"
 #include "core_sdk/session_calls.hpp"
@@ -125,7 +126,7 @@ int core_sdk_clear(PyObject* self) {
 // ---- session methods ----
 
 template <auto Fn, Returns Style = Returns::Custom>
-MethodRow session_method(const char* name, std::vector<std::string> params, std::string doc = {}) {
+MethodRow session_method(const char* name, std::vector<Arg> params, std::string doc = {}) {
   return py::method<CoreSdkRecord, Fn, Style>("CoreSDK", name, std::move(params), std::move(doc));
 }
 
@@ -134,6 +135,16 @@ MethodRow session_method(const char* name, std::vector<std::string> params, std:
 template <std::size_t Slot>
 void set_callback(const CoreSdkRecord& record, PyObject* callback) {
   record.callbacks->set(Slot, callback);
+}
+
+// One setter per push route, named by the route, then the session events' setter.
+std::vector<MethodRow> callback_setters() {
+  return []<std::size_t... Slot>(std::index_sequence<Slot...>) {
+    return std::vector<MethodRow>{
+        session_method<set_callback<Slot>, Returns::None>(kPushRoutes[Slot].setter.data(), {"callback"})...,
+        session_method<set_callback<kEventSlot>, Returns::None>("set_on_event", {"callback"})};
+  }
+  (std::make_index_sequence<kPushKindCount>{});
 }
 
 constexpr const char* kLoginDoc =
@@ -193,14 +204,8 @@ TypeCell core_sdk_class{[] {
       session_method<session_logout, Returns::Plain>("logout", {}),
       session_method<session_exchange_realtime_token, Returns::ValueOrRaise>("exchange_realtime_token", {}),
       session_method<session_recover_event_data>("recover_event_data", {}),
-      session_method<set_callback<0>, Returns::None>("set_on_order", {"callback"}),
-      session_method<set_callback<1>, Returns::None>("set_on_order_changed", {"callback"}),
-      session_method<set_callback<2>, Returns::None>("set_on_filled", {"callback"}),
-      session_method<set_callback<3>, Returns::None>("set_on_futopt_order", {"callback"}),
-      session_method<set_callback<4>, Returns::None>("set_on_order_futopt_changed", {"callback"}),
-      session_method<set_callback<5>, Returns::None>("set_on_futopt_filled", {"callback"}),
-      session_method<set_callback<6>, Returns::None>("set_on_event", {"callback"}),
   };
+  for (MethodRow& row : callback_setters()) rows.push_back(std::move(row));
   spec.methods = method_defs(rows);
   spec.getset = {
       PyGetSetDef{"stock", get_stock, nullptr, nullptr, nullptr},

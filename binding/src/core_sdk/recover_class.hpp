@@ -11,14 +11,6 @@ struct RecordClass<vorel::models::Recover> {
   static constexpr const char* name = "Recover";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Debug;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<vorel::models::Recover> fields[] = {
-      field<&vorel::models::Recover::branch_no>("branch_no"),
-      field<&vorel::models::Recover::account>("account"),
-      field<&vorel::models::Recover::account_type>("account_type"),
-      field<&vorel::models::Recover::recover_type>("recover_type"),
-      field<&vorel::models::Recover::recover_count>("recover_count"),
-  };
 };
 
 }  // namespace vorel::py

@@ -3,10 +3,12 @@
 #include "py_model/account.hpp"
 #include "py_model/condition_classes.hpp"
 #include "py_model/condition_enums.hpp"
+#include "py_model/condition_market_arg.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
 #include "py_model/futopt_order_results.hpp"
 #include "py_model/futopt_orders.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_model/stock_order_results.hpp"
 #include "py_runtime/method_adapter.hpp"
 #include "vorel/vorel_sdk/condition/condition_orders.hpp"
@@ -36,209 +38,153 @@ Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std
   return futopt::to_modify_lot(order, lot);
 }
 
-// The condition-order methods in their Python parameter order; a look-up or cancel without a market is
-// one of the day-session futures.
-namespace ct = vorel::condition;
-namespace mc = vorel::models::condition;
-using Conditions = std::vector<mc::Condition>;
-using Placed = Result<mc::ConditionOrderResult>;
-using Details = Result<ct::Details>;
-using MarketChoice = std::optional<FutOptConditionMarketType>;
+namespace cd = vorel::condition;
 
-FutOptConditionMarketType market_or_future(MarketChoice market) {
-  return market.value_or(FutOptConditionMarketType::Future);
-}
+using docs::kAccountArg;
+using docs::kOneCondition;
+using docs::kUnblockArg;
+constexpr std::string_view kMarketTypeArg =
+    "market_type ( FutOptMarketType ) : Optional, the market (default all markets)";
+const std::string kOrderResultExample = docs::order_result_example("FutOptOrderResult");
+const std::string kOrderListExample = result_example("[FutOptOrderResult { ... }, ...]");
 
-Placed single_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                        StopSign stop_sign, mc::Condition condition, mc::FutOptConditionOrder order,
-                        std::optional<mc::FutOptTPSLWrapper> child_info) {
-  return ct::place_futopt_contract_order(core, std::move(account), std::move(start_date), std::move(end_date),
-                                         stop_sign, std::move(order), Conditions{std::move(condition)},
-                                         std::move(child_info));
-}
-Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
-                       Conditions conditions, mc::FutOptConditionOrder order,
-                       std::optional<mc::FutOptTPSLWrapper> child_info) {
-  return ct::place_futopt_contract_order(core, std::move(account), std::move(start_date), std::move(end_date),
-                                         stop_sign, std::move(order), std::move(conditions), std::move(child_info));
-}
-Placed time_slice_order(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                        StopSign stop_sign, mc::SplitDescription split_description, mc::FutOptConditionOrder order) {
-  return ct::place_futopt_time_slice_order(core, std::move(account), std::move(start_date), std::move(end_date),
-                                           stop_sign, std::move(order), std::move(split_description));
-}
-Details get_time_slice_order(SdkCore& core, Account account, std::string batch_no, MarketChoice market_type) {
-  return ct::query_time_slice_order(core, std::move(account), std::move(batch_no), market_or_future(market_type));
-}
-Details get_condition_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                              MarketChoice market_type, std::optional<HistoryStatus> history_type) {
-  return ct::query_condition_history_all(core, std::move(account), std::move(start_date), std::move(end_date),
-                                         market_or_future(market_type), history_type);
-}
-Details get_condition_order(SdkCore& core, Account account, MarketChoice market_type,
-                            std::optional<ConditionStatus> condition_status) {
-  return ct::query_condition_order(core, std::move(account), market_or_future(market_type), condition_status);
-}
-Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std::string guid,
-                                            MarketChoice market_type) {
-  return ct::cancel_condition_order(core, std::move(account), std::move(guid), market_or_future(market_type));
-}
-Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
-                    mc::FutOptTrailOrder trail_order) {
-  return ct::futopt_trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                       std::move(trail_order));
-}
-Details get_trail_order(SdkCore& core, Account account, MarketChoice market_type) {
-  return ct::query_trail_order(core, std::move(account), market_or_future(market_type));
-}
-Details get_trail_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                          MarketChoice market_type) {
-  return ct::query_trail_order_history(core, std::move(account), std::move(start_date), std::move(end_date),
-                                       market_or_future(market_type));
-}
-Details get_condition_order_by_id(SdkCore& core, Account account, std::string guid, MarketChoice market_type) {
-  return ct::query_by_guid(core, std::move(account), std::move(guid), market_or_future(market_type));
-}
-
-#define ACCOUNT_ARG "    account ( Account ) : Ordering account\n"
-#define UNBLOCK_ARG "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
-#define ORDER_RESULT_EXAMPLE                                                                                   \
-  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: FutOptOrderResult {\n"              \
-  "    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n    branch_no: \"6460\",\n" \
-  "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}\n}"
-#define MARKET_TYPE_ARG "    market_type ( FutOptMarketType ) : Optional, the market (default all markets)\n"
-#define ORDER_LIST_EXAMPLE \
-  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [FutOptOrderResult { ... }, ...]\n}"
-
-template <auto Fn, Returns Style = Returns::Custom>
-MethodRow futopt_method(const char* name, std::vector<std::string> params, std::string doc) {
-  return method<FutoptHandle, Fn, Style>("Futopt", name, std::move(params), std::move(doc));
+template <auto Fn, Returns Style = Returns::Custom, int Variant = 0>
+MethodRow futopt_method(const char* name, std::vector<Arg> args, const MethodDoc& doc = {}) {
+  return method<FutoptHandle, Fn, Style, Variant>("Futopt", name, std::move(args), doc_text(doc));
 }
 
 std::vector<MethodRow> futopt_methods() {
   return {
-      futopt_method<futopt::place_order>(
-          "place_order", {"account", "py_order", "unblock"},
-          "Send in a new futures/options order\n\nArgs:\n" ACCOUNT_ARG
-          "    py_order ( FutOptOrder ) : The order to send\n" UNBLOCK_ARG
-          "Return:\n    A FutOptOrderResult object of the new order\n\n" ORDER_RESULT_EXAMPLE),
+      futopt_method<futopt::place_order>("place_order", {"account", "py_order", "unblock"},
+                                         {"Send in a new futures/options order",
+                                          {kAccountArg, "py_order ( FutOptOrder ) : The order to send", kUnblockArg},
+                                          "A FutOptOrderResult object of the new order",
+                                          kOrderResultExample}),
       futopt_method<futopt::cancel_order>(
           "cancel_order", {"account", "order_res", "unblock"},
-          "Cancel an active futures/options order\n\nArgs:\n" ACCOUNT_ARG
-          "    order_res ( FutOptOrderResult ) : The order to cancel\n" UNBLOCK_ARG
-          "Return:\n    A FutOptOrderResult object of the cancelled order\n\n" ORDER_RESULT_EXAMPLE),
+          {"Cancel an active futures/options order",
+           {kAccountArg, "order_res ( FutOptOrderResult ) : The order to cancel", kUnblockArg},
+           "A FutOptOrderResult object of the cancelled order",
+           kOrderResultExample}),
       futopt_method<make_modify_price_obj, Returns::ValueOrRaise>(
           "make_modify_price_obj", {"order", "price", "price_type"},
-          "Set price change for order\n\nArgs:\n    order ( FutOptOrderResult ) : The order to change\n"
-          "    price ( string ) : Optional, the new price\n"
-          "    price_type ( FutOptPriceType ) : Optional, the new price type\n\n"
-          "Return:\n    A FutOptModifyPrice object for modify_price()\n\n"
-          "For example :\nchange = sdk.futopt.make_modify_price_obj(order_res, \"20000\")\n"
-          "sdk.futopt.modify_price(account, change)"),
+          {"Set price change for order",
+           {"order ( FutOptOrderResult ) : The order to change", "price ( string ) : Optional, the new price",
+            "price_type ( FutOptPriceType ) : Optional, the new price type"},
+           "A FutOptModifyPrice object for modify_price()",
+           "change = sdk.futopt.make_modify_price_obj(order_res, \"20000\")\nsdk.futopt.modify_price(account, "
+           "change)"}),
       futopt_method<make_modify_lot_obj, Returns::ValueOrRaise>(
           "make_modify_lot_obj", {"order", "lot"},
-          "Set lot change for order\n\nArgs:\n    order ( FutOptOrderResult ) : The order to change\n"
-          "    lot ( int ) : The new number of lots\n\n"
-          "Return:\n    A FutOptModifyLot object for modify_lot()\n\n"
-          "For example :\nchange = sdk.futopt.make_modify_lot_obj(order_res, 1)\n"
-          "sdk.futopt.modify_lot(account, change)"),
+          {"Set lot change for order",
+           {"order ( FutOptOrderResult ) : The order to change", "lot ( int ) : The new number of lots"},
+           "A FutOptModifyLot object for modify_lot()",
+           "change = sdk.futopt.make_modify_lot_obj(order_res, 1)\nsdk.futopt.modify_lot(account, change)"}),
       futopt_method<futopt::modify_price>(
           "modify_price", {"account", "order_res", "unblock"},
-          "Modify order price\n\nArgs:\n" ACCOUNT_ARG
-          "    order_res ( FutOptModifyPrice ) : The change, made by make_modify_price_obj()\n" UNBLOCK_ARG
-          "Return:\n    A FutOptOrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+          {"Modify order price",
+           {kAccountArg, "order_res ( FutOptModifyPrice ) : The change, made by make_modify_price_obj()", kUnblockArg},
+           "A FutOptOrderResult object of the changed order",
+           kOrderResultExample}),
       futopt_method<futopt::modify_lot>(
           "modify_lot", {"account", "order_res", "unblock"},
-          "Modify order lot\n\nArgs:\n" ACCOUNT_ARG
-          "    order_res ( FutOptModifyLot ) : The change, made by make_modify_lot_obj()\n" UNBLOCK_ARG
-          "Return:\n    A FutOptOrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+          {"Modify order lot",
+           {kAccountArg, "order_res ( FutOptModifyLot ) : The change, made by make_modify_lot_obj()", kUnblockArg},
+           "A FutOptOrderResult object of the changed order",
+           kOrderResultExample}),
       // Order queries and batches.
-      futopt_method<futopt::get_order_results>(
-          "get_order_results", {"account", "market_type"},
-          "Get today's all futures/options orders; active, canceled, or filled.\n\nArgs:\n" ACCOUNT_ARG MARKET_TYPE_ARG
-          "\nReturn:\n    A list contains one or more FutOptOrderResult objects\n\n" ORDER_LIST_EXAMPLE),
+      futopt_method<futopt::get_order_results>("get_order_results", {"account", "market_type"},
+                                               {"Get today's all futures/options orders; active, canceled, or filled.",
+                                                {kAccountArg, kMarketTypeArg},
+                                                "A list contains one or more FutOptOrderResult objects",
+                                                kOrderListExample}),
       futopt_method<futopt::get_order_results_detail>(
           "get_order_results_detail", {"account", "market_type"},
-          "Get today's all futures/options orders with their order process.\n\nArgs:\n" ACCOUNT_ARG MARKET_TYPE_ARG
-          "\nReturn:\n    A list contains one or more FutOptOrderResult objects with their "
-          "details\n\n" ORDER_LIST_EXAMPLE),
+          {"Get today's all futures/options orders with their order process.",
+           {kAccountArg, kMarketTypeArg},
+           "A list contains one or more FutOptOrderResult objects with their details",
+           kOrderListExample}),
       futopt_method<futopt::order_history>(
           "order_history", {"account", "start_date", "end_date", "market_type"},
-          "Retrieve futures/options orders in the record\n\nArgs:\n" ACCOUNT_ARG
-          "    start_date ( string ) : Start date, as `20240325` or `2024/03/25`\n"
-          "    end_date ( string ) : End date, at most 30 days after the start\n" MARKET_TYPE_ARG
-          "\nReturn:\n    A list contains one or more FutOptOrderResult objects\n\n" ORDER_LIST_EXAMPLE),
-      futopt_method<futopt::filled_history>(
-          "filled_history", {"account", "market_type", "start_date", "end_date"},
-          "Retrieve futures/options fills in the record\n\nArgs:\n" ACCOUNT_ARG
-          "    market_type ( FutOptMarketType ) : The market\n"
-          "    start_date ( string ) : Start date, as `20240325` or `2024/03/25`\n"
-          "    end_date ( string ) : Optional, end date\n\n"
-          "Return:\n    A list contains one or more FutOptFilledData objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [FutOptFilledData { ... }, ...]\n}"),
-      futopt_method<futopt::batch_place_order>(
-          "batch_place_order", {"account", "orders"},
-          "Send in a new futures/options batch order\n\nArgs:\n" ACCOUNT_ARG
-          "    orders ( list[FutOptOrder] ) : Up to 30 orders\n\n"
-          "Return:\n    A list contains one FutOptOrderResult object per order\n\n" ORDER_LIST_EXAMPLE),
-      futopt_method<futopt::batch_modify_lot>(
-          "batch_modify_lot", {"account", "orders"},
-          "Batch modify order lot\n\nArgs:\n" ACCOUNT_ARG "    orders ( list[FutOptModifyLot] ) : Up to 30 changes\n\n"
-          "Return:\n    A list contains one FutOptOrderResult object per change\n\n" ORDER_LIST_EXAMPLE),
-      futopt_method<futopt::batch_modify_price>(
-          "batch_modify_price", {"account", "orders"},
-          "Batch modify order price\n\nArgs:\n" ACCOUNT_ARG
-          "    orders ( list[FutOptModifyPrice] ) : Up to 30 changes\n\n"
-          "Return:\n    A list contains one FutOptOrderResult object per change\n\n" ORDER_LIST_EXAMPLE),
+          {"Retrieve futures/options orders in the record",
+           {kAccountArg, "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
+            "end_date ( string ) : End date, at most 30 days after the start", kMarketTypeArg},
+           "A list contains one or more FutOptOrderResult objects",
+           kOrderListExample}),
+      futopt_method<futopt::filled_history>("filled_history", {"account", "market_type", "start_date", "end_date"},
+                                            {"Retrieve futures/options fills in the record",
+                                             {kAccountArg, "market_type ( FutOptMarketType ) : The market",
+                                              "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
+                                              "end_date ( string ) : Optional, end date"},
+                                             "A list contains one or more FutOptFilledData objects",
+                                             result_example("[FutOptFilledData { ... }, ...]")}),
+      futopt_method<futopt::batch_place_order>("batch_place_order", {"account", "orders"},
+                                               {"Send in a new futures/options batch order",
+                                                {kAccountArg, "orders ( list[FutOptOrder] ) : Up to 30 orders"},
+                                                "A list contains one FutOptOrderResult object per order",
+                                                kOrderListExample}),
+      futopt_method<futopt::batch_modify_lot>("batch_modify_lot", {"account", "orders"},
+                                              {"Batch modify order lot",
+                                               {kAccountArg, "orders ( list[FutOptModifyLot] ) : Up to 30 changes"},
+                                               "A list contains one FutOptOrderResult object per change",
+                                               kOrderListExample}),
+      futopt_method<futopt::batch_modify_price>("batch_modify_price", {"account", "orders"},
+                                                {"Batch modify order price",
+                                                 {kAccountArg, "orders ( list[FutOptModifyPrice] ) : Up to 30 changes"},
+                                                 "A list contains one FutOptOrderResult object per change",
+                                                 kOrderListExample}),
       futopt_method<futopt::batch_cancel_order>(
           "batch_cancel_order", {"account", "orders"},
-          "Batch cancel active orders\n\nArgs:\n" ACCOUNT_ARG
-          "    orders ( list[FutOptOrderResult] ) : Up to 30 orders to cancel\n\n"
-          "Return:\n    A list contains one FutOptOrderResult object per order\n\n" ORDER_LIST_EXAMPLE),
-      futopt_method<futopt::batch_order_lists>(
-          "batch_order_lists", {"account"},
-          "Get today's futures/options batch order list\n\nArgs:\n" ACCOUNT_ARG
-          "\nReturn:\n    A list contains one or more BatchResult objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [BatchResult { ... }, ...]\n}"),
+          {"Batch cancel active orders",
+           {kAccountArg, "orders ( list[FutOptOrderResult] ) : Up to 30 orders to cancel"},
+           "A list contains one FutOptOrderResult object per order",
+           kOrderListExample}),
+      futopt_method<futopt::batch_order_lists>("batch_order_lists", {"account"},
+                                               {"Get today's futures/options batch order list",
+                                                {kAccountArg},
+                                                "A list contains one or more BatchResult objects",
+                                                result_example("[BatchResult { ... }, ...]")}),
       futopt_method<futopt::batch_order_detail>(
           "batch_order_detail", {"account", "batch"},
-          "Check execution status of a futures/options batch\n\nArgs:\n" ACCOUNT_ARG
-          "    batch ( BatchResult ) : A batch from batch_order_lists()\n\n"
-          "Return:\n    A list contains one FutOptOrderResult object per order of the batch\n\n" ORDER_LIST_EXAMPLE),
+          {"Check execution status of a futures/options batch",
+           {kAccountArg, "batch ( BatchResult ) : A batch from batch_order_lists()"},
+           "A list contains one FutOptOrderResult object per order of the batch",
+           kOrderListExample}),
       futopt_method<futopt::query_estimate_margin>(
           "query_estimate_margin", {"account", "order"},
-          "Query the margin an order would need\n\nArgs:\n" ACCOUNT_ARG
-          "    order ( FutOptOrder ) : The order, as it would be placed\n\n"
-          "Return:\n    An EstimateMargin object\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: EstimateMargin {\n"
-          "    date: \"2024/03/25\",\n    currency: \"TWD\",\n    estimate_margin: 179000.0,\n}\n}"),
+          {"Query the margin an order would need",
+           {kAccountArg, "order ( FutOptOrder ) : The order, as it would be placed"},
+           "An EstimateMargin object",
+           result_example("EstimateMargin {\n    date: \"2024/03/25\",\n    currency: \"TWD\",\n"
+                          "    estimate_margin: 179000.0,\n}")}),
       futopt_method<futopt::convert_symbol, Returns::ValueOrRaise>(
           "convert_symbol", {"stock_symbol", "expiry_date", "strike_price", "call_put"},
-          "Convert an account record's symbol into the order symbol\n\nArgs:\n"
-          "    stock_symbol ( string ) : The symbol of an accounting result\n"
-          "    expiry_date ( string ) : The expiry month, as `202403`\n"
-          "    strike_price ( float ) : Optional, the strike price (options only)\n"
-          "    call_put ( CallPut ) : Optional, call or put (options only)\n\n"
-          "Return:\n    The order symbol as a string\n\n"
-          "For example :\nsdk.futopt.convert_symbol(\"TXO\", \"202403\", 20000, CallPut.Call)  # \"TXO20000C4\""),
-      futopt_method<single_condition>(
-          "single_condition", {"account", "start_date", "end_date", "stop_sign", "condition", "order", "child_info"},
-          ""),
-      futopt_method<multi_condition>(
-          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"},
-          ""),
-      futopt_method<time_slice_order>(
-          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}, ""),
-      futopt_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no", "market_type"}, ""),
-      futopt_method<get_condition_history>("get_condition_history",
-                                           {"account", "start_date", "end_date", "market_type", "history_type"}, ""),
-      futopt_method<get_condition_order>("get_condition_order", {"account", "market_type", "condition_status"}, ""),
-      futopt_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid", "market_type"}, ""),
-      futopt_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"},
-                                  ""),
-      futopt_method<get_trail_order>("get_trail_order", {"account", "market_type"}, ""),
-      futopt_method<get_trail_history>("get_trail_history", {"account", "start_date", "end_date", "market_type"}, ""),
-      futopt_method<get_condition_order_by_id>("get_condition_order_by_id", {"account", "guid", "market_type"}, ""),
+          {"Convert an account record's symbol into the order symbol",
+           {"stock_symbol ( string ) : The symbol of an accounting result",
+            "expiry_date ( string ) : The expiry month, as `202403`",
+            "strike_price ( float ) : Optional, the strike price (options only)",
+            "call_put ( CallPut ) : Optional, call or put (options only)"},
+           "The order symbol as a string",
+           "sdk.futopt.convert_symbol(\"TXO\", \"202403\", 20000, CallPut.Call)  # \"TXO20000C4\""}),
+      // The condition orders; a look-up or cancel without a market is one of the day-session futures.
+      futopt_method<cd::place_futopt_contract_order, Returns::Custom, kOneCondition>(
+          "single_condition",
+          {"account", "start_date", "end_date", "stop_sign", one("condition"), "order", "child_info"}),
+      futopt_method<cd::place_futopt_contract_order>(
+          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"}),
+      futopt_method<cd::place_futopt_time_slice_order>(
+          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}),
+      futopt_method<cd::query_time_slice_order>("get_time_slice_order", {"account", "batch_no", "market_type"}),
+      futopt_method<cd::query_condition_history_all>(
+          "get_condition_history", {"account", "start_date", "end_date", "market_type", "history_type"}),
+      futopt_method<cd::query_condition_order>("get_condition_order", {"account", "market_type", "condition_status"}),
+      futopt_method<cd::cancel_condition_order>("cancel_condition_orders", {"account", "guid", "market_type"}),
+      futopt_method<cd::futopt_trail_profit_order>("trail_profit",
+                                                   {"account", "start_date", "end_date", "stop_sign", "trail_order"}),
+      futopt_method<cd::query_trail_order>("get_trail_order", {"account", "market_type"}),
+      futopt_method<cd::query_trail_order_history>("get_trail_history",
+                                                   {"account", "start_date", "end_date", "market_type"}),
+      futopt_method<cd::query_by_guid>("get_condition_order_by_id", {"account", "guid", "market_type"}),
   };
 }
 

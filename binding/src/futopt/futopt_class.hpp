@@ -16,7 +16,6 @@ struct RecordClass<FutoptHandle> {
   static constexpr const char* name = "Futopt";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
 };
 
 // A new Futopt object holding a share of `core`.

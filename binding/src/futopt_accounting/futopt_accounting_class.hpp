@@ -16,7 +16,6 @@ struct RecordClass<FutoptAccountingHandle> {
   static constexpr const char* name = "FutoptAccounting";
   static constexpr const char* doc = "Futopt account data query\n";
   static constexpr TextForm text_form = TextForm::None;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
 };
 
 Ref futopt_accounting_create_object(std::shared_ptr<SdkCore> core);

@@ -11,13 +11,8 @@ struct RecordClass<vorel::Account> {
   static constexpr const char* name = "Account";
   static constexpr const char* doc = "Account";
   static constexpr TextForm text_form = TextForm::Debug;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<vorel::Account> fields[] = {
-      field<&vorel::Account::name>("name"),
-      field<&vorel::Account::branch_no>("branch_no"),
-      field<&vorel::Account::account>("account"),
-      field<&vorel::Account::account_type>("account_type"),
-  };
+  // Python shows the holder's name first.
+  static constexpr auto view = rec::description_of<vorel::Account>().led_by("name");
 };
 
 }  // namespace vorel::py

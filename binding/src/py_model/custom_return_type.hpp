@@ -17,17 +17,18 @@ struct CustomReturn {
   Ref data;                            // made once; every read returns this same object
 };
 
+constexpr auto description(wire::Tag<CustomReturn>) {
+  using R = CustomReturn;
+  using rec::member;
+  return rec::describe<R>("Result", member<&R::is_success>("is_success"), member<&R::message>("message"),
+                          member<&R::data>("data"));
+}
+
 template <>
 struct RecordClass<CustomReturn> {
   static constexpr const char* name = "CustomReturnType";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Custom;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<CustomReturn> fields[] = {
-      field<&CustomReturn::is_success>("is_success"),
-      field<&CustomReturn::message>("message"),
-      field<&CustomReturn::data>("data"),
-  };
   // "Result {\n  is_success: True,\n  message: None,\n  data: <str(data)>\n}"
   static std::string text(const CustomReturn& r);
 };

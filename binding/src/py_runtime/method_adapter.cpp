@@ -121,6 +121,53 @@ TypeCell method_class{[] {
 
 }  // namespace
 
+std::string doc_text(const MethodDoc& doc) {
+  if (doc.summary.empty()) return {};
+  std::string out(doc.summary);
+  out += "\n\nArgs:\n";
+  for (std::string_view arg : doc.args) {
+    out += doc.indent;
+    out += arg;
+    out += '\n';
+  }
+  out += "\nReturn:\n";
+  out += doc.indent;
+  out += doc.returns;
+  out += "\n\nFor example :\n";
+  out += doc.example;
+  return out;
+}
+
+std::string result_example(std::string_view data) {
+  return "Result {\n  is_success: True,\n  message: None,\n  data: " + std::string(data) + "\n}";
+}
+
+namespace detail {
+
+Binding bind_names(std::string class_name, std::string function, std::vector<Arg> args,
+                   std::span<const bool> optional) {
+  Binding b{ArgumentSpec{std::move(class_name), std::move(function), {}, 0}, {}, {}};
+  if (args.size() != optional.size())
+    throw InternalFailure("the names of " + b.spec.printed_name() + " do not match its function");
+  // Required: the Python parameters before the trailing ones that may be left out.
+  std::vector<bool> may_leave_out;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    b.kind.push_back(args[i].kind);
+    if (args[i].kind == Arg::Kind::Fixed) {
+      b.source.push_back(-1);
+      continue;
+    }
+    b.source.push_back(static_cast<int>(b.spec.params.size()));
+    b.spec.params.push_back(std::move(args[i].name));
+    may_leave_out.push_back(optional[i] && args[i].kind != Arg::Kind::One);
+  }
+  b.spec.required = may_leave_out.size();
+  while (b.spec.required > 0 && may_leave_out[b.spec.required - 1]) --b.spec.required;
+  return b;
+}
+
+}  // namespace detail
+
 bool on_main_thread() {
   static const unsigned long main_ident = [] {
     Ref threading = check(PyImport_ImportModule("threading"));

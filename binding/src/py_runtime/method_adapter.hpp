@@ -10,6 +10,15 @@
 // still check `self`. Functions that take the object's own record instead of the session (the
 // callback setters) work on Python objects and keep the interpreter lock.
 //
+// A names list may also bind arguments that Python does not give or gives in another shape:
+//
+//   method<StockHandle, condition::query_by_guid>("get_condition_order_by_id", {"account", "guid", fixed()})
+//   method<StockHandle, condition::place_contract_order>("single_condition", {..., one("condition"), ...})
+//
+// fixed(): the parameter gets its type's empty value (a stock look-up's absent futures/options market);
+// one("x"): Python gives one item of the function's list parameter. Two rows of one class that call the
+// same function tell their bindings apart by `Variant` (a second row without one fails at start-up).
+//
 // While the call waits for the gateway on the interpreter's main thread, it looks at pending signals
 // every few tens of milliseconds: Ctrl-C ends the wait with KeyboardInterrupt and the call is abandoned.
 //
@@ -22,9 +31,12 @@
 
 #include <Python.h>
 
+#include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -88,6 +100,33 @@ struct PyArg<PyObject*> {
   static PyObject* from(PyObject* obj, const char*) { return obj; }
 };
 
+// One entry of a method's names list.
+struct Arg {
+  enum class Kind { Python, Fixed, One };
+  std::string name;
+  Kind kind = Kind::Python;
+
+  Arg(const char* python_name) : name(python_name) {}
+  Arg(std::string python_name, Kind k) : name(std::move(python_name)), kind(k) {}
+};
+
+inline Arg fixed() { return {"", Arg::Kind::Fixed}; }
+inline Arg one(const char* python_name) { return {python_name, Arg::Kind::One}; }
+
+// The docstring of a method, as data: what follows the text signature. Empty: no docstring text.
+struct MethodDoc {
+  std::string_view summary;
+  std::vector<std::string_view> args;  // "account ( Account ) : Ordering account", one per line
+  std::string_view returns;
+  std::string example;               // what follows "For example :"
+  std::string_view indent = "    ";  // before each argument and the return
+};
+
+// "summary\n\nArgs:\n    ...\n\nReturn:\n    ...\n\nFor example :\n..."
+std::string doc_text(const MethodDoc& doc);
+// The example of a call whose result prints `data`.
+std::string result_example(std::string_view data);
+
 // One row of a method table.
 struct MethodRow {
   ArgumentSpec spec;
@@ -117,26 +156,48 @@ struct Signature<R (*)(const Record&, A...)> {
   using Args = std::tuple<std::decay_t<A>...>;
 };
 
-// The number of leading parameters that are required: the ones before the trailing optional ones.
+// Where each parameter of an adapted function comes from.
+struct Binding {
+  ArgumentSpec spec;            // the Python parameters
+  std::vector<int> source;      // per function parameter: its Python parameter, -1 when fixed
+  std::vector<Arg::Kind> kind;  // per function parameter
+};
+
+template <class T>
+inline constexpr bool kIsList = false;
+template <class T>
+inline constexpr bool kIsList<std::vector<T>> = true;
+
+template <class T>
+T argument(const std::vector<PyObject*>& bound, const Binding& b, std::size_t i) {
+  const int from = b.source[i];
+  if (from < 0) return T{};
+  const char* name = b.spec.params[static_cast<std::size_t>(from)].c_str();
+  if constexpr (kIsList<T>)
+    if (b.kind[i] == Arg::Kind::One) return T{PyArg<typename T::value_type>::from(bound[from], name)};
+  return PyArg<T>::from(bound[from], name);
+}
+
 template <class Tuple>
-constexpr std::size_t required_count() {
-  return []<std::size_t... I>(std::index_sequence<I...>) {
-    constexpr bool optional[] = {PyArg<std::tuple_element_t<I, Tuple>>::optional..., false};
-    std::size_t required = sizeof...(I);
-    while (required > 0 && optional[required - 1]) --required;
-    return required;
+Tuple convert_arguments(const std::vector<PyObject*>& bound, const Binding& b) {
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    // Braced initialisation keeps the conversions in signature order.
+    return Tuple{argument<std::tuple_element_t<I, Tuple>>(bound, b, I)...};
   }
   (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
 
+// Whether each parameter may be left out in Python.
 template <class Tuple>
-Tuple convert_arguments(const std::vector<PyObject*>& bound, const ArgumentSpec& spec) {
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    // Braced initialisation keeps the conversions in signature order.
-    return Tuple{PyArg<std::tuple_element_t<I, Tuple>>::from(bound[I], spec.params[I].c_str())...};
+constexpr auto optional_flags() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array<bool, sizeof...(I)>{PyArg<std::tuple_element_t<I, Tuple>>::optional...};
   }
   (std::make_index_sequence<std::tuple_size_v<Tuple>>{});
 }
+
+// The binding of a names list to a function's parameters; fails when they do not match.
+Binding bind_names(std::string class_name, std::string function, std::vector<Arg> args, std::span<const bool> optional);
 
 // Runs `call` without the interpreter lock; on the main thread its waits look at pending signals.
 template <class F>
@@ -168,24 +229,24 @@ Ref result_to_py(R&& result) {
   }
 }
 
-// The argument description of each adapted function, set when its table row is made.
-template <class Handle, auto Fn>
-inline const ArgumentSpec* spec_of = nullptr;
+// The binding of each adapted function, set when its table row is made.
+template <class Handle, auto Fn, int Variant>
+inline const Binding* binding_of = nullptr;
 
-template <class Handle, auto Fn, Returns Style>
+template <class Handle, auto Fn, Returns Style, int Variant>
 PyObject* trampoline(PyObject* self, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
     using Sig = Signature<decltype(Fn)>;
-    const ArgumentSpec& spec = *spec_of<Handle, Fn>;
-    std::vector<PyObject*> bound = bind_arguments(spec, args, kwargs);
+    const Binding& binding = *binding_of<Handle, Fn, Variant>;
+    std::vector<PyObject*> bound = bind_arguments(binding.spec, args, kwargs);
     if constexpr (Sig::target == Target::Record) {
       const auto& record = Receiver<Handle>::record(self);
-      auto converted = convert_arguments<typename Sig::Args>(bound, spec);
+      auto converted = convert_arguments<typename Sig::Args>(bound, binding);
       std::apply([&](auto&... a) { Fn(record, a...); }, converted);
       return Ref::none().release();
     } else {
       std::shared_ptr<SdkCore> core = Receiver<Handle>::core(self);
-      auto converted = convert_arguments<typename Sig::Args>(bound, spec);
+      auto converted = convert_arguments<typename Sig::Args>(bound, binding);
       auto result = run_released([&] {
         return std::apply(
             [&](auto&... a) {
@@ -204,17 +265,16 @@ PyObject* trampoline(PyObject* self, PyObject* args, PyObject* kwargs) {
 }  // namespace detail
 
 // The table row of one method of the class of Handle.
-template <class Handle, auto Fn, Returns Style = Returns::Custom>
-MethodRow method(const char* class_name, const char* name, std::vector<std::string> params, std::string doc = {}) {
+template <class Handle, auto Fn, Returns Style = Returns::Custom, int Variant = 0>
+MethodRow method(const char* class_name, const char* name, std::vector<Arg> args, std::string doc = {}) {
   using Args = typename detail::Signature<decltype(Fn)>::Args;
   static_assert(std::tuple_size_v<Args> < 16, "a method this long wants a record");
-  MethodRow row{ArgumentSpec{class_name, name, std::move(params), detail::required_count<Args>()}, std::move(doc),
-                &detail::trampoline<Handle, Fn, Style>};
-  if (row.spec.params.size() != std::tuple_size_v<Args>)
-    throw InternalFailure("the names of " + row.spec.printed_name() + " do not match its function");
-  static const ArgumentSpec kept = row.spec;  // one row per function and class
-  detail::spec_of<Handle, Fn> = &kept;
-  return row;
+  static constexpr auto optional = detail::optional_flags<Args>();
+  static const detail::Binding kept = detail::bind_names(class_name, name, std::move(args), optional);
+  if (kept.spec.function != name)
+    throw InternalFailure(kept.spec.printed_name() + " and " + name + " call one function: give one a variant");
+  detail::binding_of<Handle, Fn, Variant> = &kept;
+  return MethodRow{kept.spec, std::move(doc), &detail::trampoline<Handle, Fn, Style, Variant>};
 }
 
 // Entries for a type's method table (Py_tp_methods); names and docstrings are kept for the process.

@@ -12,22 +12,15 @@
 //     static constexpr bool attributes_in_wire_order = true;  // optional: attributes in array order
 //   };
 //
-// A record without a core description (the Python-side Order, the result and session classes) lists
-// its attributes itself, with its own text style:
-//
-//     static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;  // "Some(..)" or Bare
-//     // Attributes in declaration order: field<> read-only, settable_field<> with a setter.
-//     static inline const Field<vorel::X> fields[] = {
-//         field<&vorel::X::branch_no>("branch_no"),
-//     };
-//
 // Optional members of the table:
-//   text_fields[]    the debug text's fields when they differ from `fields` in order or names (or the
-//                    class has no attributes, as Order): same Field<R> entries, e.g. field<&R::x>("x")
+//   view             a description of R shown in Python instead of R's own (Account: the name first),
+//                      static constexpr auto view = rec::description_of<vorel::Account>().led_by("name");
+//   body()           a user-built body shown through its writer table (the stock Order): the table's
+//                    named rows are the text and the class has no attributes
 //   constructor      a parameter table; it also gives the text signature:
-//                      static inline const Constructor<vorel::Order> constructor{{
-//                          param<&vorel::Order::buy_sell>("buy_sell"),   // required: plain member
-//                          param<&vorel::Order::price>("price"),         // std::optional member: =None
+//                      static inline const Constructor<R> constructor{{
+//                          param<&R::buy_sell>("buy_sell"),   // required: plain member
+//                          param<&R::price>("price"),         // std::optional member: =None
 //                      }, &fill_date_and_market /* optional finish(R&) */};
 //   subclassable     true only for CoreSDK
 //   methods()        std::vector<PyMethodDef>, entries made by method_def(ArgumentSpec, fn)
@@ -35,7 +28,8 @@
 //   repr_text(const R&)  a repr() that differs from str() (Equity's indented JSON)
 //
 // Field kinds: std::string, signed and unsigned integers, double, bool, enumerations tied by
-// EnumClassOf<E> (enum_class.hpp), other records, std::optional<> and std::vector<> of any of them.
+// EnumClassOf<E> (enum_class.hpp), other records, std::optional<> and std::vector<> of any of them,
+// and a held Python object (Ref; read only, never printed).
 // Then to_py(record), into_py(std::move(records)), from_py<R>(obj), borrow<R>(obj) and
 // debug_text(record) work for R, and R may be a field of another record.
 #pragma once
@@ -82,7 +76,6 @@ struct Field {
   const char* doc;
   getter get;
   setter set;  // nullptr: read-only
-  std::string (*text)(const TextStyle&, const R&);
 };
 
 // The docstring of one attribute of a described record.
@@ -141,8 +134,6 @@ Ref create_object(R&& record) {
 
 template <BoundRecord R>
 std::string record_text(TextStyle s, const R& r);
-template <BoundRecord R>
-std::string listed_record_text(TextStyle s, const R& r);
 
 // The multi-line debug text of a record.
 template <BoundRecord R>
@@ -186,21 +177,6 @@ int set_member(PyObject* self, PyObject* value, void* closure) {
 }
 
 template <auto M>
-std::string member_text(const TextStyle& s, const typename MemberOf<M>::Record& r) {
-  return Convert<typename MemberOf<M>::Type>::text(s, r.*M, false);
-}
-
-// Kinds without a debug form (a held Python object) cannot stand in a debug text.
-template <auto M>
-constexpr auto text_of() -> std::string (*)(const TextStyle&, const typename MemberOf<M>::Record&) {
-  using T = typename MemberOf<M>::Type;
-  if constexpr (requires(const TextStyle& s, const T& v) { Convert<T>::text(s, v, false); })
-    return &member_text<M>;
-  else
-    return nullptr;
-}
-
-template <auto M>
 void assign_member(typename MemberOf<M>::Record& r, PyObject* value, const char* name) {
   r.*M = from_py_named<typename MemberOf<M>::Type>(value, name);
 }
@@ -214,7 +190,16 @@ const char* field_doc(const M& m) {
   return "";
 }
 
-// The attributes of a described record: every named member, in text order (or in the array order of
+// The description a class shows: its own view of R, or R's description.
+template <class R>
+constexpr auto shown_description() {
+  if constexpr (requires { RecordClass<R>::view; })
+    return RecordClass<R>::view;
+  else
+    return rec::description_of<R>();
+}
+
+// The attributes of a described record: every named member in shown order (or in the array order of
 // the wire, for classes that say so).
 template <class R>
 std::vector<Field<R>> described_fields() {
@@ -225,28 +210,25 @@ std::vector<Field<R>> described_fields() {
     else
       return false;
   }();
-  auto one = [&](const auto& m) {
+  rec::for_each_shown(shown_description<R>(), [&](const auto& m) {
     constexpr auto M = std::remove_cvref_t<decltype(m)>::pointer;
-    if (m.name.empty()) return;
     // The names are string literals, so their views end in a terminating zero.
     int place = static_cast<int>(out.size());
     if constexpr (requires { RecordClass<R>::attributes_in_wire_order; })
       if (m.position >= 0) place = m.position;
-    out.emplace_back(place, Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>,
-                                     settable ? &set_member<M> : nullptr, text_of<M>()});
-  };
-  std::apply([&](const auto&... m) { (one(m), ...); }, rec::description_of<R>().members);
+    out.emplace_back(place,
+                     Field<R>{m.name.data(), field_doc<R>(m), &get_member<M>, settable ? &set_member<M> : nullptr});
+  });
   std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Field<R>> fields;
   for (auto& [place, f] : out) fields.push_back(f);
   return fields;
 }
 
+// A body shown through its writer table has no attributes.
 template <class R>
 std::span<const Field<R>> class_fields() {
-  if constexpr (requires { RecordClass<R>::fields; }) {
-    return RecordClass<R>::fields;
-  } else if constexpr (rec::Described<R>) {
+  if constexpr (rec::Described<R> && !requires { RecordClass<R>::body(); }) {
     static const std::vector<Field<R>> fields = described_fields<R>();
     return fields;
   } else {
@@ -254,27 +236,7 @@ std::span<const Field<R>> class_fields() {
   }
 }
 
-template <class R>
-std::span<const Field<R>> text_fields() {
-  if constexpr (requires { RecordClass<R>::text_fields; })
-    return RecordClass<R>::text_fields;
-  else
-    return RecordClass<R>::fields;
-}
-
 }  // namespace detail
-
-// A read-only attribute.
-template <auto M>
-constexpr Field<typename MemberOf<M>::Record> field(const char* name, const char* doc = "") {
-  return {name, doc, &detail::get_member<M>, nullptr, detail::text_of<M>()};
-}
-
-// An attribute with a setter: converted first, then stored under a write borrow.
-template <auto M>
-constexpr Field<typename MemberOf<M>::Record> settable_field(const char* name, const char* doc = "") {
-  return {name, doc, &detail::get_member<M>, &detail::set_member<M>, detail::text_of<M>()};
-}
 
 // A constructor parameter; optional (default None) exactly when the member is a std::optional.
 template <auto M>
@@ -284,28 +246,10 @@ constexpr Param<typename MemberOf<M>::Record> param(const char* name) {
 
 template <BoundRecord R>
 std::string record_text(TextStyle s, const R& r) {
-  // A class that lists its own attributes (its Python text differs from the core's) prints them.
-  if constexpr (rec::Described<R> && !requires { RecordClass<R>::fields; }) {
-    return rec::record_text(r, s);
-  } else {
-    return listed_record_text(s, r);
-  }
-}
-
-template <BoundRecord R>
-std::string listed_record_text(TextStyle s, const R& r) {
-  using C = RecordClass<R>;
-  s.optionals = C::optional_style;
-  const char* heading = C::name;
-  auto fields = detail::text_fields<R>();
-  if (s.single_line) {
-    text::OneLine t(heading);
-    for (const Field<R>& f : fields) t.raw(f.name, f.text(s, r));
-    return t.finish();
-  }
-  text::MultiLine t(heading);
-  for (const Field<R>& f : fields) t.raw(f.name, f.text(s, r));
-  return std::move(t).finish();
+  if constexpr (requires { RecordClass<R>::body(); })
+    return RecordClass<R>::body().record_text(r, s);
+  else
+    return rec::described_text(detail::shown_description<R>(), r, s);
 }
 
 namespace detail {

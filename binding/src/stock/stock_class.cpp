@@ -3,8 +3,10 @@
 #include "py_model/account.hpp"
 #include "py_model/condition_classes.hpp"
 #include "py_model/condition_enums.hpp"
+#include "py_model/condition_market_arg.hpp"
 #include "py_model/core_enums.hpp"
 #include "py_model/custom_return_type.hpp"
+#include "py_model/method_docs.hpp"
 #include "py_model/order.hpp"
 #include "py_model/stock_modify.hpp"
 #include "py_model/stock_order_results.hpp"
@@ -19,24 +21,6 @@
 #include "vorel/vorel_sdk/stock/stock_info.hpp"
 
 namespace vorel::py {
-
-// The Python order input becomes the core's order record.
-template <>
-struct PyArg<models::stock::Order> {
-  static constexpr bool optional = false;
-  static models::stock::Order from(PyObject* obj, const char* name) {
-    return order_to_core_order(from_py_named<Order>(obj, name));
-  }
-};
-template <>
-struct PyArg<std::vector<models::stock::Order>> {
-  static constexpr bool optional = false;
-  static std::vector<models::stock::Order> from(PyObject* obj, const char* name) {
-    std::vector<models::stock::Order> orders;
-    for (auto& o : from_py_named<std::vector<Order>>(obj, name)) orders.push_back(order_to_core_order(std::move(o)));
-    return orders;
-  }
-};
 
 template <>
 struct Receiver<StockHandle> {
@@ -56,259 +40,169 @@ Result<ms::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::
   return stock::to_modify_quantity(order, quantity);
 }
 
-// The condition-order methods in their Python parameter order; the stock methods name no market.
-namespace ct = vorel::condition;
-namespace mc = vorel::models::condition;
-using Conditions = std::vector<mc::Condition>;
-using Placed = Result<mc::ConditionOrderResult>;
-using Details = Result<ct::Details>;
+namespace cd = vorel::condition;
 
-Placed single_condition(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                        StopSign stop_sign, mc::Condition condition, mc::ConditionOrder order,
-                        std::optional<mc::TPSLWrapper> child_info) {
-  return ct::place_contract_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                  std::move(order), Conditions{std::move(condition)}, std::move(child_info));
-}
-Placed multi_condition(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
-                       Conditions conditions, mc::ConditionOrder order, std::optional<mc::TPSLWrapper> child_info) {
-  return ct::place_contract_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                  std::move(order), std::move(conditions), std::move(child_info));
-}
-Placed time_slice_order(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                        StopSign stop_sign, mc::SplitDescription split_description, mc::ConditionOrder order) {
-  return ct::place_time_slice_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                    std::move(order), std::move(split_description));
-}
-Placed trail_profit(SdkCore& core, Account account, std::string start_date, std::string end_date, StopSign stop_sign,
-                    mc::TrailOrder trail_order) {
-  return ct::trail_profit_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                std::move(trail_order));
-}
-Placed single_condition_day_trade(SdkCore& core, Account account, StopSign stop_sign, std::string end_time,
-                                  mc::Condition condition, mc::ConditionOrder order, mc::ConditionDayTrade day_trade,
-                                  std::optional<mc::TPSLWrapper> child_info, std::optional<bool> fix_session) {
-  return ct::condition_daytrade(core, std::move(account), stop_sign, std::move(end_time),
-                                Conditions{std::move(condition)}, std::move(order), std::move(day_trade),
-                                std::move(child_info), fix_session);
-}
-Placed multi_condition_day_trade(SdkCore& core, Account account, StopSign stop_sign, std::string end_time,
-                                 Conditions conditions, mc::ConditionOrder order, mc::ConditionDayTrade day_trade,
-                                 std::optional<mc::TPSLWrapper> child_info, std::optional<bool> fix_session) {
-  return ct::condition_daytrade(core, std::move(account), stop_sign, std::move(end_time), std::move(conditions),
-                                std::move(order), std::move(day_trade), std::move(child_info), fix_session);
-}
-Placed single_condition_stop(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                             StopSign stop_sign, mc::Condition condition, mc::ConditionOrder order,
-                             Conditions stop_conditions, std::optional<Conditions> second_stop_conditions,
-                             std::optional<mc::TPSLWrapper> child_info) {
-  return ct::condition_stop_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                  std::move(order), Conditions{std::move(condition)}, std::move(stop_conditions),
-                                  std::move(second_stop_conditions), std::move(child_info));
-}
-Placed multi_condition_stop(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                            StopSign stop_sign, Conditions conditions, mc::ConditionOrder order,
-                            Conditions stop_conditions, std::optional<Conditions> second_stop_conditions,
-                            std::optional<mc::TPSLWrapper> child_info) {
-  return ct::condition_stop_order(core, std::move(account), std::move(start_date), std::move(end_date), stop_sign,
-                                  std::move(order), std::move(conditions), std::move(stop_conditions),
-                                  std::move(second_stop_conditions), std::move(child_info));
-}
-Details get_condition_order(SdkCore& core, Account account, std::optional<ConditionStatus> condition_status) {
-  return ct::query_condition_order(core, std::move(account), std::nullopt, condition_status);
-}
-Details get_condition_history(SdkCore& core, Account account, std::string start_date, std::string end_date,
-                              std::optional<HistoryStatus> history_type) {
-  return ct::query_condition_history_all(core, std::move(account), std::move(start_date), std::move(end_date),
-                                         std::nullopt, history_type);
-}
-Details get_condition_order_by_id(SdkCore& core, Account account, std::string guid) {
-  return ct::query_by_guid(core, std::move(account), std::move(guid), std::nullopt);
-}
-Details get_condition_daytrade_by_id(SdkCore& core, Account account, std::string guid) {
-  return ct::query_condition_daytrade_by_guid(core, std::move(account), std::move(guid));
-}
-Details get_time_slice_order(SdkCore& core, Account account, std::string batch_no) {
-  return ct::query_time_slice_order(core, std::move(account), std::move(batch_no), std::nullopt);
-}
-Details get_trail_order(SdkCore& core, Account account) {
-  return ct::query_trail_order(core, std::move(account), std::nullopt);
-}
-Details get_trail_history(SdkCore& core, Account account, std::string start_date, std::string end_date) {
-  return ct::query_trail_order_history(core, std::move(account), std::move(start_date), std::move(end_date),
-                                       std::nullopt);
-}
-Result<std::string> cancel_condition_orders(SdkCore& core, Account account, std::string guid) {
-  return ct::cancel_condition_order(core, std::move(account), std::move(guid), std::nullopt);
-}
+using docs::kAccountArg;
+using docs::kOneCondition;
+using docs::kUnblockArg;
+const std::string kOrderResultExample = docs::order_result_example("OrderResult");
+const std::string kOrderListExample = result_example("[OrderResult { ... }, ...]");
 
-#define ACCOUNT_ARG "    account ( Account ) : Ordering account\n"
-#define ORDER_RESULT_EXAMPLE                                                                                   \
-  "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: OrderResult {\n"                    \
-  "    function_type: 0,\n    date: \"2024/03/25\",\n    seq_no: \"00000000001\",\n    branch_no: \"6460\",\n" \
-  "    account: \"1234567\",\n    order_no: \"x0001\",\n    ...\n}\n}"
-
-template <auto Fn, Returns Style = Returns::Custom>
-MethodRow stock_method(const char* name, std::vector<std::string> params, std::string doc) {
-  return method<StockHandle, Fn, Style>("Stock", name, std::move(params), std::move(doc));
+template <auto Fn, Returns Style = Returns::Custom, int Variant = 0>
+MethodRow stock_method(const char* name, std::vector<Arg> args, const MethodDoc& doc = {}) {
+  return method<StockHandle, Fn, Style, Variant>("Stock", name, std::move(args), doc_text(doc));
 }
 
 std::vector<MethodRow> stock_methods() {
   return {
       stock_method<stock::place_order>("place_order", {"account", "py_order", "unblock"},
-                                       "Send in a new order\n\nArgs:\n" ACCOUNT_ARG
-                                       "    py_order ( Order ) : The order to send\n"
-                                       "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
-                                       "Return:\n    An OrderResult object of the new order\n\n" ORDER_RESULT_EXAMPLE),
-      stock_method<stock::get_order_results>(
-          "get_order_results", {"account"},
-          "Get today’s all orders; active, canceled, or filled.\n\nArgs:\n" ACCOUNT_ARG
-          "\nReturn:\n    A list contains one or more OrderResult objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
+                                       {"Send in a new order",
+                                        {kAccountArg, "py_order ( Order ) : The order to send", kUnblockArg},
+                                        "An OrderResult object of the new order",
+                                        kOrderResultExample}),
+      stock_method<stock::get_order_results>("get_order_results", {"account"},
+                                             {"Get today’s all orders; active, canceled, or filled.",
+                                              {kAccountArg},
+                                              "A list contains one or more OrderResult objects",
+                                              kOrderListExample}),
       stock_method<stock::get_order_results_detail>(
           "get_order_results_detail", {"account"},
-          "Get today’s all orders; active, canceled, or filled (include order process).\n\nArgs:\n" ACCOUNT_ARG
-          "\nReturn:\n    A list contains one or more OrderResult objects with their details\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n"
-          "  data: [OrderResult { ..., details: [OrderDetail { ... }] }, ...]\n}"),
-      stock_method<stock::cancel_order>(
-          "cancel_order", {"account", "order_res", "unblock"},
-          "Cancel an active order\n\nArgs:\n" ACCOUNT_ARG "    order_res ( OrderResult ) : The order to cancel\n"
-          "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
-          "Return:\n    An OrderResult object of the cancelled order\n\n" ORDER_RESULT_EXAMPLE),
+          {"Get today’s all orders; active, canceled, or filled (include order process).",
+           {kAccountArg},
+           "A list contains one or more OrderResult objects with their details",
+           result_example("[OrderResult { ..., details: [OrderDetail { ... }] }, ...]")}),
+      stock_method<stock::cancel_order>("cancel_order", {"account", "order_res", "unblock"},
+                                        {"Cancel an active order",
+                                         {kAccountArg, "order_res ( OrderResult ) : The order to cancel", kUnblockArg},
+                                         "An OrderResult object of the cancelled order",
+                                         kOrderResultExample}),
       stock_method<stock::modify_price>(
           "modify_price", {"account", "order_res", "unblock"},
-          "Modify order price\n\nArgs:\n" ACCOUNT_ARG
-          "    order_res ( ModifyPrice ) : The change, made by make_modify_price_obj()\n"
-          "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
-          "Return:\n    An OrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+          {"Modify order price",
+           {kAccountArg, "order_res ( ModifyPrice ) : The change, made by make_modify_price_obj()", kUnblockArg},
+           "An OrderResult object of the changed order",
+           kOrderResultExample}),
       stock_method<stock::modify_quantity>(
           "modify_quantity", {"account", "order_res", "unblock"},
-          "Modify order quantity\n\nArgs:\n" ACCOUNT_ARG
-          "    order_res ( ModifyQuantity ) : The change, made by make_modify_quantity_obj()\n"
-          "    unblock ( bool ) : Optional, send in unblock mode (default False)\n\n"
-          "Return:\n    An OrderResult object of the changed order\n\n" ORDER_RESULT_EXAMPLE),
+          {"Modify order quantity",
+           {kAccountArg, "order_res ( ModifyQuantity ) : The change, made by make_modify_quantity_obj()", kUnblockArg},
+           "An OrderResult object of the changed order",
+           kOrderResultExample}),
       stock_method<stock::order_history>(
           "order_history", {"account", "start_date", "end_date"},
-          "Retrieve order in the record\n\nArgs:\n" ACCOUNT_ARG
-          "    start_date ( string ) : Start date, as `20240325` or `2024/03/25`\n"
-          "    end_date ( string ) : Optional, end date (default the start date)\n\n"
-          "Return:\n    A list contains one or more OrderResult objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
-      stock_method<stock::filled_history>(
-          "filled_history", {"account", "start_date", "end_date"},
-          "Retrieve filled data in the record\n\nArgs:\n" ACCOUNT_ARG
-          "    start_date ( string ) : Optional, start date (default today)\n"
-          "    end_date ( string ) : Optional, end date (default the start date)\n\n"
-          "Return:\n    A list contains one or more FilledData objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [FilledData { ... }, ...]\n}"),
+          {"Retrieve order in the record",
+           {kAccountArg, "start_date ( string ) : Start date, as `20240325` or `2024/03/25`",
+            "end_date ( string ) : Optional, end date (default the start date)"},
+           "A list contains one or more OrderResult objects",
+           kOrderListExample}),
+      stock_method<stock::filled_history>("filled_history", {"account", "start_date", "end_date"},
+                                          {"Retrieve filled data in the record",
+                                           {kAccountArg, "start_date ( string ) : Optional, start date (default today)",
+                                            "end_date ( string ) : Optional, end date (default the start date)"},
+                                           "A list contains one or more FilledData objects",
+                                           result_example("[FilledData { ... }, ...]")}),
       stock_method<make_modify_price_obj, Returns::ValueOrRaise>(
           "make_modify_price_obj", {"order", "price", "price_type"},
-          "Set price change for order\n\nArgs:\n    order ( OrderResult ) : The order to change\n"
-          "    price ( string ) : Optional, the new price\n"
-          "    price_type ( PriceType ) : Optional, the new price type\n\n"
-          "Return:\n    A ModifyPrice object for modify_price()\n\n"
-          "For example :\nchange = sdk.stock.make_modify_price_obj(order_res, \"501\")\n"
-          "sdk.stock.modify_price(account, change)"),
+          {"Set price change for order",
+           {"order ( OrderResult ) : The order to change", "price ( string ) : Optional, the new price",
+            "price_type ( PriceType ) : Optional, the new price type"},
+           "A ModifyPrice object for modify_price()",
+           "change = sdk.stock.make_modify_price_obj(order_res, \"501\")\nsdk.stock.modify_price(account, change)"}),
       stock_method<make_modify_quantity_obj, Returns::ValueOrRaise>(
           "make_modify_quantity_obj", {"order", "quantity"},
-          "Set quantity change for order\n\nArgs:\n    order ( OrderResult ) : The order to change\n"
-          "    quantity ( int ) : The new quantity, in shares\n\n"
-          "Return:\n    A ModifyQuantity object for modify_quantity()\n\n"
-          "For example :\nchange = sdk.stock.make_modify_quantity_obj(order_res, 2000)\n"
-          "sdk.stock.modify_quantity(account, change)"),
-      stock_method<stock::place_batch_order>(
-          "batch_place_order", {"account", "orders"},
-          "Send in a new batch order\n\nArgs:\n" ACCOUNT_ARG "    orders ( list[Order] ) : Up to 30 orders\n\n"
-          "Return:\n    A list contains one OrderResult object per order\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
-      stock_method<stock::modify_batch_quantity>(
-          "batch_modify_quantity", {"account", "orders"},
-          "Batch modify order quantity\n\nArgs:\n" ACCOUNT_ARG
-          "    orders ( list[ModifyQuantity] ) : Up to 30 changes\n\n"
-          "Return:\n    A list contains one OrderResult object per change\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
-      stock_method<stock::modify_batch_price>(
-          "batch_modify_price", {"account", "orders"},
-          "Batch Modify order price\n\nArgs:\n" ACCOUNT_ARG "    orders ( list[ModifyPrice] ) : Up to 30 changes\n\n"
-          "Return:\n    A list contains one OrderResult object per change\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
+          {"Set quantity change for order",
+           {"order ( OrderResult ) : The order to change", "quantity ( int ) : The new quantity, in shares"},
+           "A ModifyQuantity object for modify_quantity()",
+           "change = sdk.stock.make_modify_quantity_obj(order_res, 2000)\n"
+           "sdk.stock.modify_quantity(account, change)"}),
+      stock_method<stock::place_batch_order>("batch_place_order", {"account", "orders"},
+                                             {"Send in a new batch order",
+                                              {kAccountArg, "orders ( list[Order] ) : Up to 30 orders"},
+                                              "A list contains one OrderResult object per order",
+                                              kOrderListExample}),
+      stock_method<stock::modify_batch_quantity>("batch_modify_quantity", {"account", "orders"},
+                                                 {"Batch modify order quantity",
+                                                  {kAccountArg, "orders ( list[ModifyQuantity] ) : Up to 30 changes"},
+                                                  "A list contains one OrderResult object per change",
+                                                  kOrderListExample}),
+      stock_method<stock::modify_batch_price>("batch_modify_price", {"account", "orders"},
+                                              {"Batch Modify order price",
+                                               {kAccountArg, "orders ( list[ModifyPrice] ) : Up to 30 changes"},
+                                               "A list contains one OrderResult object per change",
+                                               kOrderListExample}),
       stock_method<stock::cancel_batch_order>(
           "batch_cancel_order", {"account", "orders"},
-          "Batch cancel  active order\n\nArgs:\n" ACCOUNT_ARG
-          "    orders ( list[OrderResult] ) : Up to 30 orders to cancel\n\n"
-          "Return:\n    A list contains one OrderResult object per order\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
-      stock_method<stock::query_batch_order_list>(
-          "batch_order_lists", {"account"},
-          "Get batch order record list\n\nArgs:\n" ACCOUNT_ARG
-          "\nReturn:\n    A list contains one or more BatchResult objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [BatchResult { ... }, ...]\n}"),
+          {"Batch cancel  active order",
+           {kAccountArg, "orders ( list[OrderResult] ) : Up to 30 orders to cancel"},
+           "A list contains one OrderResult object per order",
+           kOrderListExample}),
+      stock_method<stock::query_batch_order_list>("batch_order_lists", {"account"},
+                                                  {"Get batch order record list",
+                                                   {kAccountArg},
+                                                   "A list contains one or more BatchResult objects",
+                                                   result_example("[BatchResult { ... }, ...]")}),
       stock_method<stock::query_batch_order_detail>(
           "batch_order_detail", {"account", "batch"},
-          "Check execution status of  batch list\n\nArgs:\n" ACCOUNT_ARG
-          "    batch ( BatchResult ) : A batch from batch_order_lists()\n\n"
-          "Return:\n    A list contains one OrderResult object per order of the batch\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [OrderResult { ... }, ...]\n}"),
+          {"Check execution status of  batch list",
+           {kAccountArg, "batch ( BatchResult ) : A batch from batch_order_lists()"},
+           "A list contains one OrderResult object per order of the batch",
+           kOrderListExample}),
       stock_method<stock::margin_quota>("margin_quota", {"account", "symbol"},
-                                        "Check available margin quota\n\nArgs:\n" ACCOUNT_ARG
-                                        "    symbol ( string ) : Stock symbol\n\n"
-                                        "Return:\n    A MarginShortQuota object\n\n"
-                                        "For example :\nResult {\n  is_success: True,\n  message: None,\n"
-                                        "  data: MarginShortQuota { stock_no: \"2330\", ... }\n}"),
+                                        {"Check available margin quota",
+                                         {kAccountArg, "symbol ( string ) : Stock symbol"},
+                                         "A MarginShortQuota object",
+                                         result_example("MarginShortQuota { stock_no: \"2330\", ... }")}),
       stock_method<static_cast<Result<ms::DayTradeStockInfo> (*)(SdkCore&, Account, std::string)>(
-          stock::daytrade_and_stock_info)>(
-          "daytrade_and_stock_info", {"account", "symbol"},
-          "Check available day trade quota and pre-collected information\n\nArgs:\n" ACCOUNT_ARG
-          "    symbol ( string ) : Stock symbol\n\n"
-          "Return:\n    A DayTradeStockInfo object\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n"
-          "  data: DayTradeStockInfo { stock_no: \"2330\", ... }\n}"),
-      stock_method<single_condition>(
-          "single_condition", {"account", "start_date", "end_date", "stop_sign", "condition", "order", "child_info"},
-          ""),
-      stock_method<multi_condition>(
-          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"},
-          ""),
-      stock_method<time_slice_order>(
-          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}, ""),
-      stock_method<get_time_slice_order>("get_time_slice_order", {"account", "batch_no"}, ""),
-      stock_method<get_condition_history>("get_condition_history",
-                                          {"account", "start_date", "end_date", "history_type"}, ""),
-      stock_method<get_condition_order>("get_condition_order", {"account", "condition_status"}, ""),
-      stock_method<cancel_condition_orders>("cancel_condition_orders", {"account", "guid"}, ""),
-      stock_method<trail_profit>("trail_profit", {"account", "start_date", "end_date", "stop_sign", "trail_order"}, ""),
-      stock_method<get_trail_order>("get_trail_order", {"account"}, ""),
-      stock_method<get_trail_history>("get_trail_history", {"account", "start_date", "end_date"}, ""),
-      stock_method<get_condition_order_by_id>("get_condition_order_by_id", {"account", "guid"}, ""),
-      stock_method<get_condition_daytrade_by_id>("get_condition_daytrade_by_id", {"account", "guid"}, ""),
-      stock_method<single_condition_day_trade>(
+          stock::daytrade_and_stock_info)>("daytrade_and_stock_info", {"account", "symbol"},
+                                           {"Check available day trade quota and pre-collected information",
+                                            {kAccountArg, "symbol ( string ) : Stock symbol"},
+                                            "A DayTradeStockInfo object",
+                                            result_example("DayTradeStockInfo { stock_no: \"2330\", ... }")}),
+      // The condition orders; a stock look-up or cancel names no futures/options market.
+      stock_method<cd::place_contract_order, Returns::Custom, kOneCondition>(
+          "single_condition",
+          {"account", "start_date", "end_date", "stop_sign", one("condition"), "order", "child_info"}),
+      stock_method<cd::place_contract_order>(
+          "multi_condition", {"account", "start_date", "end_date", "stop_sign", "conditions", "order", "child_info"}),
+      stock_method<cd::place_time_slice_order>(
+          "time_slice_order", {"account", "start_date", "end_date", "stop_sign", "split_description", "order"}),
+      stock_method<cd::query_time_slice_order>("get_time_slice_order", {"account", "batch_no", fixed()}),
+      stock_method<cd::query_condition_history_all>("get_condition_history",
+                                                    {"account", "start_date", "end_date", fixed(), "history_type"}),
+      stock_method<cd::query_condition_order>("get_condition_order", {"account", fixed(), "condition_status"}),
+      stock_method<cd::cancel_condition_order>("cancel_condition_orders", {"account", "guid", fixed()}),
+      stock_method<cd::trail_profit_order>("trail_profit",
+                                           {"account", "start_date", "end_date", "stop_sign", "trail_order"}),
+      stock_method<cd::query_trail_order>("get_trail_order", {"account", fixed()}),
+      stock_method<cd::query_trail_order_history>("get_trail_history", {"account", "start_date", "end_date", fixed()}),
+      stock_method<cd::query_by_guid>("get_condition_order_by_id", {"account", "guid", fixed()}),
+      stock_method<cd::query_condition_daytrade_by_guid>("get_condition_daytrade_by_id", {"account", "guid"}),
+      stock_method<cd::condition_daytrade, Returns::Custom, kOneCondition>(
           "single_condition_day_trade",
-          {"account", "stop_sign", "end_time", "condition", "order", "day_trade", "child_info", "fix_session"}, ""),
-      stock_method<multi_condition_day_trade>(
+          {"account", "stop_sign", "end_time", one("condition"), "order", "day_trade", "child_info", "fix_session"}),
+      stock_method<cd::condition_daytrade>(
           "multi_condition_day_trade",
-          {"account", "stop_sign", "end_time", "conditions", "order", "day_trade", "child_info", "fix_session"}, ""),
-      stock_method<single_condition_stop>("single_condition_stop",
-                                          {"account", "start_date", "end_date", "stop_sign", "condition", "order",
-                                           "stop_conditions", "second_stop_conditions", "child_info"},
-                                          ""),
-      stock_method<multi_condition_stop>("multi_condition_stop",
-                                         {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
-                                          "stop_conditions", "second_stop_conditions", "child_info"},
-                                         ""),
-      stock_method<stock::query_symbol_quote>(
-          "query_symbol_quote", {"account", "symbol", "market_type"},
-          "Query symbol quote information\n\nArgs:\n" ACCOUNT_ARG "    symbol ( string ) : Stock symbol\n"
-          "    market_type ( MarketType ) : Optional, the market (default Common)\n\n"
-          "Return:\n    A SymbolQuote object\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: SymbolQuote { symbol: \"2330\", ... "
-          "}\n}"),
+          {"account", "stop_sign", "end_time", "conditions", "order", "day_trade", "child_info", "fix_session"}),
+      stock_method<cd::condition_stop_order, Returns::Custom, kOneCondition>(
+          "single_condition_stop", {"account", "start_date", "end_date", "stop_sign", one("condition"), "order",
+                                    "stop_conditions", "second_stop_conditions", "child_info"}),
+      stock_method<cd::condition_stop_order>("multi_condition_stop",
+                                             {"account", "start_date", "end_date", "stop_sign", "conditions", "order",
+                                              "stop_conditions", "second_stop_conditions", "child_info"}),
+      // The symbol quote and snapshot.
+      stock_method<stock::query_symbol_quote>("query_symbol_quote", {"account", "symbol", "market_type"},
+                                              {"Query symbol quote information",
+                                               {kAccountArg, "symbol ( string ) : Stock symbol",
+                                                "market_type ( MarketType ) : Optional, the market (default Common)"},
+                                               "A SymbolQuote object",
+                                               result_example("SymbolQuote { symbol: \"2330\", ... }")}),
       stock_method<stock::query_symbol_snapshot>(
           "query_symbol_snapshot", {"account", "market_type", "stock_types"},
-          "Query symbol snapshot information for multiple stocks\n\nArgs:\n" ACCOUNT_ARG
-          "    market_type ( MarketType ) : Optional, the market (default Common)\n"
-          "    stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])\n\n"
-          "Return:\n    A list contains one or more SymbolQuote objects\n\n"
-          "For example :\nResult {\n  is_success: True,\n  message: None,\n  data: [SymbolQuote { ... }, ...]\n}"),
+          {"Query symbol snapshot information for multiple stocks",
+           {kAccountArg, "market_type ( MarketType ) : Optional, the market (default Common)",
+            "stock_types ( list[StockType] ) : Optional, the kinds of stock (default [Stock])"},
+           "A list contains one or more SymbolQuote objects",
+           result_example("[SymbolQuote { ... }, ...]")}),
   };
 }
 

@@ -17,7 +17,6 @@ struct RecordClass<StockHandle> {
   static constexpr const char* doc =
       "Stock trading function\n\nFunction include : place_order() ,  modify_price(), cancel_order() …etc";
   static constexpr TextForm text_form = TextForm::None;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
 };
 
 // A new Stock object holding a share of `core`.

@@ -108,7 +108,7 @@ PyObject* make(PyObject*, PyObject* args, PyObject* kwargs) {
 PyObject* core_order(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] {
     auto a = bind_arguments(kOrderSpec, args, kwargs);
-    auto core = order_to_core_order(from_py_named<Order>(a[0], "order"));
+    auto core = from_py_named<vorel::models::stock::Order>(a[0], "order");
     return to_py(vorel::models::stock::debug_text(core)).release();
   });
 }
@@ -137,7 +137,7 @@ PyModuleDef module_def = {
 
 PyMODINIT_FUNC PyInit__vorel_stock_testkit() {
   return testkit::create_module(&module_def, [](PyObject* module) {
-    register_class(module, class_cell<Order>());
+    register_class(module, class_cell<vorel::models::stock::Order>());
     register_class(module, class_cell<vorel::models::futopt::FutOptOrder>());
     for (EnumClass* e :
          {&enums::bs_action, &enums::time_in_force, &enums::order_type, &enums::price_type, &enums::market_type,

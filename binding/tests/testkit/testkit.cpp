@@ -12,7 +12,7 @@
 
 namespace testkit {
 
-enum class Side : std::uint32_t { Buy, Sell, UnSupported, UnDefined };
+using Side = vorel::BSAction;
 
 struct Leg {
   std::string code;
@@ -41,25 +41,36 @@ struct Wrapped {
   std::optional<std::vector<Leg>> legs;
 };
 
+using vorel::rec::member;
+
+constexpr auto description(vorel::wire::Tag<Leg>) {
+  return vorel::rec::describe<Leg>("Leg", member<&Leg::code>("code"), member<&Leg::n>("n"));
+}
+
+constexpr auto description(vorel::wire::Tag<Sample>) {
+  using S = Sample;
+  return vorel::rec::describe<S>("Sample", member<&S::label>("label"), member<&S::small>("small"),
+                                 member<&S::big>("big"), member<&S::ratio>("ratio"), member<&S::flag>("flag"),
+                                 member<&S::side>("side"), member<&S::note>("note"),
+                                 member<&S::maybe_ratio>("maybe_ratio"), member<&S::maybe_flag>("maybe_flag"),
+                                 member<&S::leg>("leg"), member<&S::legs>("legs"), member<&S::maybe_leg>("maybe_leg"));
+}
+
+constexpr auto description(vorel::wire::Tag<Wrapped>) {
+  return vorel::rec::describe<Wrapped>("Wrapped", member<&Wrapped::note>("note"), member<&Wrapped::value>("value"),
+                                       member<&Wrapped::legs>("legs"))
+      .wrapped();
+}
+
 }  // namespace testkit
 
 namespace vorel::py {
-
-template <>
-struct EnumClassOf<testkit::Side> {
-  static constexpr EnumClass* cls = &enums::bs_action;
-};
 
 template <>
 struct RecordClass<testkit::Leg> {
   static constexpr const char* name = "Leg";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Debug;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<testkit::Leg> fields[] = {
-      field<&testkit::Leg::code>("code"),
-      field<&testkit::Leg::n>("n"),
-  };
 };
 
 namespace detail {
@@ -72,21 +83,8 @@ struct RecordClass<testkit::Sample> {
   static constexpr const char* name = "Sample";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Debug;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Bare;
-  static inline const Field<S> fields[] = {
-      settable_field<&S::label>("label"),
-      settable_field<&S::small>("small", "a 32-bit integer"),
-      settable_field<&S::big>("big"),
-      settable_field<&S::ratio>("ratio"),
-      settable_field<&S::flag>("flag"),
-      settable_field<&S::side>("side"),
-      settable_field<&S::note>("note"),
-      settable_field<&S::maybe_ratio>("maybe_ratio"),
-      settable_field<&S::maybe_flag>("maybe_flag"),
-      settable_field<&S::leg>("leg"),
-      settable_field<&S::legs>("legs"),
-      settable_field<&S::maybe_leg>("maybe_leg"),
-  };
+  static constexpr bool settable = true;
+  static constexpr FieldDoc docs[] = {{"small", "a 32-bit integer"}};
   static inline const Constructor<S> constructor{{
       param<&S::label>("label"),
       param<&S::small>("small"),
@@ -114,12 +112,7 @@ struct RecordClass<testkit::Wrapped> {
   static constexpr const char* name = "Wrapped";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Debug;
-  static constexpr OptionalStyle optional_style = OptionalStyle::Wrapped;
-  static inline const Field<testkit::Wrapped> fields[] = {
-      settable_field<&testkit::Wrapped::note>("note"),
-      settable_field<&testkit::Wrapped::value>("value"),
-      settable_field<&testkit::Wrapped::legs>("legs"),
-  };
+  static constexpr bool settable = true;
 };
 
 }  // namespace vorel::py

@@ -15,7 +15,7 @@
 
 namespace vorel {
 
-// The push kinds, in the order of the callback slots they select (slot 0 to 5).
+// The push kinds; each has one route (push_routes.hpp), which names its callback slot.
 enum class PushKind {
   OnOrder,
   OnOrderChanged,
@@ -24,8 +24,6 @@ enum class PushKind {
   OnOrderFutoptChanged,
   OnFutoptFilled,
 };
-
-inline constexpr std::size_t kPushKindCount = 6;
 
 std::string_view push_kind_name(PushKind kind);
 
@@ -37,7 +35,7 @@ struct PushMessage {
   nlohmann::json body;
 };
 
-// Slot index: 0 to 5 for a push (its PushKind), 6 for an event.
+// Slot index: a push's route's place in the route table, the place after the last for an event.
 using CallbackMessage = std::variant<PushMessage, SdkEvent>;
 
 std::size_t callback_slot(const CallbackMessage& message);

@@ -1,9 +1,12 @@
-// One route per push kind: the label of its notify log line, the text logged when the callback thread
-// is gone, and the decoder that turns the body into the message text and the record the user's
-// callable receives. The binding converts a decoded record by its type, so a kind whose record class
-// exists needs nothing beyond its entry here (and its record type in PushRecord).
+// One route per push kind: the CoreSDK method that sets its callable, the label of its notify log line,
+// the text logged when the callback thread is gone, and the decoder that turns the body into the
+// message text and the record the user's callable receives. The binding makes the setters from this
+// table and converts a decoded record by its type, so a kind whose record class exists needs nothing
+// beyond its entry here (and its record type in PushRecord).
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -37,12 +40,52 @@ using PushDecoder = Result<DecodedPush> (*)(const nlohmann::json& body);
 struct PushRoute {
   PushKind kind;
   std::string_view name;          // "OnOrder"
+  std::string_view setter;        // the CoreSDK method that sets its callable
   std::string_view notify_label;  // what the notify log line holds before the masked body
   std::string_view failure;       // logged when the callback channel no longer takes the push
   PushDecoder decode;             // nullptr: no record class yet, the callable receives (None, None)
 };
 
+namespace push_decoders {
+
+template <class Record, Result<Record> (*read)(const nlohmann::json&)>
+Result<DecodedPush> decode_as(const nlohmann::json& body) {
+  auto record = read(body);
+  if (!record.ok()) return std::move(record).error();
+  return DecodedPush{push_message(body), std::move(record).value()};
+}
+
+inline constexpr PushDecoder kOrderReport =
+    decode_as<models::stock::OrderResult, models::stock::order_result_from_value>;
+inline constexpr PushDecoder kFill = decode_as<models::stock::FilledData, models::stock::filled_from_value>;
+inline constexpr PushDecoder kFutoptOrderReport =
+    decode_as<models::futopt::FutOptOrderResult, models::futopt::deserialize_futopt_order_result>;
+inline constexpr PushDecoder kFutoptFill =
+    decode_as<models::futopt::FutOptFilledData, models::futopt::futopt_filled_from_value>;
+
+}  // namespace push_decoders
+
+// A route's place in the table is its callback slot; the session events take the slot after the last.
+inline constexpr PushRoute kPushRoutes[] = {
+    {PushKind::OnOrder, "OnOrder", "set_on_order", "[notify] body=", "send order response error",
+     push_decoders::kOrderReport},
+    {PushKind::OnOrderChanged, "OnOrderChanged", "set_on_order_changed",
+     "[notify order_change] body=", "send order response error", push_decoders::kOrderReport},
+    {PushKind::OnFilled, "OnFilled", "set_on_filled", "[notify filled] body=", "send filled response error",
+     push_decoders::kFill},
+    {PushKind::OnFutoptOrder, "OnFutoptOrder", "set_on_futopt_order", "[notify] body=", "send order response error",
+     push_decoders::kFutoptOrderReport},
+    {PushKind::OnOrderFutoptChanged, "OnOrderFutoptChanged", "set_on_order_futopt_changed",
+     "[notify order_change] body=", "send order response error", push_decoders::kFutoptOrderReport},
+    {PushKind::OnFutoptFilled, "OnFutoptFilled", "set_on_futopt_filled",
+     "[notify filled] body=", "send filled response error", push_decoders::kFutoptFill},
+};
+
+inline constexpr std::size_t kPushKindCount = std::size(kPushRoutes);
+
+// The route of a kind and its place in the table.
 const PushRoute& push_route(PushKind kind);
+std::size_t push_slot(PushKind kind);
 
 // The Error line of a body that does not decode: the decoding error and the masked body.
 std::string undecodable_push_text(const Error& error, const nlohmann::json& body);

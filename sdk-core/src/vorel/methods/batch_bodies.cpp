@@ -1,6 +1,7 @@
 #include "vorel/methods/batch_bodies.hpp"
 
 #include "vorel/methods/body_writer.hpp"
+#include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel::methods {
@@ -14,13 +15,9 @@ using models::stock::OrderResult;
 // A batch item always carries "sess": the order's own flag, else "0".
 nlohmann::json sess_or_regular(const std::optional<std::string>& sess) { return sess.value_or("0"); }
 
-constexpr BodyField<Order> kPlaceItemFields[] = {
-    sent_only<&Order::market_type>("lino"), converted<&Order::sess, &sess_or_regular>("sess"),
-    sent_only<&Order::buy_sell>("losh"),    sent_only<&Order::stock_no>("symb"),
-    sent_only<&Order::price_type>("txpt"),  sent_only<&Order::price>("txpr").or_null(),
-    sent_only<&Order::quantity>("txsh"),    sent_only<&Order::time_in_force>("txcn"),
-    sent_only<&Order::order_type>("txtr"),  sent_only<&Order::user_def>("clor"),
-};
+// An item is the order without its own "_oxtp".
+constexpr auto kPlaceItemFields = replacing(not_sending(models::stock::kOrderFields, "_oxtp"), "sess",
+                                            converted<&Order::sess, &sess_or_regular>("sess"));
 constexpr BodyTable<Order> kPlaceItem{"", kPlaceItemFields};
 
 constexpr BodyField<OrderResult> kCancelItemFields[] = {

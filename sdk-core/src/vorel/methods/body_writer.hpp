@@ -8,6 +8,7 @@
 // Some(...), lists of integers as arrays / [1, 2].
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "util/text.hpp"
+#include "vorel/models/utils/record.hpp"
 #include "vorel/types/enum_info.hpp"
 
 namespace vorel::methods {
@@ -35,14 +37,29 @@ struct BodyField {
   bool (*wire)(const B&, nlohmann::json&) = nullptr;
   std::string (*shown)(const B&) = nullptr;
   WhenAbsent absent = WhenAbsent::LeftOut;
-  std::string_view fixed_wire;   // the value sent when there is no member (a text)
-  std::string_view fixed_shown;  // the value shown when there is no member (as it is printed)
+  std::string_view fixed_wire;               // the value sent when there is no member (a text)
+  std::string_view fixed_shown;              // the value shown when there is no member (as it is printed)
+  bool fixed_quoted = false;                 // the fixed text is shown as a quoted text
+  std::optional<std::int64_t> fixed_number;  // a fixed number, sent and shown as one
   // Members written straight into the object (a batch's items).
   void (*spread)(const B&, nlohmann::json&) = nullptr;
+  // The member as the record texts print it, its place and name in the Python view of a body the user
+  // builds (-1: not shown there; no name: the text form's).
+  std::string (*value)(const B&, const rec::Style&) = nullptr;
+  int view_place = -1;
+  std::string_view view_name;
 
   constexpr BodyField or_null() const {
     BodyField f = *this;
     f.absent = WhenAbsent::Null;
+    return f;
+  }
+
+  // The member shown at `place` in the Python view, under `python_name` when it differs.
+  constexpr BodyField in_view(int place, std::string_view python_name = {}) const {
+    BodyField f = *this;
+    f.view_place = place;
+    f.view_name = python_name;
     return f;
   }
 };
@@ -118,6 +135,11 @@ std::string shown_of(const BodyOf<M>& b) {
   return shown(b.*M);
 }
 
+template <auto M>
+std::string value_of(const BodyOf<M>& b, const rec::Style& s) {
+  return rec::value_text(b.*M, s, false);
+}
+
 template <class B>
 std::string masked(const B&) {
   return "\"***\"";
@@ -139,8 +161,10 @@ constexpr BodyField<B> field(std::string_view key, std::string_view name, bool (
 // A member sent under `key` and shown under `name` (the key when no name is given).
 template <auto M>
 constexpr BodyField<body_value::BodyOf<M>> member(std::string_view key, std::string_view name = {}) {
-  return body_value::field<body_value::BodyOf<M>>(key, name.empty() ? key : name, &body_value::wire_of<M>,
-                                                  &body_value::shown_of<M>);
+  auto f = body_value::field<body_value::BodyOf<M>>(key, name.empty() ? key : name, &body_value::wire_of<M>,
+                                                    &body_value::shown_of<M>);
+  f.value = &body_value::value_of<M>;
+  return f;
 }
 
 // A member sent only, through `Convert` (member value → JSON) instead of its type's own wire form.
@@ -175,6 +199,21 @@ constexpr BodyField<B> fixed(std::string_view key, std::string_view value, std::
   BodyField<B> f = body_value::field<B>(key, name, nullptr, nullptr);
   f.fixed_wire = value;
   f.fixed_shown = shown_value;
+  return f;
+}
+
+// A fixed code of the body, sent under `key` and shown under `name` (the key when no name is given) as
+// a member of its kind would be: a quoted text, or a number.
+template <class B>
+constexpr BodyField<B> constant(std::string_view key, std::string_view text, std::string_view name = {}) {
+  BodyField<B> f = fixed<B>(key, text, name.empty() ? key : name);
+  f.fixed_quoted = true;
+  return f;
+}
+template <class B>
+constexpr BodyField<B> constant(std::string_view key, std::int64_t number, std::string_view name = {}) {
+  BodyField<B> f = fixed<B>(key, {}, name.empty() ? key : name);
+  f.fixed_number = number;
   return f;
 }
 
@@ -219,7 +258,7 @@ struct BodyTable {
       if (f.key.empty()) continue;
       nlohmann::json value;
       if (!f.wire) {
-        value = std::string(f.fixed_wire);
+        value = f.fixed_number ? nlohmann::json(*f.fixed_number) : nlohmann::json(std::string(f.fixed_wire));
       } else if (!f.wire(b, value)) {
         if (f.absent == WhenAbsent::LeftOut) continue;
         value = nullptr;
@@ -246,9 +285,33 @@ struct BodyTable {
       first = false;
       out += f.name;
       out += ": ";
-      out += f.shown ? f.shown(b) : std::string(f.fixed_shown);
+      if (f.shown)
+        out += f.shown(b);
+      else if (f.fixed_number)
+        out += std::to_string(*f.fixed_number);
+      else
+        out += f.fixed_quoted ? text::quoted(f.fixed_wire) : std::string(f.fixed_shown);
     }
     return out + " }";
+  }
+
+  // The members of the Python view in the record texts' layout (str/repr of a body the user builds).
+  std::string record_text(const B& b, const rec::Style& s) const {
+    std::vector<const BodyField<B>*> shown;
+    for (const auto& f : fields)
+      if (f.view_place >= 0 && f.value) shown.push_back(&f);
+    std::sort(shown.begin(), shown.end(), [](auto* x, auto* y) { return x->view_place < y->view_place; });
+    auto each = [&](auto& t) {
+      for (const auto* f : shown) t.raw(f->view_name.empty() ? f->name : f->view_name, f->value(b, s));
+    };
+    if (s.single_line) {
+      text::OneLine t(name);
+      each(t);
+      return t.finish();
+    }
+    text::MultiLine t(name);
+    each(t);
+    return std::move(t).finish();
   }
 };
 
@@ -261,6 +324,15 @@ constexpr std::array<BodyField<B>, N> not_sending(const BodyField<B> (&fields)[N
     if (out[i].key == key) out[i].key = {};
   }
   return out;
+}
+
+// The same fields with the one sent under `key` replaced by `row`.
+template <class B, std::size_t N>
+constexpr std::array<BodyField<B>, N> replacing(std::array<BodyField<B>, N> fields, std::string_view key,
+                                                BodyField<B> row) {
+  for (auto& f : fields)
+    if (f.key == key) f = row;
+  return fields;
 }
 
 // "[item, item]" of the items' text forms.

@@ -15,7 +15,7 @@ constexpr BodyField<R1> kOrderResultFields[] = {
     member<&R1::verb>("_verb", "verb"),
     member<&R1::market_type>("lino", "market_type"),
     member<&R1::market_type2>("lino", "market_type2"),
-    member<&R1::zero>("_zero"),
+    constant<R1>("_zero", 0),
 };
 constexpr BodyTable<R1> kOrderResult{"FutOptOrderResultRequest", kOrderResultFields};
 
@@ -24,35 +24,35 @@ constexpr BodyField<R2> kDealtHistoryFields[] = {
     member<&R2::market_type>("lino", "market_type"),
     member<&R2::date>("date"),
     member<&R2::date1>("date1"),
-    member<&R2::zero>("_zero"),
+    constant<R2>("_zero", 0),
 };
 constexpr BodyTable<R2> kDealtHistory{"DealtHistoryRequest", kDealtHistoryFields};
 
 using R3 = EquityRequest;
 constexpr BodyField<R3> kEquityFields[] = {
-    member<&R3::qcategory>("qcategory"),
-    member<&R3::bkma>("bkma"),
-    member<&R3::qlookup>("qlookup"),
+    constant<R3>("qcategory", "200"),
+    constant<R3>("bkma", "0"),
+    constant<R3>("qlookup", "1"),
 };
 constexpr BodyTable<R3> kEquity{"EquityRequest", kEquityFields};
 
 using R4 = InventoryRequest;
 constexpr BodyField<R4> kInventoryFields[] = {
-    member<&R4::date>("date"), member<&R4::date1>("date1"),     member<&R4::qcategory>("qcategory"),
-    member<&R4::dwel>("dwel"), member<&R4::qlookup>("qlookup"),
+    member<&R4::date>("date"), member<&R4::date1>("date1"),   constant<R4>("qcategory", "9"),
+    constant<R4>("dwel", 3),   constant<R4>("qlookup", "31"),
 };
 constexpr BodyTable<R4> kInventory{"InventoryRequest", kInventoryFields};
 
 using R5 = SinglePositionRequest;
 constexpr BodyField<R5> kSinglePositionFields[] = {
-    member<&R5::qcategory>("qcategory"), member<&R5::lino>("lino"), member<&R5::polt>("polt"),
-    member<&R5::polt1>("polt1"),         member<&R5::dwel>("dwel"), member<&R5::qlookup>("qlookup"),
+    constant<R5>("qcategory", "100"), constant<R5>("lino", 0), constant<R5>("polt", 1),
+    constant<R5>("polt1", 99999),     constant<R5>("dwel", 4), constant<R5>("qlookup", 31),
 };
 constexpr BodyTable<R5> kSinglePosition{"SinglePositionRequest", kSinglePositionFields};
 
 using R6 = HybridPositionRequest;
 constexpr BodyField<R6> kHybridPositionFields[] = {
-    member<&R6::qcategory>("qcategory"),
+    constant<R6>("qcategory", "800"),
 };
 constexpr BodyTable<R6> kHybridPosition{"HybridPositionRequest", kHybridPositionFields};
 
@@ -85,15 +85,15 @@ constexpr BodyTable<R8> kEstimateMargin{"EstimateMarginRequest", kEstimateMargin
 
 }  // namespace
 
-EquityRequest new_equity_request() { return {"200", "0", "1"}; }
+EquityRequest new_equity_request() { return {}; }
 
 InventoryRequest new_inventory_request(std::string date, std::optional<std::string> date1) {
-  return {std::move(date), std::move(date1), "9", 3, "31"};
+  return {std::move(date), std::move(date1)};
 }
 
-HybridPositionRequest new_hybrid_position_request() { return {"800"}; }
+HybridPositionRequest new_hybrid_position_request() { return {}; }
 
-SinglePositionRequest new_single_position_request() { return {"100", 0, 1, 99999, 4, 31}; }
+SinglePositionRequest new_single_position_request() { return {}; }
 
 void write_members(const FutOptOrderResultRequest& r, nlohmann::json& o) { kOrderResult.write(r, o); }
 void write_members(const DealtHistoryRequest& r, nlohmann::json& o) { kDealtHistory.write(r, o); }

@@ -23,7 +23,6 @@ struct FutOptOrderResultRequest {
   std::optional<std::string> verb;
   std::optional<FutOptMarketType> market_type;
   std::optional<std::vector<std::int64_t>> market_type2;
-  std::int32_t zero = 0;
 };
 
 // The futures/options fill history; "lino" is always written.
@@ -31,36 +30,20 @@ struct DealtHistoryRequest {
   FutOptMarketType market_type = FutOptMarketType::Future;
   std::string date;
   std::optional<std::string> date1;
-  std::int32_t zero = 0;
 };
 
-struct EquityRequest {
-  std::string qcategory;
-  std::string bkma;
-  std::string qlookup;
-};
+// The accounting queries; their fixed codes are named in their tables.
+struct EquityRequest {};
 
 // The closed-position query: the dates given, fixed category, "dwel" and look-up.
 struct InventoryRequest {
   std::string date;
   std::optional<std::string> date1;
-  std::string qcategory;
-  std::int32_t dwel = 0;
-  std::string qlookup;
 };
 
-struct SinglePositionRequest {
-  std::string qcategory;
-  std::int32_t lino = 0;
-  std::int32_t polt = 0;
-  std::int32_t polt1 = 0;
-  std::int32_t dwel = 0;
-  std::int32_t qlookup = 0;
-};
+struct SinglePositionRequest {};
 
-struct HybridPositionRequest {
-  std::string qcategory;
-};
+struct HybridPositionRequest {};
 
 // The symbol lists read after a login.
 struct FutOptItems {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "vorel/methods/stock_order_bodies.hpp"
 #include "vorel/models/stock/text_rules.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
@@ -47,22 +48,9 @@ Status check_price_text(const std::string& price) {
   return Error(OrderCheckError::with_text(OrderCheckError::Kind::PriceFormatError, price));
 }
 
-Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price, std::int64_t quantity,
-                  MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
-                  std::optional<std::string> user_def) {
-  Order o;
-  o.market_type = market_type;
-  if (market_type == MarketType::IntradayOdd) o.sess = "0";
-  if (market_type == MarketType::Odd) o.sess = "1";
-  o.buy_sell = buy_sell;
-  o.stock_no = std::move(stock_no);
-  o.price_type = price_type;
-  o.price = std::move(price);
-  o.quantity = quantity;
-  o.time_in_force = time_in_force;
-  o.order_type = order_type;
-  o.user_def = std::move(user_def);
-  return o;
+void set_session_flag(Order& o) {
+  if (o.market_type == MarketType::IntradayOdd) o.sess = "0";
+  if (o.market_type == MarketType::Odd) o.sess = "1";
 }
 
 Status check_order(const Order& order) {
@@ -89,6 +77,6 @@ Status check_order(const Order& order) {
   return {};
 }
 
-std::string debug_text(const Order& order) { return rec::line_text(order); }
+std::string debug_text(const Order& order) { return kOrderBody.text(order); }
 
 }  // namespace vorel::models::stock

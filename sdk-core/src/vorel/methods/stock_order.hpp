@@ -7,7 +7,6 @@
 #include <string>
 
 #include "vorel/errors/domain_errors.hpp"
-#include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
 namespace vorel::models::stock {
@@ -28,21 +27,8 @@ struct Order {
   std::optional<std::string> user_def;
 };
 
-constexpr auto description(wire::Tag<Order>) {
-  using R = Order;
-  using rec::member;
-  return rec::describe<R>("Order", member<&R::oxtp>("oxtp"), member<&R::market_type>("market_type"),
-                          member<&R::sess>("sess"), member<&R::date>("date"), member<&R::buy_sell>("buy_sell"),
-                          member<&R::stock_no>("stock_no"), member<&R::price_type>("price_type"),
-                          member<&R::price>("price"), member<&R::quantity>("quantity"),
-                          member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"),
-                          member<&R::user_def>("user_def"));
-}
-
-// Validates nothing; only derives the session flag from the market type.
-Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price, std::int64_t quantity,
-                  MarketType market_type, PriceType price_type, TimeInForce time_in_force, OrderType order_type,
-                  std::optional<std::string> user_def);
+// Derives the session flag of the odd-lot boards from the market type; validates nothing.
+void set_session_flag(Order& order);
 
 // The price text rule shared by new orders and price changes; fails with PriceFormatError.
 Status check_price_text(const std::string& price);
@@ -50,7 +36,7 @@ Status check_price_text(const std::string& price);
 // The first rule the order breaks, as an OrderCheckError; the order is not changed.
 Status check_order(const Order& order);
 
-// One-line debug text for log lines: Order { oxtp: NewOrder, ... }.
+// One-line debug text for log lines, from the order's writer table: Order { oxtp: NewOrder, ... }.
 std::string debug_text(const Order& order);
 
 }  // namespace vorel::models::stock

@@ -10,22 +10,6 @@ using methods::BodyTable;
 using methods::member;
 using methods::sent_only;
 
-// No price is sent as null; the session flag and the user's text only when set.
-constexpr BodyField<Order> kOrderFields[] = {
-    sent_only<&Order::oxtp>("_oxtp"),
-    sent_only<&Order::market_type>("lino"),
-    sent_only<&Order::sess>("sess"),
-    sent_only<&Order::buy_sell>("losh"),
-    sent_only<&Order::stock_no>("symb"),
-    sent_only<&Order::price_type>("txpt"),
-    sent_only<&Order::price>("txpr").or_null(),
-    sent_only<&Order::quantity>("txsh"),
-    sent_only<&Order::time_in_force>("txcn"),
-    sent_only<&Order::order_type>("txtr"),
-    sent_only<&Order::user_def>("clor"),
-};
-constexpr BodyTable<Order> kOrder{"", kOrderFields};
-
 // The members that name an earlier order, then the change itself.
 template <class R, class... F>
 constexpr std::array<BodyField<R>, 6 + sizeof...(F)> order_key_fields(F... change) {
@@ -55,7 +39,7 @@ constexpr BodyTable<C> kCancel{"CancelOrderRequest", kCancelFields};
 
 }  // namespace
 
-void write_members(const Order& order, nlohmann::json& object) { kOrder.write(order, object); }
+void write_members(const Order& order, nlohmann::json& object) { kOrderBody.write(order, object); }
 void write_members(const CancelOrderRequest& request, nlohmann::json& object) { kCancel.write(request, object); }
 void write_members(const ModifyPrice& request, nlohmann::json& object) { kModifyPrice.write(request, object); }
 void write_members(const ModifyQuantity& request, nlohmann::json& object) { kModifyQuantity.write(request, object); }

@@ -33,24 +33,22 @@ OrderResultRequest new_order_result_request(std::string date, bool with_detail) 
   return r;
 }
 
-MarginLoanQuota new_margin_loan_quota(std::string symbol) { return {"0", std::move(symbol), "2"}; }
+MarginLoanQuota new_margin_loan_quota(std::string symbol) { return {std::move(symbol)}; }
 
 QuerySymbolQuote new_query_symbol_quote(std::string symbol, std::string market_code, std::string today_utc) {
   return {std::move(market_code), std::move(symbol), std::move(today_utc)};
 }
 
 QuerySymbolSnapshot new_query_symbol_snapshot(std::string market_code, std::string revi, std::string today_utc) {
-  return {"1", "0", std::move(today_utc), std::move(market_code), "2", "0", "PUBLIC", "LISTS", std::move(revi), "0"};
+  return {std::move(today_utc), std::move(market_code), std::move(revi)};
 }
 
-Inventory new_inventory() { return {"0", "0", "IK1SBB"}; }
-BankRemain new_bank_remain() { return {"0", "-"}; }
-UnrealizedProfit new_unrealized_profit() { return {"301", "0", "QDV"}; }
-RealizedProfit new_realized_profit(std::string agld, std::string date) {
-  return {"301", "0", "9", "QDV", std::move(agld), std::move(date)};
-}
-MaintenanceNew new_maintenance_new(std::string ptid) { return {"0", "1001", "0", std::move(ptid)}; }
-QuerySettlementsRequest new_query_settlements_request(std::string peri) { return {"300", "0", std::move(peri)}; }
+Inventory new_inventory() { return {}; }
+BankRemain new_bank_remain() { return {}; }
+UnrealizedProfit new_unrealized_profit() { return {}; }
+RealizedProfit new_realized_profit(std::string agld, std::string date) { return {std::move(agld), std::move(date)}; }
+MaintenanceNew new_maintenance_new(std::string ptid) { return {std::move(ptid)}; }
+QuerySettlementsRequest new_query_settlements_request(std::string peri) { return {std::move(peri)}; }
 
 namespace {
 
@@ -59,7 +57,7 @@ constexpr BodyField<R1> kOrderResultFields[] = {
     member<&R1::date>("date"),          member<&R1::date1>("date1"),
     member<&R1::txse>("txse"),          member<&R1::symbol>("symb", "symbol"),
     member<&R1::verb>("_verb", "verb"), member<&R1::market_type>("lino", "market_type"),
-    member<&R1::zero>("_zero"),
+    constant<R1>("_zero", 0),
 };
 constexpr BodyTable<R1> kOrderResult{"OrderResultRequest", kOrderResultFields};
 
@@ -67,8 +65,8 @@ using R2 = OrderHistoryRequest;
 constexpr BodyField<R2> kOrderHistoryFields[] = {
     member<&R2::date>("date"),
     member<&R2::date1>("date1"),
-    member<&R2::verb>("_verb", "verb"),
-    member<&R2::zero>("_zero"),
+    constant<R2>("_verb", 1, "verb"),
+    constant<R2>("_zero", 0),
 };
 constexpr BodyTable<R2> kOrderHistory{"OrderHistoryRequest", kOrderHistoryFields};
 
@@ -76,7 +74,7 @@ using R3 = DealtHistoryRequest;
 constexpr BodyField<R3> kDealtHistoryFields[] = {
     member<&R3::date>("date"),
     member<&R3::date1>("date1"),
-    member<&R3::zero>("_zero"),
+    constant<R3>("_zero", 0),
 };
 constexpr BodyTable<R3> kDealtHistory{"DealtHistoryRequest", kDealtHistoryFields};
 
@@ -97,9 +95,9 @@ constexpr BodyTable<R5> kBatchOrderDetail{"BatchOrderDetailRequest", kBatchOrder
 
 using R6 = MarginLoanQuota;
 constexpr BodyField<R6> kMarginLoanQuotaFields[] = {
-    member<&R6::lino>("lino"),
+    constant<R6>("lino", "0"),
     member<&R6::symb>("symb"),
-    member<&R6::mref>("_mref"),
+    constant<R6>("_mref", "2"),
 };
 constexpr BodyTable<R6> kMarginLoanQuota{"MarginLoanQuota", kMarginLoanQuotaFields};
 
@@ -113,56 +111,56 @@ constexpr BodyTable<R7> kSymbolQuote{"QuerySymbolQuote", kSymbolQuoteFields};
 
 using R8 = QuerySymbolSnapshot;
 constexpr BodyField<R8> kSymbolSnapshotFields[] = {
-    member<&R8::domn>("domn"), member<&R8::peri>("peri"), member<&R8::date>("date"), member<&R8::lino>("lino"),
-    member<&R8::mode>("mode"), member<&R8::comp>("comp"), member<&R8::ptid>("ptid"), member<&R8::file>("file"),
-    member<&R8::revi>("revi"), member<&R8::jdst>("jdst"),
+    constant<R8>("domn", "1"), constant<R8>("peri", "0"), member<&R8::date>("date"),      member<&R8::lino>("lino"),
+    constant<R8>("mode", "2"), constant<R8>("comp", "0"), constant<R8>("ptid", "PUBLIC"), constant<R8>("file", "LISTS"),
+    member<&R8::revi>("revi"), constant<R8>("jdst", "0"),
 };
 constexpr BodyTable<R8> kSymbolSnapshot{"QuerySymbolSnapshot", kSymbolSnapshotFields};
 
 using R9 = Inventory;
 constexpr BodyField<R9> kInventoryFields[] = {
-    member<&R9::lino>("lino"),
-    member<&R9::sess>("sess"),
-    member<&R9::txcp>("txcp"),
+    constant<R9>("lino", "0"),
+    constant<R9>("sess", "0"),
+    constant<R9>("txcp", "IK1SBB"),
 };
 constexpr BodyTable<R9> kInventory{"Inventory", kInventoryFields};
 
 using R10 = BankRemain;
 constexpr BodyField<R10> kBankRemainFields[] = {
-    member<&R10::asac>("asac"),
-    member<&R10::txcp>("txcp"),
+    constant<R10>("asac", "0"),
+    constant<R10>("txcp", "-"),
 };
 constexpr BodyTable<R10> kBankRemain{"BankRemain", kBankRemainFields};
 
 using R11 = UnrealizedProfit;
 constexpr BodyField<R11> kUnrealizedFields[] = {
-    member<&R11::oxtp>("_oxtp"),
-    member<&R11::asac>("asac"),
-    member<&R11::txcp>("txcp"),
+    constant<R11>("_oxtp", "301"),
+    constant<R11>("asac", "0"),
+    constant<R11>("txcp", "QDV"),
 };
 constexpr BodyTable<R11> kUnrealized{"UnrealizedProfit", kUnrealizedFields};
 
 // "date" is sent as "agld" and "date1" as "date".
 using R12 = RealizedProfit;
 constexpr BodyField<R12> kRealizedFields[] = {
-    member<&R12::oxtp>("_oxtp"), member<&R12::asac>("asac"),         member<&R12::peri>("peri"),
-    member<&R12::txcp>("txcp"),  member<&R12::date>("agld", "date"), member<&R12::date1>("date", "date1"),
+    constant<R12>("_oxtp", "301"), constant<R12>("asac", "0"),         constant<R12>("peri", "9"),
+    constant<R12>("txcp", "QDV"),  member<&R12::date>("agld", "date"), member<&R12::date1>("date", "date1"),
 };
 constexpr BodyTable<R12> kRealized{"RealizedProfit", kRealizedFields};
 
 using R13 = MaintenanceNew;
 constexpr BodyField<R13> kMaintenanceFields[] = {
-    member<&R13::mode>("mode"),
-    member<&R13::txcp>("txcp"),
-    member<&R13::asac>("asac"),
+    constant<R13>("mode", "0"),
+    constant<R13>("txcp", "1001"),
+    constant<R13>("asac", "0"),
     member<&R13::ptid>("ptid"),
 };
 constexpr BodyTable<R13> kMaintenance{"MaintenanceNew", kMaintenanceFields};
 
 using R14 = QuerySettlementsRequest;
 constexpr BodyField<R14> kSettlementsFields[] = {
-    member<&R14::oxtp>("_oxtp"),
-    member<&R14::asac>("asac"),
+    constant<R14>("_oxtp", "300"),
+    constant<R14>("asac", "0"),
     member<&R14::peri>("peri"),
 };
 constexpr BodyTable<R14> kSettlements{"QuerySettlementsRequest", kSettlementsFields};

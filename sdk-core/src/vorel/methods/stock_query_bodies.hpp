@@ -21,22 +21,18 @@ struct OrderResultRequest {
   std::optional<std::string> symbol;
   std::optional<std::string> verb;
   std::optional<MarketType> market_type;
-  std::int32_t zero = 0;
 };
 
 // The order history: "_verb" is a number here.
 struct OrderHistoryRequest {
   std::string date;
   std::optional<std::string> date1;
-  std::int32_t verb = 1;
-  std::int32_t zero = 0;
 };
 
 // The stock fill history.
 struct DealtHistoryRequest {
   std::string date;
   std::optional<std::string> date1;
-  std::int32_t zero = 0;
 };
 
 // Batches sent today.
@@ -51,9 +47,7 @@ struct BatchOrderDetailRequest {
 };
 
 struct MarginLoanQuota {
-  std::string lino;
   std::string symb;
-  std::string mref;
 };
 
 struct QuerySymbolQuote {
@@ -64,30 +58,24 @@ struct QuerySymbolQuote {
 
 // Written without account and header: its "comp" and "ptid" are fixed values of its own.
 struct QuerySymbolSnapshot {
-  std::string domn, peri, date, lino, mode, comp, ptid, file, revi, jdst;
+  std::string date, lino, revi;
 };
 
-// Account query bodies; distinct from the result records of the same names.
-struct Inventory {
-  std::string lino, sess, txcp;
-};
-struct BankRemain {
-  std::string asac, txcp;
-};
-struct UnrealizedProfit {
-  std::string oxtp, asac, txcp;
-};
+// Account query bodies, their fixed codes named in their tables; distinct from the result records of
+// the same names.
+struct Inventory {};
+struct BankRemain {};
+struct UnrealizedProfit {};
 // "date" is sent as "agld", and "date1" as "date".
 struct RealizedProfit {
-  std::string oxtp, asac, peri, txcp;
   std::string date;
   std::string date1;
 };
 struct MaintenanceNew {
-  std::string mode, txcp, asac, ptid;
+  std::string ptid;
 };
 struct QuerySettlementsRequest {
-  std::string oxtp, asac, peri;
+  std::string peri;
 };
 
 // "lino" of the quote and snapshot: Common "0", Fixing "30", IntradayOdd "20"; the other boards have

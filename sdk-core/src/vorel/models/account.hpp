@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "vorel/models/utils/field_readers.hpp"
 #include "vorel/models/utils/record.hpp"
 
 namespace vorel {
@@ -17,12 +18,14 @@ struct Account {
   bool operator==(const Account&) const = default;
 };
 
-// The log lines' order; the Python class prints the name first.
+// The log lines' order; the Python class prints the name first. The keys are those of the login
+// reply's account rows (models/auth/login_reply.hpp), the only place an account is read from.
 constexpr auto description(wire::Tag<Account>) {
   using R = Account;
   using rec::member;
-  return rec::describe<R>("Account", member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-                          member<&R::account_type>("account_type"), member<&R::name>("name"));
+  return rec::describe<R>("Account", member<&R::branch_no, models::number_to_text>("branch_no", "comp"),
+                          member<&R::account>("account", "ptid"), member<&R::account_type>("account_type"),
+                          member<&R::name>("name", "name"));
 }
 
 // Account { branch_no: "...", account: "...", account_type: "...", name: "..." }

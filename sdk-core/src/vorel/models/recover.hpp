@@ -31,9 +31,10 @@ struct Recover {
 constexpr auto description(wire::Tag<Recover>) {
   using R = Recover;
   using rec::member;
-  return rec::describe<R>("Recover", member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-                          member<&R::account_type>("account_type"), member<&R::recover_type>("recover_type"),
-                          member<&R::recover_count>("recover_count"));
+  return rec::describe<R>("Recover", member<&R::branch_no, number_to_text>("branch_no", "comp").at(1),
+                          member<&R::account>("account", "ptid").at(0), member<&R::account_type>("account_type"),
+                          member<&R::recover_type>("recover_type"),
+                          member<&R::recover_count>("recover_count", "count"));
 }
 
 constexpr auto wire_record(wire::Tag<RecoverResponse>) {
@@ -50,12 +51,10 @@ struct RecoverInner : Recover {
 };
 
 constexpr auto wire_record(wire::Tag<RecoverInner>) {
-  using wire::field_of;
+  using wire::field;
   using W = RecoverInner;
-  return wire::record<W>("RecoverInner", field_of<W, &W::account>("ptid"),
-                         field_of<W, &W::branch_no, number_to_text>("comp"), field_of<W, &W::domn>("domn"),
-                         field_of<W, &W::mode>("mode"), field_of<W, &W::subj>("subj"),
-                         field_of<W, &W::recover_count>("count"));
+  return rec::wire_table<Recover, W>("RecoverInner", field<&W::domn>("domn").at(2), field<&W::mode>("mode").at(3),
+                                     field<&W::subj>("subj").at(4));
 }
 
 Result<RecoverResponse> read_recover_response(const nlohmann::json& body);

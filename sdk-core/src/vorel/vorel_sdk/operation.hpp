@@ -123,10 +123,52 @@ using Query = Operation<WaitingService, Body, Out, In...>;
 template <class Body, class Out, class... In>
 using OrderCall = Operation<OrderService, Body, Out, In...>;
 
-// The request of most operations: the account, the session's header, the body.
+// The request of an operation on an account: the session's header of the market (an order change's
+// kind and the unblock flag, async flag 2, set on it), the body.
 template <class Body>
-Command<Body> account_command(const SdkCore& core, const Account& account, Body body) {
-  return Command<Body>{account, core.stock_common(), std::move(body), 1};
+Command<Body> account_command(const SdkCore& core, const Account& account, Body body, Market market = Market::Stock,
+                              std::optional<Oxtp> oxtp = std::nullopt, bool is_async = false) {
+  StockCommon header = core.common(market);
+  if (oxtp) header.oxtp = oxtp;
+  if (is_async) header.async_flag = 2;
+  return Command<Body>{account, std::move(header), std::move(body), 1};
 }
+
+// What plain operations share.
+namespace operation {
+
+// A request whose body takes nothing but the account.
+template <class Body, Body (*Make)(), Market M = Market::Stock>
+Result<Command<Body>> plain_command(SdkCore& core, const Account& a) {
+  return account_command(core, a, Make(), M);
+}
+
+// An entry line that names only the operation.
+template <const char* Text, class... In>
+std::string named_entry(const Account&, const In&...) {
+  return Text;
+}
+
+// An entry line of the operation's label ("[bank remain] account=") and the account.
+template <const char* Label, class... In>
+std::string account_entry(const Account& a, const In&...) {
+  return Label + text_form(a);
+}
+
+// A reply read by the records' own reader alone.
+template <class Out, Result<Out> (*Parse)(const nlohmann::json&)>
+Result<Out> read_with(const nlohmann::json& reply, const Account&) {
+  return Parse(reply);
+}
+
+// "true" or "false" in the entry lines.
+inline const char* flag(bool b) { return b ? "true" : "false"; }
+
+// Hands a session event to the event listener; one it no longer takes is logged.
+inline void queue_event(SdkCore& core, SdkEvent event) {
+  if (!send_event(core.event_sender(), std::move(event))) log::error("sdk_core::vorel::vorel_sdk", "send event error");
+}
+
+}  // namespace operation
 
 }  // namespace vorel

@@ -84,12 +84,11 @@ constexpr auto wire_record(wire::Tag<AccountResponse>) {
 }
 
 constexpr auto wire_record(wire::Tag<AccountInner>) {
-  using wire::field_of;
+  using wire::field;
   using W = AccountInner;
-  return wire::record<W>("AccountInner", field_of<W, &W::branch_no, number_to_text>("comp"),
-                         field_of<W, &W::account>("ptid"), field_of<W, &W::domn>("domn"), field_of<W, &W::mode>("mode"),
-                         field_of<W, &W::chmm_21>("chmm_21"), field_of<W, &W::chmm_30>("chmm_30"),
-                         field_of<W, &W::chst_25>("chst_25"), field_of<W, &W::name>("name"));
+  return rec::wire_table<Account, W>("AccountInner", field<&W::domn>("domn").at(2), field<&W::mode>("mode").at(3),
+                                     field<&W::chmm_21>("chmm_21").at(4), field<&W::chmm_30>("chmm_30").at(5),
+                                     field<&W::chst_25>("chst_25").at(6));
 }
 
 // The reader's own error text is for diagnostics; the logins show LoginError instead.

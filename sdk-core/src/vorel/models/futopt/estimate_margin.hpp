@@ -21,7 +21,7 @@ struct EstimateMargin {
 constexpr auto description(wire::Tag<EstimateMargin>) {
   using R = EstimateMargin;
   using rec::member;
-  return rec::describe<R>("EstimateMargin", member<&R::date>("date"), member<&R::currency>("currency"),
+  return rec::describe<R>("EstimateMargin", member<&R::date>("date", "date"), member<&R::currency>("currency", "curr"),
                           member<&R::estimate_margin>("estimate_margin"));
 }
 
@@ -35,9 +35,8 @@ struct EstimateMarginInner : EstimateMargin {
 constexpr auto wire_record(wire::Tag<EstimateMarginInner>) {
   using W = EstimateMarginInner;
   using wire::field;
-  using wire::field_of;
-  return wire::record<W>("EstimateMarginInner", field_of<W, &W::date>("date"), field_of<W, &W::currency>("curr"),
-                         field<&W::joco500>("joco500"), field<&W::jodo500>("jodo500"));
+  return rec::wire_table<EstimateMargin, W>("EstimateMarginInner", field<&W::joco500>("joco500"),
+                                            field<&W::jodo500>("jodo500"));
 }
 
 // "/XBFTXACC": EmptyTargetResponseError when missing, OtherError with the decoding text when it does

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "util/log.hpp"
+#include "vorel/models/order_report_rules.hpp"
 #include "vorel/models/price_stabilisation.hpp"
 
 namespace vorel::models::futopt {
@@ -21,19 +22,7 @@ std::optional<std::string> stabilised(const std::optional<std::string>& ttck) {
 }  // namespace
 
 Status parse_opt_futopt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<FutOptOrderDetail>>& out) {
-  out.reset();
-  if (v.is_null()) return {};
-  auto wrapper = wire::read_record<FutOptOrderDetailWrapper>(v);
-  if (!wrapper) return std::move(wrapper).error();
-  if (!wrapper->xbftxstts) return {};
-  std::vector<FutOptOrderDetail> rows;
-  rows.reserve(wrapper->xbftxstts->size());
-  for (auto& row : *wrapper->xbftxstts) {
-    row.finish();
-    rows.push_back(std::move(static_cast<FutOptOrderDetail&>(row)));
-  }
-  out = std::move(rows);
-  return {};
+  return order_report::read_history<FutOptOrderDetailWrapper>(v, out);
 }
 
 FutOptMarketTypeDecision decide_futopt_market_type(std::int32_t d, std::optional<std::int32_t> lino,
@@ -60,15 +49,7 @@ FutOptMarketTypeDecision decide_futopt_market_type(std::int32_t d, std::optional
 }
 
 void FutOptOrderDetailHidden::finish() {
-  if (function_type == 50) {
-    // Amounts of this function type become prices per lot.
-    if (ttor) before_price = *ttor / (before_lot ? static_cast<double>(*before_lot) : 1.0);
-    if (ttra) after_price = *ttra / (after_lot ? static_cast<double>(*after_lot) : 1.0);
-    filled_money = ttra;
-  } else {
-    before_price = ttor;
-    after_price = ttra;
-  }
+  order_report::apply_detail_rules<&FutOptOrderDetailHidden::before_lot, &FutOptOrderDetailHidden::after_lot>(*this);
   error_message = stabilised(ttck);
 }
 
@@ -76,15 +57,7 @@ void FutOptOrderResultHidden::finish() {
   auto decision = decide_futopt_market_type(domn, lino, sess);
   if (decision.info) log::info(kFutOptOrderResultLogTarget, *decision.info);
   market_type = decision.member;
-  // Every kind of failure (4, 14, 24, ...) reads as the plain failure status.
-  status = ttst ? (*ttst % 10 == 4 ? 4 : *ttst) : txst;
-  is_pre_order = txst == 0;
-  if (tttm) {
-    last_time = std::move(*tttm);
-  } else if (txtm) {
-    last_time = std::move(*txtm);
-  }
-  error_message = txec ? std::move(txec) : std::move(ttec);
+  order_report::apply_rules(*this);
   if (auto s = stabilised(ttck)) error_message = std::move(s);
 }
 

@@ -79,33 +79,12 @@ struct FutOptOrderResult {
 constexpr auto description(wire::Tag<FutOptOrderDetail>) {
   using R = FutOptOrderDetail;
   using rec::member;
-  return rec::describe<R>("FutOptOrderDetail", member<&R::function_type>("function_type"),
-                          member<&R::modified_time>("modified_time"), member<&R::before_lot>("before_lot"),
-                          member<&R::after_lot>("after_lot"), member<&R::before_price>("before_price"),
-                          member<&R::after_price>("after_price"), member<&R::filled_money>("filled_money"),
-                          member<&R::error_message>("error_message"), member<&R::status>("status"),
-                          member<&R::err_msg>("err_msg"));
-}
-
-constexpr auto description(wire::Tag<FutOptOrderResult>) {
-  using R = FutOptOrderResult;
-  using rec::member;
-  return rec::describe<R>(
-      "FutOptOrderResult", member<&R::function_type>("function_type"), member<&R::date>("date"),
-      member<&R::seq_no>("seq_no"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::order_no>("order_no"), member<&R::asset_type>("asset_type"), member<&R::market>("market"),
-      member<&R::market_type>("market_type"), member<&R::symbol>("symbol"), member<&R::unit>("unit"),
-      member<&R::currency>("currency"), member<&R::expiry_date>("expiry_date"),
-      member<&R::strike_price>("strike_price"), member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"),
-      member<&R::symbol_leg2>("symbol_leg2"), member<&R::expiry_date_leg2>("expiry_date_leg2"),
-      member<&R::strike_price_leg2>("strike_price_leg2"), member<&R::call_put_leg2>("call_put_leg2"),
-      member<&R::buy_sell_leg2>("buy_sell_leg2"), member<&R::price_type>("price_type"), member<&R::price>("price"),
-      member<&R::after_price>("after_price"), member<&R::lot>("lot"), member<&R::after_lot>("after_lot"),
-      member<&R::time_in_force>("time_in_force"), member<&R::order_type>("order_type"), member<&R::status>("status"),
-      member<&R::is_pre_order>("is_pre_order"), member<&R::after_price_type>("after_price_type"),
-      member<&R::filled_lot>("filled_lot"), member<&R::filled_money>("filled_money"),
-      member<&R::before_lot>("before_lot"), member<&R::before_price>("before_price"), member<&R::user_def>("user_def"),
-      member<&R::last_time>("last_time"), member<&R::details>("details"), member<&R::error_message>("error_message"));
+  return rec::describe<R>("FutOptOrderDetail", member<&R::function_type>("function_type", "tttp"),
+                          member<&R::modified_time>("modified_time", "tttm"),
+                          member<&R::before_lot>("before_lot", "ttov"), member<&R::after_lot>("after_lot", "ttva"),
+                          member<&R::before_price>("before_price"), member<&R::after_price>("after_price"),
+                          member<&R::filled_money>("filled_money"), member<&R::error_message>("error_message"),
+                          member<&R::status>("status", "ttst"), member<&R::err_msg>("err_msg", "ttec"));
 }
 
 // One row of an order's change history, as sent: "ttor"/"ttra" and "ttck" feed the derived members.
@@ -121,11 +100,8 @@ struct FutOptOrderDetailHidden : FutOptOrderDetail {
 constexpr auto wire_record(wire::Tag<FutOptOrderDetailHidden>) {
   using W = FutOptOrderDetailHidden;
   using wire::field;
-  using wire::field_of;
-  return wire::record<W>("FutOptOrderDetailHidden", field_of<W, &W::function_type>("tttp"),
-                         field_of<W, &W::modified_time>("tttm"), field_of<W, &W::before_lot>("ttov"),
-                         field_of<W, &W::after_lot>("ttva"), field<&W::ttor>("ttor"), field<&W::ttra>("ttra"),
-                         field<&W::ttck>("ttck"), field_of<W, &W::status>("ttst"), field_of<W, &W::err_msg>("ttec"));
+  return rec::wire_table<FutOptOrderDetail, W>("FutOptOrderDetailHidden", field<&W::ttor>("ttor").at(4),
+                                               field<&W::ttra>("ttra").at(5), field<&W::ttck>("ttck").at(6));
 }
 
 // "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the history wrapped once more under the same key.
@@ -143,6 +119,41 @@ constexpr auto wire_record(wire::Tag<FutOptOrderDetailWrapper>) {
 // history that cannot be read leaves the report without it and writes an Error line naming it.
 Status parse_opt_futopt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<FutOptOrderDetail>>& out);
 
+// The members that map one-to-one are read straight from the report; after_price_type comes later on
+// the wire than in the text. Object form: only domn, date, txse, comp and sett are required. Array form:
+// exactly 44 elements.
+constexpr auto description(wire::Tag<FutOptOrderResult>) {
+  using R = FutOptOrderResult;
+  using rec::member;
+  return rec::describe<R>(
+      "FutOptOrderResult", member<&R::function_type>("function_type", "_oxtp"), member<&R::date>("date", "date"),
+      member<&R::seq_no>("seq_no", "txse"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account>("account", "sett"), member<&R::order_no>("order_no", "comm"),
+      member<&R::asset_type>("asset_type", "asty"), member<&R::market>("market", "mark"),
+      member<&R::market_type>("market_type"), member<&R::symbol>("symbol", "symb"), member<&R::unit>("unit", "txun"),
+      member<&R::currency>("currency", "curr"), member<&R::expiry_date, opt_integer_to_text>("expiry_date", "exdt"),
+      member<&R::strike_price, parse_opt_tenths>("strike_price", "stpr"),
+      member<&R::call_put, parse_opt_call_put_strict>("call_put", "capu"),
+      member<&R::buy_sell, parse_opt_bs_action>("buy_sell", "losh"), member<&R::symbol_leg2>("symbol_leg2", "sesy"),
+      member<&R::expiry_date_leg2, opt_integer_to_text>("expiry_date_leg2", "seed"),
+      member<&R::strike_price_leg2, parse_opt_tenths>("strike_price_leg2", "sesp"),
+      member<&R::call_put_leg2, parse_opt_call_put_strict>("call_put_leg2", "secp"),
+      member<&R::buy_sell_leg2, parse_opt_bs_action>("buy_sell_leg2", "sels"),
+      member<&R::price_type, parse_opt_futopt_price_type>("price_type", "txpt"), member<&R::price>("price", "txpr"),
+      member<&R::after_price>("after_price", "txvp"), member<&R::lot>("lot", "txsh"),
+      member<&R::after_lot>("after_lot", "txvs"),
+      member<&R::time_in_force, parse_opt_time_in_force>("time_in_force", "txcn"),
+      member<&R::order_type, parse_opt_futopt_order_type>("order_type", "txtr"), member<&R::status>("status"),
+      member<&R::is_pre_order>("is_pre_order"),
+      member<&R::after_price_type, parse_opt_futopt_price_type>("after_price_type", "ttpt").at(37),
+      member<&R::filled_lot>("filled_lot", "txex"), member<&R::filled_money>("filled_money", "txem"),
+      member<&R::before_lot>("before_lot", "ttov"), member<&R::before_price>("before_price", "ttor"),
+      member<&R::user_def>("user_def", "clor"), member<&R::last_time>("last_time"),
+      member<&R::details, parse_opt_futopt_detail_wrapper>("details", "XBFTXSTTS").kept_out_on_fault(),
+      member<&R::error_message>("error_message"));
+}
+
+// A report as sent: the codes of the derived members, at their places among the public members.
 struct FutOptOrderResultHidden : FutOptOrderResult {
   using Public = FutOptOrderResult;
   std::int32_t domn = 0;
@@ -159,34 +170,14 @@ struct FutOptOrderResultHidden : FutOptOrderResult {
   void finish();
 };
 
-// Object form: only domn, date, txse, comp and sett are required. Array form: exactly 44 elements.
 constexpr auto wire_record(wire::Tag<FutOptOrderResultHidden>) {
   using W = FutOptOrderResultHidden;
   using wire::field;
-  using wire::field_of;
-  return wire::record<W>(
-      "FutOptOrderResultHidden", field_of<W, &W::function_type>("_oxtp"), field<&W::domn>("domn"),
-      field_of<W, &W::date>("date"), field<&W::lino>("lino"), field<&W::sess>("sess"), field_of<W, &W::seq_no>("txse"),
-      field_of<W, &W::branch_no, number_to_text>("comp"), field_of<W, &W::account>("sett"),
-      field_of<W, &W::order_no>("comm"), field_of<W, &W::asset_type>("asty"), field_of<W, &W::market>("mark"),
-      field_of<W, &W::symbol>("symb"), field_of<W, &W::unit>("txun"), field_of<W, &W::currency>("curr"),
-      field_of<W, &W::expiry_date, opt_integer_to_text>("exdt"),
-      field_of<W, &W::strike_price, parse_opt_tenths>("stpr"),
-      field_of<W, &W::call_put, parse_opt_call_put_strict>("capu"),
-      field_of<W, &W::buy_sell, parse_opt_bs_action>("losh"), field_of<W, &W::symbol_leg2>("sesy"),
-      field_of<W, &W::expiry_date_leg2, opt_integer_to_text>("seed"),
-      field_of<W, &W::strike_price_leg2, parse_opt_tenths>("sesp"),
-      field_of<W, &W::call_put_leg2, parse_opt_call_put_strict>("secp"),
-      field_of<W, &W::buy_sell_leg2, parse_opt_bs_action>("sels"),
-      field_of<W, &W::price_type, parse_opt_futopt_price_type>("txpt"), field_of<W, &W::price>("txpr"),
-      field_of<W, &W::after_price>("txvp"), field_of<W, &W::lot>("txsh"), field_of<W, &W::after_lot>("txvs"),
-      field_of<W, &W::time_in_force, parse_opt_time_in_force>("txcn"),
-      field_of<W, &W::order_type, parse_opt_futopt_order_type>("txtr"), field<&W::txst>("txst"),
-      field<&W::ttst>("ttst"), field_of<W, &W::filled_lot>("txex"), field_of<W, &W::filled_money>("txem"),
-      field<&W::txtm>("txtm"), field_of<W, &W::before_lot>("ttov"), field_of<W, &W::before_price>("ttor"),
-      field_of<W, &W::after_price_type, parse_opt_futopt_price_type>("ttpt"), field_of<W, &W::user_def>("clor"),
-      field<&W::tttm>("tttm"), field<&W::ttec>("ttec"), field<&W::txec>("txec"), field<&W::ttck>("ttck"),
-      wire::optional_part_of<W, &W::details, parse_opt_futopt_detail_wrapper>("XBFTXSTTS"));
+  return rec::wire_table<FutOptOrderResult, W>(
+      "FutOptOrderResultHidden", field<&W::domn>("domn").at(1), field<&W::lino>("lino").at(3),
+      field<&W::sess>("sess").at(4), field<&W::txst>("txst").at(30), field<&W::ttst>("ttst").at(31),
+      field<&W::txtm>("txtm").at(34), field<&W::tttm>("tttm").at(39), field<&W::ttec>("ttec").at(40),
+      field<&W::txec>("txec").at(41), field<&W::ttck>("ttck").at(42));
 }
 
 // The market type from the domain, board and session codes, with the Info line that the conversion

@@ -60,17 +60,21 @@ struct Inventory {
   InventoryOdd odd;  // all zero unless the order type is Stock
 };
 
-// The named keys; the board-lot and odd-lot cells are read as groups after them (InventoryInner).
+// The named keys; the board-lot cells (a group of their own) and the odd-lot cells are read after them
+// (InventoryInner).
 constexpr auto description(wire::Tag<Inventory>) {
   using R = Inventory;
   using rec::member;
   return rec::describe<R>(
       "Inventory", member<&R::date>("date", "date"), member<&R::account>("account", "ptid"),
       member<&R::branch_no, number_to_text>("branch_no", "comp"), member<&R::stock_no>("stock_no", "symb"),
-      member<&R::order_type, parse_order_type>("order_type", "fsno"), member<&R::lastday_qty>("lastday_qty"),
-      member<&R::buy_qty>("buy_qty"), member<&R::buy_filled_qty>("buy_filled_qty"), member<&R::buy_value>("buy_value"),
-      member<&R::today_qty>("today_qty"), member<&R::tradable_qty>("tradable_qty"), member<&R::sell_qty>("sell_qty"),
-      member<&R::sell_filled_qty>("sell_filled_qty"), member<&R::sell_value>("sell_value"), member<&R::odd>("odd"));
+      member<&R::order_type, parse_order_type>("order_type", "fsno"),
+      member<&R::lastday_qty>("lastday_qty", "fsda").grouped(), member<&R::buy_qty>("buy_qty", "fsdo").grouped(),
+      member<&R::buy_filled_qty>("buy_filled_qty", "fsdr").grouped(),
+      member<&R::buy_value>("buy_value", "fsdm").grouped(), member<&R::today_qty>("today_qty", "fsdz").grouped(),
+      member<&R::tradable_qty>("tradable_qty", "fsca").grouped(), member<&R::sell_qty>("sell_qty", "fsco").grouped(),
+      member<&R::sell_filled_qty>("sell_filled_qty", "fscr").grouped(),
+      member<&R::sell_value>("sell_value", "fscm").grouped(), member<&R::odd>("odd"));
 }
 
 // One inventory row as sent: the five named keys, then the board-lot cells, then the odd-lot cells, all
@@ -80,15 +84,7 @@ struct InventoryInner : Inventory {
   void finish();
 };
 
-constexpr auto inventory_board_cells() {
-  using W = InventoryInner;
-  using wire::field_of;
-  return wire::record<W>("InventoryStock", field_of<W, &W::lastday_qty>("fsda"), field_of<W, &W::buy_qty>("fsdo"),
-                         field_of<W, &W::buy_filled_qty>("fsdr"), field_of<W, &W::buy_value>("fsdm"),
-                         field_of<W, &W::today_qty>("fsdz"), field_of<W, &W::tradable_qty>("fsca"),
-                         field_of<W, &W::sell_qty>("fsco"), field_of<W, &W::sell_filled_qty>("fscr"),
-                         field_of<W, &W::sell_value>("fscm"));
-}
+constexpr auto inventory_board_cells() { return rec::group_table<Inventory, InventoryInner>("InventoryStock"); }
 
 constexpr auto wire_record(wire::Tag<InventoryInner>) {
   using W = InventoryInner;

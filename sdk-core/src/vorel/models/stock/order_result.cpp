@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "util/log.hpp"
+#include "vorel/models/order_report_rules.hpp"
 #include "vorel/models/utils/reply_reader.hpp"
 
 namespace vorel::models::stock {
@@ -58,16 +59,7 @@ Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int
 }
 
 Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetail>>& out) {
-  out.reset();
-  if (v.is_null()) return {};
-  auto wrapper = wire::read_record<OrderDetailWrapper>(v);
-  if (!wrapper) return std::move(wrapper).error();
-  if (!wrapper->xbftxstts) return {};
-  std::vector<OrderDetail> rows;
-  rows.reserve(wrapper->xbftxstts->size());
-  for (auto& row : *wrapper->xbftxstts) rows.push_back(build_order_detail(std::move(row)));
-  out = std::move(rows);
-  return {};
+  return order_report::read_history<OrderDetailWrapper>(v, out);
 }
 
 MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino,
@@ -81,30 +73,14 @@ MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int3
 }
 
 void OrderDetailHidden::finish() {
-  if (function_type == 50) {
-    // Amounts of this function type become prices per share.
-    if (ttor) before_price = *ttor / (before_qty ? static_cast<double>(*before_qty) : 1.0);
-    if (ttra) after_price = *ttra / (after_qty ? static_cast<double>(*after_qty) : 1.0);
-    filled_money = ttra;
-  } else {
-    before_price = ttor;
-    after_price = ttra;
-  }
+  order_report::apply_detail_rules<&OrderDetailHidden::before_qty, &OrderDetailHidden::after_qty>(*this);
 }
 
 void OrderResultHidden::finish() {
   auto decision = decide_market_type(domn, lino, sess, market);
   if (decision.info) log::info(kOrderResultLogTarget, *decision.info);
   market_type = decision.member;
-  is_pre_order = txst == 0;
-  // Every kind of failure (4, 14, 24, ...) reads as the plain failure status.
-  status = ttst ? std::optional<std::int32_t>(*ttst % 10 == 4 ? 4 : *ttst) : txst;
-  if (tttm) {
-    last_time = std::move(*tttm);
-  } else if (txtm) {
-    last_time = std::move(*txtm);
-  }
-  error_message = txec ? std::move(txec) : std::move(ttec);
+  order_report::apply_rules(*this);
 }
 
 OrderDetail build_order_detail(OrderDetailHidden hidden) {

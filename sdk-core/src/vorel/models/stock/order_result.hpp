@@ -36,11 +36,12 @@ struct OrderDetail {
 constexpr auto description(wire::Tag<OrderDetail>) {
   using R = OrderDetail;
   using rec::member;
-  return rec::describe<R>("OrderDetail", member<&R::function_type>("function_type"),
-                          member<&R::modified_time>("modified_time"), member<&R::before_qty>("before_qty"),
-                          member<&R::after_qty>("after_qty"), member<&R::before_price>("before_price"),
-                          member<&R::after_price>("after_price"), member<&R::filled_money>("filled_money"),
-                          member<&R::status>("status"), member<&R::err_msg>("err_msg"));
+  return rec::describe<R>("OrderDetail", member<&R::function_type>("function_type", "tttp"),
+                          member<&R::modified_time>("modified_time", "tttm"),
+                          member<&R::before_qty>("before_qty", "ttov"), member<&R::after_qty>("after_qty", "ttva"),
+                          member<&R::before_price>("before_price"), member<&R::after_price>("after_price"),
+                          member<&R::filled_money>("filled_money"), member<&R::status>("status", "ttst"),
+                          member<&R::err_msg>("err_msg", "ttec"));
 }
 
 // One row of an order's change history, as sent: "ttor"/"ttra" are prices, or money amounts when the
@@ -54,11 +55,9 @@ struct OrderDetailHidden : OrderDetail {
 
 constexpr auto wire_record(wire::Tag<OrderDetailHidden>) {
   using W = OrderDetailHidden;
-  using wire::field_of;
-  return wire::record<W>(
-      "OrderDetailHidden", field_of<W, &W::function_type>("tttp"), field_of<W, &W::modified_time>("tttm"),
-      field_of<W, &W::before_qty>("ttov"), field_of<W, &W::after_qty>("ttva"), field_of<W, &W::ttor>("ttor"),
-      field_of<W, &W::ttra>("ttra"), field_of<W, &W::status>("ttst"), field_of<W, &W::err_msg>("ttec"));
+  using wire::field;
+  return rec::wire_table<OrderDetail, W>("OrderDetailHidden", field<&W::ttor>("ttor").at(4),
+                                         field<&W::ttra>("ttra").at(5));
 }
 
 // "XBFTXSTTS": {"XBFTXSTTS": [rows]}: the change history wrapped once more under the same key.
@@ -104,31 +103,42 @@ struct OrderResult {
   std::optional<std::string> error_message;
 };
 
-constexpr auto description(wire::Tag<OrderResult>) {
-  using R = OrderResult;
-  using rec::member;
-  return rec::describe<R>(
-      "OrderResult", member<&R::function_type>("function_type"), member<&R::date>("date"), member<&R::seq_no>("seq_no"),
-      member<&R::branch_no>("branch_no"), member<&R::account>("account"), member<&R::order_no>("order_no"),
-      member<&R::asset_type>("asset_type"), member<&R::market>("market"), member<&R::market_type>("market_type"),
-      member<&R::stock_no>("stock_no"), member<&R::buy_sell>("buy_sell"), member<&R::price_type>("price_type"),
-      member<&R::price>("price"), member<&R::quantity>("quantity"), member<&R::time_in_force>("time_in_force"),
-      member<&R::order_type>("order_type"), member<&R::is_pre_order>("is_pre_order"), member<&R::status>("status"),
-      member<&R::after_price_type>("after_price_type"), member<&R::after_price>("after_price"),
-      member<&R::unit>("unit"), member<&R::after_qty>("after_qty"), member<&R::filled_qty>("filled_qty"),
-      member<&R::filled_money>("filled_money"), member<&R::before_qty>("before_qty"),
-      member<&R::before_price>("before_price"), member<&R::user_def>("user_def"), member<&R::last_time>("last_time"),
-      member<&R::details>("details"), member<&R::error_message>("error_message"));
-}
-
 // Reader of "txem": any JSON number rounded half away from zero and saturated to i64 (NaN gives 0).
 Status parse_opt_rounded_integer(const nlohmann::json& v, std::optional<std::int64_t>& out);
 // Reader of "XBFTXSTTS": null, {} and an inner null give no list; anything else must decode as the
 // wrapper, each row finished into its public form.
 Status parse_opt_detail_wrapper(const nlohmann::json& v, std::optional<std::vector<OrderDetail>>& out);
 
-// An order report as sent: the members that map one-to-one are read straight into the public record,
-// the codes that decide the market type, status and last time beside them.
+// The members that map one-to-one are read straight from the report. Object form: only domn, date,
+// txse, comp and sett are required. Array form: 33 elements at least; the 34th (the change history)
+// may be left out. A history that cannot be read leaves the report without it.
+constexpr auto description(wire::Tag<OrderResult>) {
+  using R = OrderResult;
+  using rec::member;
+  return rec::describe<R>(
+      "OrderResult", member<&R::function_type>("function_type", "_oxtp"), member<&R::date>("date", "date"),
+      member<&R::seq_no>("seq_no", "txse"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account>("account", "sett"), member<&R::order_no>("order_no", "comm"),
+      member<&R::asset_type>("asset_type", "asty"), member<&R::market>("market", "mark"),
+      member<&R::market_type>("market_type"), member<&R::stock_no>("stock_no", "symb"),
+      member<&R::buy_sell, parse_opt_bs_action>("buy_sell", "losh"),
+      member<&R::price_type, parse_opt_price_type>("price_type", "txpt"), member<&R::price>("price", "txpr"),
+      member<&R::quantity>("quantity", "txsh"),
+      member<&R::time_in_force, parse_opt_time_in_force>("time_in_force", "txcn"),
+      member<&R::order_type, parse_opt_order_type>("order_type", "txtr"), member<&R::is_pre_order>("is_pre_order"),
+      member<&R::status>("status"), member<&R::after_price_type, parse_opt_price_type>("after_price_type", "ttpt"),
+      member<&R::after_price>("after_price", "txvp"), member<&R::unit>("unit", "txun"),
+      member<&R::after_qty>("after_qty", "txvs"), member<&R::filled_qty>("filled_qty", "txex"),
+      member<&R::filled_money, parse_opt_rounded_integer>("filled_money", "txem"),
+      member<&R::before_qty>("before_qty", "ttov"), member<&R::before_price>("before_price", "ttor"),
+      member<&R::user_def>("user_def", "clor"), member<&R::last_time>("last_time"),
+      member<&R::details, parse_opt_detail_wrapper>("details", "XBFTXSTTS", wire::Presence::Defaulted)
+          .kept_out_on_fault(),
+      member<&R::error_message>("error_message"));
+}
+
+// An order report as sent: the codes that decide the market type, status and last time, at their places
+// among the public members.
 struct OrderResultHidden : OrderResult {
   using Public = OrderResult;
   std::int32_t domn = 0;
@@ -143,27 +153,13 @@ struct OrderResultHidden : OrderResult {
   void finish();
 };
 
-// Object form: only domn, date, txse, comp and sett are required. Array form: 33 elements at least; the
-// 34th (the change history) may be left out. A history that cannot be read leaves the report without it.
 constexpr auto wire_record(wire::Tag<OrderResultHidden>) {
   using W = OrderResultHidden;
-  using wire::field_of;
-  return wire::record<W>(
-      "OrderResultHidden", field_of<W, &W::function_type>("_oxtp"), field_of<W, &W::domn>("domn"),
-      field_of<W, &W::date>("date"), field_of<W, &W::lino>("lino"), field_of<W, &W::sess>("sess"),
-      field_of<W, &W::seq_no>("txse"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account>("sett"), field_of<W, &W::order_no>("comm"), field_of<W, &W::asset_type>("asty"),
-      field_of<W, &W::market>("mark"), field_of<W, &W::stock_no>("symb"),
-      field_of<W, &W::buy_sell, parse_opt_bs_action>("losh"), field_of<W, &W::price_type, parse_opt_price_type>("txpt"),
-      field_of<W, &W::price>("txpr"), field_of<W, &W::quantity>("txsh"),
-      field_of<W, &W::time_in_force, parse_opt_time_in_force>("txcn"), field_of<W, &W::txst>("txst"),
-      field_of<W, &W::ttst>("ttst"), field_of<W, &W::order_type, parse_opt_order_type>("txtr"),
-      field_of<W, &W::after_price_type, parse_opt_price_type>("ttpt"), field_of<W, &W::after_price>("txvp"),
-      field_of<W, &W::unit>("txun"), field_of<W, &W::after_qty>("txvs"), field_of<W, &W::filled_qty>("txex"),
-      field_of<W, &W::filled_money, parse_opt_rounded_integer>("txem"), field_of<W, &W::before_qty>("ttov"),
-      field_of<W, &W::before_price>("ttor"), field_of<W, &W::user_def>("clor"), field_of<W, &W::tttm>("tttm"),
-      field_of<W, &W::txtm>("txtm"), field_of<W, &W::ttec>("ttec"), field_of<W, &W::txec>("txec"),
-      wire::optional_part_of<W, &W::details, parse_opt_detail_wrapper>("XBFTXSTTS", wire::Presence::Defaulted));
+  using wire::field;
+  return rec::wire_table<OrderResult, W>(
+      "OrderResultHidden", field<&W::domn>("domn").at(1), field<&W::lino>("lino").at(3), field<&W::sess>("sess").at(4),
+      field<&W::txst>("txst").at(17), field<&W::ttst>("ttst").at(18), field<&W::tttm>("tttm").at(29),
+      field<&W::txtm>("txtm").at(30), field<&W::ttec>("ttec").at(31), field<&W::txec>("txec").at(32));
 }
 
 // The market type from the domain, board and session codes and the market name, with the Info line that

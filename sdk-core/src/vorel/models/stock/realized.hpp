@@ -71,7 +71,7 @@ struct RealizedInner : Realized {
 
 constexpr auto wire_record(wire::Tag<RealizedInner>) {
   using W = RealizedInner;
-  return wire::extend(rec::wire_spec<Realized, W>(), "RealizedInner", wire::field_of<W, &W::xbbopast>("XBBOPAST"));
+  return rec::wire_table<Realized, W>("RealizedInner", wire::field<&W::xbbopast>("XBBOPAST"));
 }
 
 struct RealizedSummary {

@@ -99,8 +99,8 @@ struct SettlementHidden : Settlement {
 
 constexpr auto wire_record(wire::Tag<SettlementHidden>) {
   using W = SettlementHidden;
-  return wire::extend(rec::wire_spec<Settlement, W>(), "SettlementHidden",
-                      wire::field_of<W, &W::values, read_settlement_values>("XBBOPLDRS", wire::Presence::Defaulted));
+  return rec::wire_table<Settlement, W>(
+      "SettlementHidden", wire::field<&W::values, read_settlement_values>("XBBOPLDRS", wire::Presence::Defaulted));
 }
 
 struct SettlementData {

@@ -148,6 +148,15 @@ struct Field {
   // Set for a group of members that lie flat in the record's own object (no key of its own): `read`
   // then gets the whole object, after the keyed members.
   bool flat = false;
+  // The array position of a wire struct's own member among its public record's (rec::wire_table); -1:
+  // the next free place.
+  int position = -1;
+
+  constexpr Field at(int array_position) const {
+    Field f = *this;
+    f.position = array_position;
+    return f;
+  }
 };
 
 template <class R, std::size_t N>

@@ -19,9 +19,14 @@
 //
 // Members that exist only on the wire sit in a small wire struct derived from the public record, with
 // `using Public = R;` and a `finish()` that holds the real rules (derived market type, status, dates).
-// Its `wire_record` table names every wire key in array order: `wire::field_of<W, &W::x>("key")` for
-// any member (public or wire-only), `wire::optional_part_of<...>` for a nested optional part, or the
-// public description's own table continued: `wire::extend(rec::wire_spec<R, W>(), "WName", more...)`.
+// Its table lists only those members, each at its array place when it lies among the public ones:
+//
+//   return rec::wire_table<OrderResult, W>("OrderResultHidden", wire::field<&W::domn>("domn").at(1),
+//                                          wire::field<&W::txec>("txec").at(32));
+//
+// The public members fill the other places in text order (`.at(i)` where one comes later on the wire);
+// a wire member without a place follows them. Members read as a group of their own, after the keyed
+// ones, are marked `.grouped()` and read through `group_table`.
 // `wire::read_finished<W>(json)` reads one and returns the finished public record.
 //
 // Text forms: `record_text(r, Style)`. `block_text` is the multi-line form (str/repr of the Python
@@ -86,6 +91,7 @@ struct Member {
   Presence presence;
   int position = -1;
   bool optional_part = false;
+  bool in_group = false;
 
   constexpr Member at(int array_position) const {
     Member m = *this;
@@ -98,6 +104,14 @@ struct Member {
   constexpr Member kept_out_on_fault() const {
     Member m = *this;
     m.optional_part = true;
+    return m;
+  }
+
+  // A member whose key lies in a group of its own, read after the record's keyed members (see
+  // group_table).
+  constexpr Member grouped() const {
+    Member m = *this;
+    m.in_group = true;
     return m;
   }
 };
@@ -134,11 +148,19 @@ struct Description {
   std::tuple<Ms...> members;
   Optionals optionals = Optionals::Bare;  // how the multi-line form prints optionals
   std::string_view wire_name = {};        // the name in decoding errors, when it is not `name`
+  std::string_view lead = {};             // a member shown before the others (a view's own order)
 
   // The same description with optionals printed Some(..) in the multi-line form too.
   constexpr Description wrapped() const {
     Description d = *this;
     d.optionals = Optionals::Wrapped;
+    return d;
+  }
+
+  // A view of the same record that shows the member `first` before the others.
+  constexpr Description led_by(std::string_view first) const {
+    Description d = *this;
+    d.lead = first;
     return d;
   }
 
@@ -240,17 +262,28 @@ concept Printable = requires(const T& v, const Style& s) {
   Text<T>::form(v, s, false);
 };
 
-// The record's text: its name, then every named member in text order.
-template <Described R>
-std::string record_text(const R& r, Style s) {
-  static constexpr auto d = description_of<R>();
+// Calls `f` with every named member in shown order: the lead first, then the others in text order.
+template <class D, class F>
+constexpr void for_each_shown(const D& d, F&& f) {
+  auto lead = [&](const auto& m) {
+    if (!m.name.empty() && m.name == d.lead) f(m);
+  };
+  auto rest = [&](const auto& m) {
+    if (!m.name.empty() && m.name != d.lead) f(m);
+  };
+  std::apply([&](const auto&... m) { (lead(m), ...); }, d.members);
+  std::apply([&](const auto&... m) { (rest(m), ...); }, d.members);
+}
+
+// The text of a record through description `d`: its name, then every named member in shown order.
+template <class D, class R>
+std::string described_text(const D& d, const R& r, Style s) {
   if (s.own_style) s.optionals = d.optionals;
   auto each = [&](auto& t) {
-    auto one = [&](const auto& m) {
+    for_each_shown(d, [&](const auto& m) {
       using M = std::remove_cvref_t<decltype(m)>;
-      if (!m.name.empty()) t.raw(m.name, value_text(r.*M::pointer, s, false));
-    };
-    std::apply([&](const auto&... m) { (one(m), ...); }, d.members);
+      t.raw(m.name, value_text(r.*M::pointer, s, false));
+    });
   };
   if (s.single_line) {
     text::OneLine t(d.name);
@@ -260,6 +293,13 @@ std::string record_text(const R& r, Style s) {
   text::MultiLine t(d.name);
   each(t);
   return std::move(t).finish();
+}
+
+// The record's text through its own description.
+template <Described R>
+std::string record_text(const R& r, Style s) {
+  static constexpr auto d = description_of<R>();
+  return described_text(d, r, s);
 }
 
 // The multi-line form (str/repr).
@@ -278,9 +318,12 @@ std::string line_text(const R& r) {
 
 namespace detail {
 
+// The keyed members outside a group, or those in the group.
 template <class... Ms>
-constexpr std::size_t keyed_count(const std::tuple<Ms...>& ms) {
-  return std::apply([](const auto&... m) { return (std::size_t{0} + ... + (m.key.empty() ? 0u : 1u)); }, ms);
+constexpr std::size_t keyed_count(const std::tuple<Ms...>& ms, bool grouped = false) {
+  return std::apply(
+      [&](const auto&... m) { return (std::size_t{0} + ... + (!m.key.empty() && m.in_group == grouped ? 1u : 0u)); },
+      ms);
 }
 
 template <class W, auto M, auto Reader>
@@ -293,42 +336,77 @@ void clear_member(W& r) {
   r.*M = {};
 }
 
+template <class W, class M>
+constexpr wire::Field<W> wire_field(const M& m) {
+  return {m.key, m.presence, &read_member_in<W, M::pointer, M::reader>,
+          m.optional_part ? &clear_member<W, M::pointer> : nullptr};
+}
+
 }  // namespace detail
 
-// The wire table of a described record: its keyed members in text order, or in the order `.at()` gives.
-// W: the record the table fills, R itself or a wire struct derived from it.
+// The wire table of a wire struct W derived from the described record R, in array order: the members
+// with a position (`.at(i)`, R's or W's own) at theirs, then R's other keyed members in text order and
+// W's other own members filling the free places. A place given twice or out of range does not compile.
+template <Described R, class W, class... Own>
+constexpr auto wire_table(std::string_view name, Own... own) {
+  constexpr std::size_t n = detail::keyed_count(description_of<R>().members) + sizeof...(Own);
+  std::array<wire::Field<W>, n> fields{};
+  std::array<bool, n> taken{};
+  auto place = [&](std::size_t at, const wire::Field<W>& f) {
+    if (at >= n || taken[at]) throw "a wire position given twice or out of range";
+    fields[at] = f;
+    taken[at] = true;
+  };
+  std::size_t next = 0;
+  auto fill = [&](const wire::Field<W>& f) {
+    while (taken[next]) ++next;
+    place(next, f);
+  };
+  auto described = [&](bool positioned) {
+    auto one = [&](const auto& m) {
+      using M = std::remove_cvref_t<decltype(m)>;
+      // Tested by type: GCC cannot fold a function pointer's comparison with null under UBSan.
+      if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>) {
+        if (m.key.empty() || m.in_group || (m.position >= 0) != positioned) return;
+        wire::Field<W> f = detail::wire_field<W>(m);
+        if (positioned)
+          place(static_cast<std::size_t>(m.position), f);
+        else
+          fill(f);
+      }
+    };
+    std::apply([&](const auto&... m) { (one(m), ...); }, description_of<R>().members);
+  };
+  ((own.position >= 0 ? place(static_cast<std::size_t>(own.position), own) : void()), ...);
+  described(true);
+  described(false);
+  ((own.position < 0 ? fill(own) : void()), ...);
+  for (auto& f : fields) f.position = -1;
+  return wire::RecordSpec<W, n>{name, fields};
+}
+
+// The table of the members marked `.grouped()`, in text order, under the group's own name: the group
+// entry of a wire struct W reads them (wire::group<W, &fn>() with fn returning this table).
+template <Described R, class W>
+constexpr auto group_table(std::string_view name) {
+  constexpr std::size_t n = detail::keyed_count(description_of<R>().members, true);
+  std::array<wire::Field<W>, n> fields{};
+  std::size_t i = 0;
+  auto one = [&](const auto& m) {
+    using M = std::remove_cvref_t<decltype(m)>;
+    if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>)
+      if (!m.key.empty() && m.in_group) fields[i++] = detail::wire_field<W>(m);
+  };
+  std::apply([&](const auto&... m) { (one(m), ...); }, description_of<R>().members);
+  return wire::RecordSpec<W, n>{name, fields};
+}
+
+// The wire table of a described record alone. W: the record the table fills, R itself or a wire struct
+// derived from it.
 template <Described R, class W = R>
 constexpr auto wire_spec() {
   constexpr auto d = description_of<R>();
-  constexpr std::size_t n = detail::keyed_count(d.members);
-  struct Slot {
-    int position;
-    int order;
-    wire::Field<W> field;
-  };
-  std::array<Slot, n> slots{};
-  std::size_t i = 0;
-  int order = 0;
-  std::apply(
-      [&](const auto&... m) {
-        auto add = [&](const auto& one) {
-          using M = std::remove_cvref_t<decltype(one)>;
-          // Tested by type: GCC cannot fold a function pointer's comparison with null under UBSan.
-          if constexpr (!std::is_null_pointer_v<std::remove_cv_t<decltype(M::reader)>>) {
-            if (one.key.empty()) return;
-            slots[i++] = Slot{one.position < 0 ? order : one.position, order,
-                              wire::Field<W>{one.key, one.presence, &detail::read_member_in<W, M::pointer, M::reader>,
-                                             one.optional_part ? &detail::clear_member<W, M::pointer> : nullptr}};
-            ++order;
-          }
-        };
-        (add(m), ...);
-      },
-      d.members);
-  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.position < b.position; });
-  wire::RecordSpec<W, n> spec{d.wire_name.empty() ? d.name : d.wire_name, {}};
-  for (std::size_t k = 0; k < n; ++k) spec.fields[k] = slots[k].field;
-  return spec;
+  return wire_table<R, W>(d.wire_name.empty() ? d.name : d.wire_name);
 }
 
 }  // namespace vorel::rec
@@ -339,31 +417,6 @@ namespace vorel::wire {
 template <rec::Described R>
 constexpr auto wire_record(Tag<R>) {
   return rec::wire_spec<R>();
-}
-
-// A wire-struct entry for a member of the public record it derives from.
-template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
-constexpr Field<W> field_of(std::string_view key, Presence presence = kIsOptional<typename rec::MemberTraits<M>::Type>
-                                                                          ? Presence::Optional
-                                                                          : Presence::Required) {
-  return {key, presence, &rec::detail::read_member_in<W, M, Reader>};
-}
-
-// The same for a nested optional part that does not sink its record (see Member::kept_out_on_fault).
-template <class W, auto M, auto Reader = &Read<typename rec::MemberTraits<M>::Type>::read>
-constexpr Field<W> optional_part_of(std::string_view key, Presence presence = Presence::Optional) {
-  return {key, presence, &rec::detail::read_member_in<W, M, Reader>, &rec::detail::clear_member<W, M>};
-}
-
-// A table that continues `base` (e.g. a described record's own table read into its wire struct) with
-// further fields, under the wire struct's name.
-template <class W, std::size_t N, class... F>
-constexpr RecordSpec<W, N + sizeof...(F)> extend(const RecordSpec<W, N>& base, std::string_view name, F... more) {
-  RecordSpec<W, N + sizeof...(F)> spec{name, {}};
-  for (std::size_t i = 0; i < N; ++i) spec.fields[i] = base.fields[i];
-  std::size_t i = N;
-  ((spec.fields[i++] = more), ...);
-  return spec;
 }
 
 // Reads a wire struct W (derived from its public record) and applies its rules; the error is the

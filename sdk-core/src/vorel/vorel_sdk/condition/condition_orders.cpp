@@ -204,22 +204,22 @@ Result<Details> read_details(Result<json> reply) {
 
 Result<mc::ConditionOrderResult> place_contract_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      mc::ConditionOrder order, std::vector<mc::Condition> conditions,
+                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
                                                       std::optional<mc::TPSLWrapper> child_info) {
   return contract_placement(core, account, start_date, end_date, stop_sign, order, conditions, child_info);
 }
 
 Result<mc::ConditionOrderResult> place_futopt_contract_order(SdkCore& core, Account account, std::string start_date,
                                                              std::string end_date, StopSign stop_sign,
-                                                             mc::FutOptConditionOrder order,
                                                              std::vector<mc::Condition> conditions,
+                                                             mc::FutOptConditionOrder order,
                                                              std::optional<mc::FutOptTPSLWrapper> child_info) {
   return contract_placement(core, account, start_date, end_date, stop_sign, order, conditions, child_info);
 }
 
 Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      mc::ConditionOrder order, std::vector<mc::Condition> conditions,
+                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
                                                       std::vector<mc::Condition> stop_conditions,
                                                       std::optional<std::vector<mc::Condition>> second_stop_conditions,
                                                       std::optional<mc::TPSLWrapper> child_info) {
@@ -263,14 +263,14 @@ Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account acc
 
 Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                         std::string end_date, StopSign stop_sign,
-                                                        mc::ConditionOrder order, mc::SplitDescription split) {
+                                                        mc::SplitDescription split, mc::ConditionOrder order) {
   return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }
 
 Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                                std::string end_date, StopSign stop_sign,
-                                                               mc::FutOptConditionOrder order,
-                                                               mc::SplitDescription split) {
+                                                               mc::SplitDescription split,
+                                                               mc::FutOptConditionOrder order) {
   return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }
 

@@ -1,6 +1,7 @@
 // Condition orders: placements (plain, with stop exits, time-sliced, day-trade; plain and time-sliced
 // for futures/options too), the cancel and the look-ups. Each checks the account, the login and the trading permission
 // before anything is sent; the look-ups and the cancel take the futures/options market too (absent: stock).
+// Parameters come in the order of the Python methods, whose rows call these directly.
 #pragma once
 
 #include <optional>
@@ -25,32 +26,32 @@ using Details = std::vector<mc::ConditionDetail>;
 
 Result<mc::ConditionOrderResult> place_contract_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      mc::ConditionOrder order, std::vector<mc::Condition> conditions,
+                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
                                                       std::optional<mc::TPSLWrapper> child_info);
 
 // The futures/options placements: a "futopt" account of this login, the futures/options trading
 // permission, and the order's night market in the request's line.
 Result<mc::ConditionOrderResult> place_futopt_contract_order(SdkCore& core, Account account, std::string start_date,
                                                              std::string end_date, StopSign stop_sign,
-                                                             mc::FutOptConditionOrder order,
                                                              std::vector<mc::Condition> conditions,
+                                                             mc::FutOptConditionOrder order,
                                                              std::optional<mc::FutOptTPSLWrapper> child_info);
 
 Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      mc::ConditionOrder order, std::vector<mc::Condition> conditions,
+                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
                                                       std::vector<mc::Condition> stop_conditions,
                                                       std::optional<std::vector<mc::Condition>> second_stop_conditions,
                                                       std::optional<mc::TPSLWrapper> child_info);
 
 Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                         std::string end_date, StopSign stop_sign,
-                                                        mc::ConditionOrder order, mc::SplitDescription split);
+                                                        mc::SplitDescription split, mc::ConditionOrder order);
 
 Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                                std::string end_date, StopSign stop_sign,
-                                                               mc::FutOptConditionOrder order,
-                                                               mc::SplitDescription split);
+                                                               mc::SplitDescription split,
+                                                               mc::FutOptConditionOrder order);
 
 Result<mc::ConditionOrderResult> condition_daytrade(SdkCore& core, Account account, StopSign stop_sign,
                                                     std::string end_time, std::vector<mc::Condition> conditions,

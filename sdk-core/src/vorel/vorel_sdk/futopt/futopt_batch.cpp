@@ -32,15 +32,7 @@ std::string orders_text(const Orders& orders) {
 
 void condition_line(const std::string& list_text) { log::info(kBatchTarget, "[batch order] condition=" + list_text); }
 
-void queue_event(SdkCore& core, SdkEvent event) {
-  if (!send_event(core.event_sender(), std::move(event))) log::error("sdk_core::vorel::vorel_sdk", "send event error");
-}
-
-// The batch takes the session's header as it is: no operation code, no async flag.
-template <class Body>
-Command<Body> batch_command(const SdkCore& core, const Account& account, Body body) {
-  return Command<Body>{account, core.futopt_common(), std::move(body), 1};
-}
+using operation::queue_event;
 
 BatchOutcome read_batch(const nlohmann::json& reply, const Account&) {
   return mf::parse_futopt_batch_order_results(reply);
@@ -79,7 +71,7 @@ const OrderCall<mfo::FutOptBatchPlaceOrders, std::vector<mf::FutOptOrderResult>,
         body.orders.push_back(std::move(item).value());
       }
       if (Status st = stock::check_batch_length(body.orders.size()); !st) return std::move(st).error();
-      return batch_command(core, a, std::move(body));
+      return account_command(core, a, std::move(body), Market::FutOpt);
     },
     .elapsed = "[batch_place_futopt_order]: ",
     .read = read_batch,
@@ -100,7 +92,7 @@ const OrderCall<mfo::FutOptBatchModifyLot, std::vector<mf::FutOptOrderResult>, L
       mfo::FutOptBatchModifyLot body{std::move(items)};
       condition_line(mfo::text_form(body));
       if (Status st = stock::check_batch_length(body.orders.size()); !st) return std::move(st).error();
-      return batch_command(core, a, std::move(body));
+      return account_command(core, a, std::move(body), Market::FutOpt);
     },
     .elapsed = "[batch_modify_futopt_lot]: ",
     .read = read_batch,
@@ -122,7 +114,7 @@ const OrderCall<mfo::FutOptBatchModifyPrice, std::vector<mf::FutOptOrderResult>,
         if (Status st = validate_modify_price(item); !st) return std::move(st).error();
       auto body = mfo::make_futopt_batch_modify_price(std::move(items));
       if (!body) return std::move(body).error();
-      return batch_command(core, a, std::move(body).value());
+      return account_command(core, a, std::move(body).value(), Market::FutOpt);
     },
     .elapsed = "[batch_modify_futopt_price]: ",
     .read = read_batch,
@@ -142,7 +134,7 @@ const OrderCall<mfo::FutOptBatchCancel, std::vector<mf::FutOptOrderResult>, Canc
     .service = OrderService::FutoptBatchCancelOrder,
     .command = [](SdkCore& core, const Account& a, Cancels& items) -> Result<Command<mfo::FutOptBatchCancel>> {
       if (Status st = stock::check_batch_length(items.size()); !st) return std::move(st).error();
-      return batch_command(core, a, mfo::FutOptBatchCancel{std::move(items)});
+      return account_command(core, a, mfo::FutOptBatchCancel{std::move(items)}, Market::FutOpt);
     },
     .elapsed = "[batch_cancel_order]: ",
     .read = read_batch,
@@ -155,7 +147,7 @@ const Query<methods::BatchOrderListRequest, std::vector<ms::BatchResult>> kBatch
     .permission = Permission::FutoptTrading,
     .service = WaitingService::FutoptBatchOrderList,
     .command = [](SdkCore& core, const Account& a) -> Result<Command<methods::BatchOrderListRequest>> {
-      return batch_command(core, a, methods::BatchOrderListRequest{compact_date(today_local())});
+      return account_command(core, a, methods::BatchOrderListRequest{compact_date(today_local())}, Market::FutOpt);
     },
     .elapsed = "[batch_order_list]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_batch_list_response(reply); },
@@ -170,8 +162,9 @@ const Query<methods::BatchOrderDetailRequest, std::vector<mf::FutOptOrderResult>
     .service = WaitingService::FutoptBatchOrderDetail,
     .command = [](SdkCore& core, const Account& a,
                   ms::BatchResult& batch) -> Result<Command<methods::BatchOrderDetailRequest>> {
-      return batch_command(core, a,
-                           methods::BatchOrderDetailRequest{std::move(batch.date), std::move(batch.batch_seq_no)});
+      return account_command(core, a,
+                             methods::BatchOrderDetailRequest{std::move(batch.date), std::move(batch.batch_seq_no)},
+                             Market::FutOpt);
     },
     .elapsed = "[batch_order_result]: ",
     .read = [](const nlohmann::json& reply, const Account&) -> BatchOutcome {

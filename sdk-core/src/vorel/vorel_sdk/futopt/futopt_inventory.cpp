@@ -13,26 +13,9 @@ namespace bodies = methods::futopt;
 // The entry line names only the operation; it is written once the account and permission passed.
 constexpr EntryLine kEntryLine{log::Level::Debug, "sdk_core::vorel::vorel_sdk::futopt::futopt_inventory", true};
 
-template <const char* Text, class... In>
-std::string entry(const Account&, const In&...) {
-  return Text;
-}
-
-// The account, the session's futures/options header, the body.
-template <class Body>
-Command<Body> futopt_command(const SdkCore& core, const Account& account, Body body) {
-  return Command<Body>{account, core.futopt_common(), std::move(body), 1};
-}
-
-template <class Body, Body (*Make)()>
-Result<Command<Body>> plain_body(SdkCore& core, const Account& a) {
-  return futopt_command(core, a, Make());
-}
-
-template <class Out, Result<Out> (*Parse)(const nlohmann::json&)>
-Result<Out> read_rows(const nlohmann::json& reply, const Account&) {
-  return Parse(reply);
-}
+using operation::named_entry;
+using operation::plain_command;
+using operation::read_with;
 
 constexpr char kEquityEntry[] = "[get_equity]";
 constexpr char kInventoryEntry[] = "[get_inventory]";
@@ -45,49 +28,49 @@ using HybridList = std::vector<mf::HybridPosition>;
 using SingleList = std::vector<mf::Position>;
 
 const Query<bodies::EquityRequest, EquityList> kEquity{
-    .entry = entry<kEquityEntry>,
+    .entry = named_entry<kEquityEntry>,
     .entry_line = kEntryLine,
     .permission = Permission::FutoptAccounting,
     .service = WaitingService::Equity,
-    .command = plain_body<bodies::EquityRequest, bodies::new_equity_request>,
+    .command = plain_command<bodies::EquityRequest, bodies::new_equity_request, Market::FutOpt>,
     .elapsed = "[get equity]: ",
-    .read = read_rows<EquityList, mf::parse_equity_response>,
+    .read = read_with<EquityList, mf::parse_equity_response>,
     .market = Market::FutOpt,
 };
 
 const Query<bodies::InventoryRequest, CloseList, std::string, std::optional<std::string>> kInventory{
-    .entry = entry<kInventoryEntry, std::string, std::optional<std::string>>,
+    .entry = named_entry<kInventoryEntry, std::string, std::optional<std::string>>,
     .entry_line = kEntryLine,
     .permission = Permission::FutoptAccounting,
     .service = WaitingService::FutoptInventory,
     .command = [](SdkCore& core, const Account& a, std::string& start,
                   std::optional<std::string>& end) -> Result<Command<bodies::InventoryRequest>> {
-      return futopt_command(core, a, bodies::new_inventory_request(std::move(start), std::move(end)));
+      return account_command(core, a, bodies::new_inventory_request(std::move(start), std::move(end)), Market::FutOpt);
     },
     .elapsed = "[get inventory]: ",
-    .read = read_rows<CloseList, mf::parse_close_record_response>,
+    .read = read_with<CloseList, mf::parse_close_record_response>,
     .market = Market::FutOpt,
 };
 
 const Query<bodies::HybridPositionRequest, HybridList> kHybridPosition{
-    .entry = entry<kHybridEntry>,
+    .entry = named_entry<kHybridEntry>,
     .entry_line = kEntryLine,
     .permission = Permission::FutoptAccounting,
     .service = WaitingService::HybridPosition,
-    .command = plain_body<bodies::HybridPositionRequest, bodies::new_hybrid_position_request>,
+    .command = plain_command<bodies::HybridPositionRequest, bodies::new_hybrid_position_request, Market::FutOpt>,
     .elapsed = "[query_hybrid_position]: ",
-    .read = read_rows<HybridList, mf::parse_hybrid_position_response>,
+    .read = read_with<HybridList, mf::parse_hybrid_position_response>,
     .market = Market::FutOpt,
 };
 
 const Query<bodies::SinglePositionRequest, SingleList> kSinglePosition{
-    .entry = entry<kSingleEntry>,
+    .entry = named_entry<kSingleEntry>,
     .entry_line = kEntryLine,
     .permission = Permission::FutoptAccounting,
     .service = WaitingService::SinglePosition,
-    .command = plain_body<bodies::SinglePositionRequest, bodies::new_single_position_request>,
+    .command = plain_command<bodies::SinglePositionRequest, bodies::new_single_position_request, Market::FutOpt>,
     .elapsed = "[query_single_position]: ",
-    .read = read_rows<SingleList, mf::parse_single_position_response>,
+    .read = read_with<SingleList, mf::parse_single_position_response>,
     .market = Market::FutOpt,
 };
 

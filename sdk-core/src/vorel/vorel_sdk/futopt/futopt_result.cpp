@@ -51,8 +51,7 @@ const Query<mfo::FutOptOrderResultRequest, OrderList, MarketType> kOrderResults{
     .command = [](SdkCore& core, const Account& a,
                   MarketType& market_type) -> Result<Command<mfo::FutOptOrderResultRequest>> {
       auto date = order_results_date(market_type, std::chrono::system_clock::now());
-      return Command<mfo::FutOptOrderResultRequest>{a, core.futopt_common(),
-                                                    order_request(std::move(date), market_type, WithDetail), 1};
+      return account_command(core, a, order_request(std::move(date), market_type, WithDetail), Market::FutOpt);
     },
     .elapsed = "[order_result]: ",
     .read = read_orders,
@@ -71,7 +70,7 @@ const Query<mfo::FutOptOrderResultRequest, OrderList, std::string, std::string, 
       if (!range) return std::move(range).error();
       auto request = order_request(*range->start, market_type, true);
       request.date1 = range->end;
-      return Command<mfo::FutOptOrderResultRequest>{a, core.futopt_common(), std::move(request), 1};
+      return account_command(core, a, std::move(request), Market::FutOpt);
     },
     .elapsed = "[order_history]: ",
     .read = read_orders,
@@ -113,8 +112,8 @@ Result<std::vector<mf::FutOptFilledData>> filled_history(SdkCore& core, Account 
         auto range = normalize_date_range(start_date, end_date);
         if (!range) return std::move(range).error();
         log::debug(kResultTarget, "[get_filled]");
-        return Command<mfo::DealtHistoryRequest>{
-            account, core.futopt_common(), mfo::DealtHistoryRequest{market_type, *range->start, range->end, 0}, 1};
+        return account_command(core, account, mfo::DealtHistoryRequest{market_type, *range->start, range->end},
+                               Market::FutOpt);
       },
       "[get filled]: ");
   if (!reply) return std::move(reply).error();

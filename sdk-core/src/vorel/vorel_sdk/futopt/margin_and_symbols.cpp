@@ -98,7 +98,7 @@ Result<mf::EstimateMargin> query_estimate_margin(SdkCore& core, Account account,
     if (!request) return std::move(request).error();
     if (Status st = apply_symbol_maps(core, *request); !st) return std::move(st).error();
     log::debug(kResultTarget, "[query estimate margin]");
-    return Command<EstimateMarginRequest>{account, core.futopt_common(), margin_request(std::move(request).value()), 1};
+    return account_command(core, account, margin_request(std::move(request).value()), Market::FutOpt);
   };
   auto reply = query_call(core, WaitingService::EstimateMargin, prepare, "[[query estimate margin]]: ");
   if (!reply) return std::move(reply).error();

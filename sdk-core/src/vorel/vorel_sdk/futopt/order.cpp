@@ -17,17 +17,14 @@ namespace mf = models::futopt;
 using methods::futopt::FutOptCancelOrderRequest;
 using methods::futopt::FutOptOrderRequest;
 
-const char* flag(bool b) { return b ? "true" : "false"; }
+using operation::flag;
+using operation::queue_event;
 
 SdkError cannot_modify() { return SdkError::of(SdkError::Kind::CanNotModifyError); }
 
 Status fail(OrderCheckError::Kind kind) { return Error(OrderCheckError::of(kind)); }
 
 Error symbol_name_error() { return Error(FutOptSymbolError{FutOptSymbolError::Kind::SymbolNameError, {}}); }
-
-void queue_event(SdkCore& core, SdkEvent event) {
-  if (!send_event(core.event_sender(), std::move(event))) log::error("sdk_core::vorel::vorel_sdk", "send event error");
-}
 
 bool is_option(FutOptMarketType m) { return m == FutOptMarketType::Option || m == FutOptMarketType::OptionNight; }
 bool is_future(FutOptMarketType m) { return m == FutOptMarketType::Future || m == FutOptMarketType::FutureNight; }
@@ -38,12 +35,6 @@ bool reads_as_double(const std::string& text) {
   double d = 0;
   auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), d);
   return !v.empty() && ec == std::errc() && end == v.data() + v.size();
-}
-
-template <class Body>
-Command<Body> order_command(const SdkCore& core, const Account& account, std::optional<Oxtp> oxtp, bool is_async,
-                            Body body) {
-  return Command<Body>{account, order_header(core, oxtp, is_async), std::move(body), 1};
 }
 
 Result<mf::FutOptOrderResult> read_order(const nlohmann::json& reply, const Account&) {
@@ -66,7 +57,7 @@ const OrderCall<FutOptOrderRequest, mf::FutOptOrderResult, mf::FutOptOrder, bool
       auto request = order_to_wire(order);
       if (!request) return std::move(request).error();
       if (Status st = apply_symbol_maps(core, *request); !st) return std::move(st).error();
-      return order_command(core, a, std::nullopt, is_async, std::move(request).value());
+      return account_command(core, a, std::move(request).value(), Market::FutOpt, std::nullopt, is_async);
     },
     .elapsed = "[place_futopt_order]: ",
     .read = read_order,
@@ -86,7 +77,7 @@ const OrderCall<FutOptCancelOrderRequest, mf::FutOptOrderResult, mf::FutOptOrder
       if (!order.symbol) return Error(cannot_modify());
       FutOptCancelOrderRequest request{order.seq_no, order.order_no.value_or(""), order.date, *order.symbol,
                                        Oxtp::CancelOrder};
-      return order_command(core, a, std::nullopt, is_async, std::move(request));
+      return account_command(core, a, std::move(request), Market::FutOpt, std::nullopt, is_async);
     },
     .elapsed = "[cancel_futopt_order]: ",
     .read = read_order,
@@ -104,7 +95,7 @@ const OrderCall<mf::FutOptModifyPrice, mf::FutOptOrderResult, mf::FutOptModifyPr
     .command = [](SdkCore& core, const Account& a, mf::FutOptModifyPrice& request,
                   bool& is_async) -> Result<Command<mf::FutOptModifyPrice>> {
       if (Status st = validate_modify_price(request); !st) return std::move(st).error();
-      return order_command(core, a, Oxtp::ModifyPrice, is_async, std::move(request));
+      return account_command(core, a, std::move(request), Market::FutOpt, Oxtp::ModifyPrice, is_async);
     },
     .elapsed = "[modify_futopt_price]: ",
     .read = read_order,
@@ -121,7 +112,7 @@ const OrderCall<mf::FutOptModifyLot, mf::FutOptOrderResult, mf::FutOptModifyLot,
     .service = OrderService::FutoptModifyLot,
     .command = [](SdkCore& core, const Account& a, mf::FutOptModifyLot& request,
                   bool& is_async) -> Result<Command<mf::FutOptModifyLot>> {
-      return order_command(core, a, Oxtp::ModifyQuantity, is_async, std::move(request));
+      return account_command(core, a, std::move(request), Market::FutOpt, Oxtp::ModifyQuantity, is_async);
     },
     .elapsed = "[modify_futopt_lot]: ",
     .read = read_order,
@@ -129,13 +120,6 @@ const OrderCall<mf::FutOptModifyLot, mf::FutOptOrderResult, mf::FutOptModifyLot,
 };
 
 }  // namespace
-
-StockCommon order_header(const SdkCore& core, std::optional<Oxtp> oxtp, bool is_async) {
-  StockCommon header = core.futopt_common();
-  if (oxtp) header.oxtp = oxtp;
-  if (is_async) header.async_flag = 2;
-  return header;
-}
 
 void apply_user_def_rules(SdkCore& core, mf::FutOptOrder& order, std::string_view label) {
   if (auto invalid = mf::check_futopt_user_def(order)) {

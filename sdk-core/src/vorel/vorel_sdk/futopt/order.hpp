@@ -49,7 +49,4 @@ std::string strike_text(std::int32_t strike, std::int32_t divisor);
 // an over-long text cut (event 400). `label` names the operation in the Warn line.
 void apply_user_def_rules(SdkCore& core, models::futopt::FutOptOrder& order, std::string_view label);
 
-// The futures/options header copy of one request: async flag 2 in unblock mode.
-StockCommon order_header(const SdkCore& core, std::optional<Oxtp> oxtp, bool is_async);
-
 }  // namespace vorel::futopt

@@ -21,15 +21,8 @@ using Member = std::optional<nlohmann::json>;
 template <class Body, class Out, class... In>
 using AccountQuery = Query<Body, Out, In...>;
 
-template <const char* Label>
-std::string entry(const Account& a) {
-  return Label + text_form(a);
-}
-
-template <class Body, Body (*Make)()>
-Result<Command<Body>> plain_body(SdkCore& core, const Account& a) {
-  return account_command(core, a, Make());
-}
+using operation::account_entry;
+using operation::plain_command;
 
 constexpr char kInventoriesEntry[] = "[get inventories] account=";
 constexpr char kBankRemainEntry[] = "[bank remain] account=";
@@ -38,38 +31,38 @@ constexpr char kRealizedEntry[] = "[realized gains and loses] account=";
 constexpr char kMaintenanceEntry[] = "[maintenance] account=";
 
 const AccountQuery<methods::Inventory, std::vector<ms::Inventory>> kInventories{
-    .entry = entry<kInventoriesEntry>,
+    .entry = account_entry<kInventoriesEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::Inventories,
-    .command = plain_body<methods::Inventory, methods::new_inventory>,
+    .command = plain_command<methods::Inventory, methods::new_inventory>,
     .elapsed = "[inventory_result]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_inventory_response(reply); },
 };
 
 const AccountQuery<methods::BankRemain, ms::BankRemain> kBankRemain{
-    .entry = entry<kBankRemainEntry>,
+    .entry = account_entry<kBankRemainEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::BankRemain,
-    .command = plain_body<methods::BankRemain, methods::new_bank_remain>,
+    .command = plain_command<methods::BankRemain, methods::new_bank_remain>,
     .elapsed = "[bank remain]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_bank_remain_response(reply); },
 };
 
 const AccountQuery<methods::UnrealizedProfit, std::vector<ms::UnrealizedData>> kUnrealized{
-    .entry = entry<kUnrealizedEntry>,
+    .entry = account_entry<kUnrealizedEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::UnrealizedProfit,
-    .command = plain_body<methods::UnrealizedProfit, methods::new_unrealized_profit>,
+    .command = plain_command<methods::UnrealizedProfit, methods::new_unrealized_profit>,
     .elapsed = "[inventory_stock_detail_result]: ",
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_unrealized_response(reply); },
 };
 
 // The realized-gains member of one date; the detail and the summary read it their own way.
 const AccountQuery<methods::RealizedProfit, Member, std::string> kRealizedMember{
-    .entry = [](const Account& a, const std::string&) { return entry<kRealizedEntry>(a); },
+    .entry = account_entry<kRealizedEntry, std::string>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::RealizedProfit,
@@ -85,7 +78,7 @@ const AccountQuery<methods::RealizedProfit, Member, std::string> kRealizedMember
 };
 
 const AccountQuery<methods::MaintenanceNew, ms::MaintenanceData> kMaintenance{
-    .entry = entry<kMaintenanceEntry>,
+    .entry = account_entry<kMaintenanceEntry>,
     .entry_line = {},
     .permission = Permission::StockAccounting,
     .service = WaitingService::Maintenance,

@@ -12,17 +12,8 @@ namespace {
 
 namespace ms = models::stock;
 
-const char* flag(bool b) { return b ? "true" : "false"; }
-
-void queue_event(SdkCore& core, SdkEvent event) {
-  if (!send_event(core.event_sender(), std::move(event))) log::error("sdk_core::vorel::vorel_sdk", "send event error");
-}
-
-template <class Body>
-Command<Body> order_command(const SdkCore& core, const Account& account, std::optional<Oxtp> oxtp, bool is_async,
-                            Body body) {
-  return Command<Body>{account, order_header(core, oxtp, is_async), std::move(body), 1};
-}
+using operation::flag;
+using operation::queue_event;
 
 Result<ms::OrderResult> read_order(const nlohmann::json& reply, const Account&) {
   return ms::parse_order_result(reply);
@@ -40,7 +31,7 @@ const OrderCall<ms::Order, ms::OrderResult, ms::Order, bool> kPlaceOrder{
     .command = [](SdkCore& core, const Account& a, ms::Order& order, bool& is_async) -> Result<Command<ms::Order>> {
       apply_user_def_rules(core, order, "place_order");
       if (Status st = ms::check_order(order); !st) return std::move(st).error();
-      return order_command(core, a, std::nullopt, is_async, std::move(order));
+      return account_command(core, a, std::move(order), Market::Stock, std::nullopt, is_async);
     },
     .elapsed = "[place_order]: ",
     .read = read_order,
@@ -58,7 +49,7 @@ const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> 
                   bool& is_async) -> Result<Command<ms::CancelOrderRequest>> {
       auto request = to_cancel_order(order);
       if (!request) return std::move(request).error();
-      return order_command(core, a, std::nullopt, is_async, std::move(request).value());
+      return account_command(core, a, std::move(request).value(), Market::Stock, std::nullopt, is_async);
     },
     .elapsed = "[cancel_order]: ",
     .read = read_order,
@@ -75,7 +66,7 @@ const OrderCall<ms::ModifyPrice, ms::OrderResult, ms::ModifyPrice, bool> kModify
     .command = [](SdkCore& core, const Account& a, ms::ModifyPrice& request,
                   bool& is_async) -> Result<Command<ms::ModifyPrice>> {
       if (Status st = ms::check_modify_price(request); !st) return std::move(st).error();
-      return order_command(core, a, Oxtp::ModifyPrice, is_async, std::move(request));
+      return account_command(core, a, std::move(request), Market::Stock, Oxtp::ModifyPrice, is_async);
     },
     .elapsed = "[modify_price]: ",
     .read = read_order,
@@ -93,20 +84,13 @@ const OrderCall<ms::ModifyQuantity, ms::OrderResult, ms::ModifyQuantity, bool> k
                   bool& is_async) -> Result<Command<ms::ModifyQuantity>> {
       if (Status st = check_modify_quantity(request.market_type, request.new_quantity); !st)
         return std::move(st).error();
-      return order_command(core, a, Oxtp::ModifyQuantity, is_async, std::move(request));
+      return account_command(core, a, std::move(request), Market::Stock, Oxtp::ModifyQuantity, is_async);
     },
     .elapsed = "[modify_quantity]: ",
     .read = read_order,
 };
 
 }  // namespace
-
-StockCommon order_header(const SdkCore& core, std::optional<Oxtp> oxtp, bool is_async) {
-  StockCommon header = core.stock_common();
-  if (oxtp) header.oxtp = oxtp;
-  if (is_async) header.async_flag = 2;
-  return header;
-}
 
 void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::string_view label) {
   if (auto invalid = sanitize_user_def_text(order.user_def)) {

@@ -28,7 +28,4 @@ Result<models::stock::OrderResult> modify_quantity(SdkCore& core, Account accoun
 // `label` ("place_order" or "batch_place_order"). Never fails the placement.
 void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::string_view label);
 
-// The stock header copy of one request: async flag 2 in unblock mode.
-StockCommon order_header(const SdkCore& core, std::optional<Oxtp> oxtp, bool is_async);
-
 }  // namespace vorel::stock

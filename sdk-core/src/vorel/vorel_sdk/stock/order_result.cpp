@@ -45,7 +45,7 @@ const Query<methods::OrderHistoryRequest, OrderList, std::string, Date> kOrderHi
                   Date& end) -> Result<Command<methods::OrderHistoryRequest>> {
       auto range = normalize_date_range(start, end);
       if (!range) return std::move(range).error();
-      return account_command(core, a, methods::OrderHistoryRequest{*range->start, range->end, 1, 0});
+      return account_command(core, a, methods::OrderHistoryRequest{*range->start, range->end});
     },
     .elapsed = {},
     .read = read_orders,
@@ -65,7 +65,7 @@ const Query<methods::DealtHistoryRequest, std::vector<ms::FilledData>, Date, Dat
       if (!range) return std::move(range).error();
       std::string date = range->start.value_or(compact_date(today_local()));
       log::info("sdk_core::vorel::vorel_sdk::stock::order_result", "[dealt history] date=" + date);
-      return account_command(core, a, methods::DealtHistoryRequest{std::move(date), range->end, 0});
+      return account_command(core, a, methods::DealtHistoryRequest{std::move(date), range->end});
     },
     .elapsed = {},
     .read = [](const nlohmann::json& reply, const Account&) { return ms::parse_filled_response(reply); },

@@ -63,13 +63,18 @@ struct CloseRecord {
 constexpr auto description(wire::Tag<CloseRecord>) {
   using R = CloseRecord;
   using rec::member;
+  using wire::Presence;
   return rec::describe<R>(
-      "CloseRecord", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::position_kind>("position_kind"), member<&R::order_no>("order_no"),
-      member<&R::order_type>("order_type"), member<&R::market>("market"), member<&R::symbol>("symbol"),
-      member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
-      member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
-      member<&R::orig_lots>("orig_lots"), member<&R::transaction_fee>("transaction_fee"), member<&R::tax>("tax"));
+      "CloseRecord", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account, number_to_text>("account", "sett"), member<&R::position_kind>("position_kind", "coli"),
+      member<&R::order_no>("order_no", "comm"), member<&R::order_type, parse_futopt_order_type>("order_type", "ortr"),
+      member<&R::market>("market", "mark"), member<&R::symbol>("symbol", "symb"),
+      member<&R::expiry_date, number_to_text>("expiry_date", "exdt"),
+      member<&R::strike_price, parse_opt_tenths>("strike_price", "stpr", Presence::Defaulted),
+      member<&R::call_put, parse_opt_call_put>("call_put", "capu", Presence::Defaulted),
+      member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"), member<&R::price>("price", "pric"),
+      member<&R::orig_lots>("orig_lots", "lots"), member<&R::transaction_fee>("transaction_fee"),
+      member<&R::tax>("tax"));
 }
 
 // A row as sent, its journal kept undecoded until the row itself has been read.
@@ -84,19 +89,7 @@ struct InventoryInner : CloseRecord {
 
 constexpr auto wire_record(wire::Tag<InventoryInner>) {
   using W = InventoryInner;
-  using wire::field;
-  using wire::field_of;
-  using wire::Presence;
-  return wire::record<W>("InventoryInner", field_of<W, &W::date>("date"),
-                         field_of<W, &W::branch_no, number_to_text>("comp"),
-                         field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::position_kind>("coli"),
-                         field_of<W, &W::order_no>("comm"),
-                         field_of<W, &W::order_type, parse_futopt_order_type>("ortr"), field_of<W, &W::market>("mark"),
-                         field_of<W, &W::symbol>("symb"), field_of<W, &W::expiry_date, number_to_text>("exdt"),
-                         field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
-                         field_of<W, &W::call_put, parse_opt_call_put>("capu", Presence::Defaulted),
-                         field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
-                         field_of<W, &W::orig_lots>("lots"), field<&W::cafjourns>("CAFJOURNS"));
+  return rec::wire_table<CloseRecord, W>("InventoryInner", wire::field<&W::cafjourns>("CAFJOURNS"));
 }
 
 // One row, read and finished; the error is the decoding text.

@@ -48,19 +48,19 @@ constexpr auto description(wire::Tag<Equity>) {
   using R = Equity;
   using rec::member;
   return rec::describe<R>(
-      "Equity", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::currency>("currency"), member<&R::yesterday_balance>("yesterday_balance"),
-      member<&R::today_balance>("today_balance"), member<&R::initial_margin>("initial_margin"),
-      member<&R::maintenance_margin>("maintenance_margin"), member<&R::clearing_margin>("clearing_margin"),
-      member<&R::today_equity>("today_equity"), member<&R::today_deposit>("today_deposit"),
-      member<&R::today_withdrawal>("today_withdrawal"), member<&R::today_trading_fee>("today_trading_fee"),
-      member<&R::today_trading_tax>("today_trading_tax"), member<&R::receivable_premium>("receivable_premium"),
-      member<&R::payable_premium>("payable_premium"), member<&R::excess_margin>("excess_margin"),
-      member<&R::available_margin>("available_margin"), member<&R::disgorgement>("disgorgement"),
-      member<&R::opt_pnl>("opt_pnl"), member<&R::opt_value>("opt_value"), member<&R::opt_long_value>("opt_long_value"),
-      member<&R::opt_short_value>("opt_short_value"), member<&R::fut_realized_pnl>("fut_realized_pnl"),
-      member<&R::fut_unrealized_pnl>("fut_unrealized_pnl"), member<&R::buy_lot>("buy_lot"),
-      member<&R::sell_lot>("sell_lot"));
+      "Equity", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account, number_to_text>("account", "sett"), member<&R::currency>("currency", "curr"),
+      member<&R::yesterday_balance>("yesterday_balance"), member<&R::today_balance>("today_balance"),
+      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
+      member<&R::clearing_margin>("clearing_margin"), member<&R::today_equity>("today_equity"),
+      member<&R::today_deposit>("today_deposit"), member<&R::today_withdrawal>("today_withdrawal"),
+      member<&R::today_trading_fee>("today_trading_fee"), member<&R::today_trading_tax>("today_trading_tax"),
+      member<&R::receivable_premium>("receivable_premium"), member<&R::payable_premium>("payable_premium"),
+      member<&R::excess_margin>("excess_margin"), member<&R::available_margin>("available_margin"),
+      member<&R::disgorgement>("disgorgement"), member<&R::opt_pnl>("opt_pnl"), member<&R::opt_value>("opt_value"),
+      member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
+      member<&R::fut_realized_pnl>("fut_realized_pnl"), member<&R::fut_unrealized_pnl>("fut_unrealized_pnl"),
+      member<&R::buy_lot>("buy_lot"), member<&R::sell_lot>("sell_lot"));
 }
 
 // A row as sent: every amount a pair of debit ("db") and credit ("cr") keys.
@@ -76,22 +76,20 @@ struct EquityInner : Equity {
 constexpr auto wire_record(wire::Tag<EquityInner>) {
   using W = EquityInner;
   using wire::field;
-  using wire::field_of;
-  return wire::record<W>(
-      "EquityInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::currency>("curr"), field<&W::dbor0>("dbor0"),
-      field<&W::cror0>("cror0"), field<&W::dbor1>("dbor1"), field<&W::cror1>("cror1"), field<&W::dbor10>("dbor10"),
-      field<&W::cror10>("cror10"), field<&W::dbor14>("dbor14"), field<&W::cror14>("cror14"),
-      field<&W::dbor20>("dbor20"), field<&W::cror20>("cror20"), field<&W::dbor60>("dbor60"),
-      field<&W::cror60>("cror60"), field<&W::dbor70>("dbor70"), field<&W::cror70>("cror70"),
-      field<&W::dbor90>("dbor90"), field<&W::cror90>("cror90"), field<&W::dbor360>("dbor360"),
-      field<&W::cror360>("cror360"), field<&W::dbor500>("dbor500"), field<&W::cror500>("cror500"),
-      field<&W::dbpr500>("dbpr500"), field<&W::crpr500>("crpr500"), field<&W::dbvl500>("dbvl500"),
-      field<&W::crvl500>("crvl500"), field<&W::dbif500>("dbif500"), field<&W::crif500>("crif500"),
-      field<&W::dbor900>("dbor900"), field<&W::cror900>("cror900"), field<&W::dbor1000>("dbor1000"),
-      field<&W::cror1000>("cror1000"), field<&W::dbvl1006>("dbvl1006"), field<&W::cror1006>("cror1006"),
-      field<&W::dbor1060>("dbor1060"), field<&W::cror1060>("cror1060"), field<&W::dbor1070>("dbor1070"),
-      field<&W::cror1070>("cror1070"), field<&W::dbor60001>("dbor60001"), field<&W::cror60001>("cror60001"));
+  return rec::wire_table<Equity, W>(
+      "EquityInner", field<&W::dbor0>("dbor0"), field<&W::cror0>("cror0"), field<&W::dbor1>("dbor1"),
+      field<&W::cror1>("cror1"), field<&W::dbor10>("dbor10"), field<&W::cror10>("cror10"), field<&W::dbor14>("dbor14"),
+      field<&W::cror14>("cror14"), field<&W::dbor20>("dbor20"), field<&W::cror20>("cror20"),
+      field<&W::dbor60>("dbor60"), field<&W::cror60>("cror60"), field<&W::dbor70>("dbor70"),
+      field<&W::cror70>("cror70"), field<&W::dbor90>("dbor90"), field<&W::cror90>("cror90"),
+      field<&W::dbor360>("dbor360"), field<&W::cror360>("cror360"), field<&W::dbor500>("dbor500"),
+      field<&W::cror500>("cror500"), field<&W::dbpr500>("dbpr500"), field<&W::crpr500>("crpr500"),
+      field<&W::dbvl500>("dbvl500"), field<&W::crvl500>("crvl500"), field<&W::dbif500>("dbif500"),
+      field<&W::crif500>("crif500"), field<&W::dbor900>("dbor900"), field<&W::cror900>("cror900"),
+      field<&W::dbor1000>("dbor1000"), field<&W::cror1000>("cror1000"), field<&W::dbvl1006>("dbvl1006"),
+      field<&W::cror1006>("cror1006"), field<&W::dbor1060>("dbor1060"), field<&W::cror1060>("cror1060"),
+      field<&W::dbor1070>("dbor1070"), field<&W::cror1070>("cror1070"), field<&W::dbor60001>("dbor60001"),
+      field<&W::cror60001>("cror60001"));
 }
 
 // Rows at "/CAFMAFUNS/CAFMAFUNS". Nothing there, or no list: EmptyTargetResponseError; a bad row:

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "util/error.hpp"
@@ -73,38 +75,46 @@ struct HybridPosition {
   std::optional<std::vector<SpreadPosition>> spreads;  // absent when the row had no leg list
 };
 
-constexpr auto description(wire::Tag<SpreadPosition>) {
-  using R = SpreadPosition;
+// A row and a leg share their members and keys; only a row has the spread flag and the legs.
+template <class R>
+constexpr auto describe_position(std::string_view name) {
   using rec::member;
-  return rec::describe<R>(
-      "SpreadPosition", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::position_kind>("position_kind"), member<&R::symbol>("symbol"), member<&R::expiry_date>("expiry_date"),
-      member<&R::strike_price>("strike_price"), member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"),
-      member<&R::price>("price"), member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
-      member<&R::order_type>("order_type"), member<&R::currency>("currency"), member<&R::market_price>("market_price"),
-      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
-      member<&R::clearing_margin>("clearing_margin"),
-      member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
-      member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
-      member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"));
+  using wire::Presence;
+  auto spread_flag = [] {
+    if constexpr (requires { &R::is_spread; })
+      return std::tuple(member<&R::is_spread>("is_spread"));
+    else
+      return std::tuple();
+  };
+  auto legs = [] {
+    if constexpr (requires { &R::spreads; })
+      return std::tuple(member<&R::spreads>("spreads"));
+    else
+      return std::tuple();
+  };
+  auto members = std::tuple_cat(
+      std::tuple(member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+                 member<&R::account, number_to_text>("account", "sett")),
+      spread_flag(),
+      std::tuple(member<&R::position_kind>("position_kind", "coli"), member<&R::symbol>("symbol", "symb"),
+                 member<&R::expiry_date, number_to_text>("expiry_date", "exdt"),
+                 member<&R::strike_price, parse_opt_tenths>("strike_price", "stpr", Presence::Defaulted),
+                 member<&R::call_put, parse_opt_call_put_strict>("call_put", "capu", Presence::Defaulted),
+                 member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"), member<&R::price>("price", "pric"),
+                 member<&R::orig_lots>("orig_lots", "lots"), member<&R::tradable_lot>("tradable_lot", "polt"),
+                 member<&R::order_type, parse_opt_futopt_order_type>("order_type", "ortr", Presence::Defaulted),
+                 member<&R::currency>("currency", "curr"), member<&R::market_price>("market_price"),
+                 member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
+                 member<&R::clearing_margin>("clearing_margin"),
+                 member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
+                 member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
+                 member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium")),
+      legs());
+  return std::apply([&](auto... m) { return rec::describe<R>(name, m...); }, members);
 }
 
-constexpr auto description(wire::Tag<HybridPosition>) {
-  using R = HybridPosition;
-  using rec::member;
-  return rec::describe<R>(
-      "HybridPosition", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::is_spread>("is_spread"), member<&R::position_kind>("position_kind"), member<&R::symbol>("symbol"),
-      member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
-      member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
-      member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
-      member<&R::order_type>("order_type"), member<&R::currency>("currency"), member<&R::market_price>("market_price"),
-      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
-      member<&R::clearing_margin>("clearing_margin"),
-      member<&R::initial_margin_all_single>("initial_margin_all_single"), member<&R::opt_value>("opt_value"),
-      member<&R::opt_long_value>("opt_long_value"), member<&R::opt_short_value>("opt_short_value"),
-      member<&R::profit_or_loss>("profit_or_loss"), member<&R::premium>("premium"), member<&R::spreads>("spreads"));
-}
+constexpr auto description(wire::Tag<SpreadPosition>) { return describe_position<SpreadPosition>("SpreadPosition"); }
+constexpr auto description(wire::Tag<HybridPosition>) { return describe_position<HybridPosition>("HybridPosition"); }
 
 // A row or a leg as sent (the gateway names both "PositionInner", though they differ from the single
 // position's row): one table for both public records.
@@ -124,18 +134,8 @@ template <class P>
 constexpr auto wire_record(wire::Tag<HybridPositionInner<P>>) {
   using W = HybridPositionInner<P>;
   using wire::field;
-  using wire::field_of;
-  using wire::Presence;
-  return wire::record<W>(
-      "PositionInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account, number_to_text>("sett"), field<&W::lino>("lino"), field_of<W, &W::position_kind>("coli"),
-      field_of<W, &W::symbol>("symb"), field_of<W, &W::expiry_date, number_to_text>("exdt"),
-      field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
-      field_of<W, &W::call_put, parse_opt_call_put_strict>("capu", Presence::Defaulted),
-      field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
-      field_of<W, &W::orig_lots>("lots"), field_of<W, &W::tradable_lot>("polt"),
-      field_of<W, &W::order_type, parse_opt_futopt_order_type>("ortr", Presence::Defaulted),
-      field_of<W, &W::currency>("curr"), field<&W::joco>("joco"), field<&W::jocd360>("jocd360"),
+  return rec::wire_table<P, W>(
+      "PositionInner", field<&W::lino>("lino").at(3), field<&W::joco>("joco"), field<&W::jocd360>("jocd360"),
       field<&W::jocr500>("jocr500"), field<&W::jodr500>("jodr500"), field<&W::jocv500>("jocv500"),
       field<&W::jodv500>("jodv500"), field<&W::joci500>("joci500"), field<&W::jodi500>("jodi500"),
       field<&W::jodo1060>("jodo1060"), field<&W::joco1060>("joco1060"), field<&W::jodo1070>("jodo1070"),

@@ -44,16 +44,21 @@ struct Position {
 constexpr auto description(wire::Tag<Position>) {
   using R = Position;
   using rec::member;
+  using wire::Presence;
   return rec::describe<R>(
-      "Position", member<&R::date>("date"), member<&R::branch_no>("branch_no"), member<&R::account>("account"),
-      member<&R::position_kind>("position_kind"), member<&R::order_no>("order_no"), member<&R::symbol>("symbol"),
-      member<&R::expiry_date>("expiry_date"), member<&R::strike_price>("strike_price"),
-      member<&R::call_put>("call_put"), member<&R::buy_sell>("buy_sell"), member<&R::price>("price"),
-      member<&R::orig_lots>("orig_lots"), member<&R::tradable_lot>("tradable_lot"),
-      member<&R::order_type>("order_type"), member<&R::currency>("currency"),
-      member<&R::profit_or_loss>("profit_or_loss"), member<&R::market_price>("market_price"),
-      member<&R::initial_margin>("initial_margin"), member<&R::maintenance_margin>("maintenance_margin"),
-      member<&R::clearing_margin>("clearing_margin"), member<&R::premium>("premium"));
+      "Position", member<&R::date>("date", "date"), member<&R::branch_no, number_to_text>("branch_no", "comp"),
+      member<&R::account, number_to_text>("account", "sett"), member<&R::position_kind>("position_kind", "coli"),
+      member<&R::order_no>("order_no", "comm"), member<&R::symbol>("symbol", "symb"),
+      member<&R::expiry_date, number_to_text>("expiry_date", "exdt"),
+      member<&R::strike_price, parse_opt_tenths>("strike_price", "stpr", Presence::Defaulted),
+      member<&R::call_put, parse_opt_call_put_strict>("call_put", "capu", Presence::Defaulted),
+      member<&R::buy_sell, parse_bs_action>("buy_sell", "losh"), member<&R::price>("price", "pric"),
+      member<&R::orig_lots>("orig_lots", "lots"), member<&R::tradable_lot>("tradable_lot", "polt"),
+      member<&R::order_type, parse_opt_futopt_order_type>("order_type", "ortr", Presence::Defaulted),
+      member<&R::currency>("currency", "curr500"), member<&R::profit_or_loss>("profit_or_loss"),
+      member<&R::market_price>("market_price"), member<&R::initial_margin>("initial_margin"),
+      member<&R::maintenance_margin>("maintenance_margin"), member<&R::clearing_margin>("clearing_margin"),
+      member<&R::premium>("premium"));
 }
 
 // A row as sent: the amounts and market prices that the public figures come from.
@@ -69,23 +74,12 @@ struct PositionInner : Position {
 constexpr auto wire_record(wire::Tag<PositionInner>) {
   using W = PositionInner;
   using wire::field;
-  using wire::field_of;
-  using wire::Presence;
-  return wire::record<W>(
-      "PositionInner", field_of<W, &W::date>("date"), field_of<W, &W::branch_no, number_to_text>("comp"),
-      field_of<W, &W::account, number_to_text>("sett"), field_of<W, &W::position_kind>("coli"),
-      field_of<W, &W::order_no>("comm"), field_of<W, &W::symbol>("symb"),
-      field_of<W, &W::expiry_date, number_to_text>("exdt"),
-      field_of<W, &W::strike_price, parse_opt_tenths>("stpr", Presence::Defaulted),
-      field_of<W, &W::call_put, parse_opt_call_put_strict>("capu", Presence::Defaulted),
-      field_of<W, &W::buy_sell, parse_bs_action>("losh"), field_of<W, &W::price>("pric"),
-      field_of<W, &W::orig_lots>("lots"), field_of<W, &W::tradable_lot>("polt"),
-      field_of<W, &W::order_type, parse_opt_futopt_order_type>("ortr", Presence::Defaulted),
-      field_of<W, &W::currency>("curr500"), field<&W::jocd360>("jocd360"), field<&W::jodo360>("jodo360"),
-      field<&W::joco360>("joco360"), field<&W::jodo500>("jodo500"), field<&W::joco500>("joco500"),
-      field<&W::jocr500>("jocr500"), field<&W::jodr500>("jodr500"), field<&W::jocv500>("jocv500"),
-      field<&W::jodv500>("jodv500"), field<&W::jodo1060>("jodo1060"), field<&W::joco1060>("joco1060"),
-      field<&W::jocd1060>("jocd1060"), field<&W::jodo70>("jodo70"), field<&W::joco70>("joco70"));
+  return rec::wire_table<Position, W>(
+      "PositionInner", field<&W::jocd360>("jocd360"), field<&W::jodo360>("jodo360"), field<&W::joco360>("joco360"),
+      field<&W::jodo500>("jodo500"), field<&W::joco500>("joco500"), field<&W::jocr500>("jocr500"),
+      field<&W::jodr500>("jodr500"), field<&W::jocv500>("jocv500"), field<&W::jodv500>("jodv500"),
+      field<&W::jodo1060>("jodo1060"), field<&W::joco1060>("joco1060"), field<&W::jocd1060>("jocd1060"),
+      field<&W::jodo70>("jodo70"), field<&W::joco70>("joco70"));
 }
 
 // Rows at "/OBBPOSITS/OBBPOSITS". Nothing there, or no list: EmptyTargetResponseError; a bad row:
