@@ -1,5 +1,5 @@
 // The line machine over an in-memory byte stream whose Nth read or write fails: a whole session (a call,
-// replies and pushes in small pieces, a stop, the closing handshake) is run once for every point of
+// replies and pushes cut small, a stop, the closing handshake) is run once for every point of
 // failure, until one run meets none. Each run must end the line cleanly: one Shutdown, the socket let
 // go, the texts handed on a prefix of what the gateway sent, nothing after the end.
 #include <gtest/gtest.h>
