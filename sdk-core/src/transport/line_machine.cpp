@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "util/utf8.hpp"
+
 namespace vorel::transport {
 
 namespace asio = boost::asio;
@@ -17,8 +19,6 @@ namespace {
 
 // The payload of the ping whose pong lets the closing handshake start.
 constexpr std::string_view kStopMarker = "stop";
-
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 LineAction act(LineAction::Kind kind, ReaderRole role = ReaderRole::Io) {
   LineAction a;
@@ -53,7 +53,7 @@ std::string utf8_lossy(std::string_view bytes) {
     std::size_t j = 1;
     for (; j <= need && i + j < bytes.size(); ++j) {
       auto b = static_cast<unsigned char>(bytes[i + j]);
-      if (j == 1 ? (b < lo || b > hi) : !is_continuation(b)) break;
+      if (j == 1 ? (b < lo || b > hi) : !utf8::is_continuation(b)) break;
     }
     if (j == need + 1) {
       out.append(bytes.substr(i, j));

@@ -39,8 +39,7 @@ bool valid(std::string_view s) {
 }
 
 std::size_t char_length(std::string_view s, std::size_t i) {
-  auto b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+  std::size_t len = lead_length(static_cast<unsigned char>(s[i]));
   if (i + len > s.size()) return 1;
   for (std::size_t k = 1; k < len; ++k)
     if (!is_continuation(static_cast<unsigned char>(s[i + k]))) return 1;

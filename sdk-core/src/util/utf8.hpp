@@ -17,6 +17,11 @@ std::size_t decode(std::string_view s, std::size_t i, std::uint32_t& cp);
 // Whether every character of `s` is well-formed.
 bool valid(std::string_view s);
 
+// The length a lead byte announces: 1 for an ASCII byte and for a byte that leads nothing.
+constexpr std::size_t lead_length(unsigned char c) {
+  return c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+}
+
 // The length the byte at s[i] announces when all its continuation bytes follow it; otherwise 1, so a
 // malformed byte counts as a character of its own.
 std::size_t char_length(std::string_view s, std::size_t i);

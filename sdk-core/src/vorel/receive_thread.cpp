@@ -6,6 +6,7 @@
 
 #include "util/log.hpp"
 #include "util/mask.hpp"
+#include "util/utf8.hpp"
 #include "vorel/events/push_routes.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
@@ -24,8 +25,7 @@ constexpr std::size_t kRefusedTextShown = 200;
 
 std::string cut_short(std::string_view text) {
   if (text.size() <= kRefusedTextShown) return std::string(text);
-  std::size_t end = kRefusedTextShown;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  std::size_t end = utf8::char_start(text, kRefusedTextShown);
   return std::string(text.substr(0, end)) + "... (" + std::to_string(text.size()) + " bytes)";
 }
 

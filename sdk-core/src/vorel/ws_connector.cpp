@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "util/text.hpp"
+#include "util/utf8.hpp"
 #include "vorel/receive_thread.hpp"
 
 namespace vorel {
@@ -32,9 +33,7 @@ transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval,
 std::string first_chars(std::string_view text, std::size_t limit) {
   std::size_t i = 0, count = 0;
   while (i < text.size() && count < limit) {
-    auto c = static_cast<unsigned char>(text[i]);
-    std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
-    i = std::min(text.size(), i + len);
+    i = std::min(text.size(), i + utf8::lead_length(static_cast<unsigned char>(text[i])));
     ++count;
   }
   return std::string(text.substr(0, i));
