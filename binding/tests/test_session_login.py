@@ -74,14 +74,23 @@ def test_certificate_login_end_to_end(gateway, user):
 @pytest.mark.parametrize("flow", ["login", "apikey_login"])
 def test_login_logs_never_show_the_secrets(gateway, user, flow, log_dir):
     cert_login_gateway(gateway, user)
+    # Only what this test writes is read: the files hold every earlier test's lines too.
+    flush_log()
+    start = {p: p.stat().st_size for p in log_dir.glob("*.log.*")}
+
+    def written(p):
+        with open(p, "rb") as f:
+            f.seek(start.get(p, 0))
+            return f.read().decode("utf-8", "replace")
+
     sdk = m.CoreSDK(url=gateway.url)
     assert getattr(sdk, flow)(PID, "hunter2-secret", user.p12_path).is_success
     signature = bodies(gateway, gl.MFA)[1].body["auth"]
     flush_log()
-    text = "".join(open(p, encoding="utf-8", errors="replace").read() for p in log_dir.glob("client.log.*"))
-    for p in log_dir.glob("program.log.*"):
-        for line in open(p, encoding="ascii"):
-            text += base64.b64decode(line.strip()).decode("utf-8", "replace")
+    parts = [written(p) for p in log_dir.glob("client.log.*")]
+    parts += [base64.b64decode(line).decode("utf-8", "replace")
+              for p in log_dir.glob("program.log.*") for line in written(p).split()]
+    text = "".join(parts)
     assert PID in text, "the login must have been logged where this test reads"
     assert "hunter2-secret" not in text and signature not in text
 
