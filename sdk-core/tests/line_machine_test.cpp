@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "server_frame.hpp"
+
 using namespace vorel::transport;
 using namespace std::chrono_literals;
 
@@ -17,20 +19,6 @@ namespace {
 using Time = LineMachine::Time;
 using Wall = LineMachine::Wall;
 
-// A frame as the gateway writes it: never masked.
-std::string server_frame(unsigned first, std::string_view payload) {
-  std::string out(1, static_cast<char>(first));
-  const std::uint64_t n = payload.size();
-  if (n < 126) {
-    out += static_cast<char>(n);
-  } else if (n <= 0xFFFF) {
-    out += {static_cast<char>(126), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
-  } else {
-    out += static_cast<char>(127);
-    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
-  }
-  return out.append(payload);
-}
 std::string text_frame(std::string_view t) { return server_frame(0x81, t); }
 std::string ping_frame(std::string_view p) { return server_frame(0x89, p); }
 std::string pong_frame(std::string_view p) { return server_frame(0x8A, p); }

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "server_frame.hpp"
 #include "transport/line_stream.hpp"
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"
@@ -328,22 +329,6 @@ inline std::string reply_to(const std::string& call_text, const std::string& ext
 }
 
 // ---- callers that read the line for their replies ----
-
-// A frame as the gateway writes it (never masked), for what the test server's stream would not write.
-inline std::string server_frame(unsigned first, std::string_view payload) {
-  std::string out(1, static_cast<char>(first));
-  const std::uint64_t n = payload.size();
-  if (n < 126) {
-    out += static_cast<char>(n);
-  } else if (n <= 0xFFFF) {
-    out += {static_cast<char>(126), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
-  } else {
-    out += static_cast<char>(127);
-    for (int shift = 56; shift >= 0; shift -= 8) out += static_cast<char>((n >> shift) & 0xFF);
-  }
-  out.append(payload);
-  return out;
-}
 
 inline std::string push_text(int seq) {
   return R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"seq":)" + std::to_string(seq) + "}";
