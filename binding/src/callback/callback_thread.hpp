@@ -7,7 +7,6 @@
 
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <variant>
 
 #include "callback/callback_slots.hpp"
