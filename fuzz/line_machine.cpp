@@ -66,7 +66,8 @@ struct Run {
     c.ping.first_ping_delay = std::chrono::milliseconds(5);
     c.ping.pong_interval = std::chrono::milliseconds(10);
     c.ping.missed_count = 3;
-    c.closing_timeout = std::chrono::milliseconds(50);
+    c.drain_bound = std::chrono::milliseconds(50);
+    c.silence_bound = std::chrono::milliseconds(80);
     c.message_max = 4096;
     return c;
   }()};
@@ -75,6 +76,7 @@ struct Run {
   long last_seq = -1;
   bool shut_down = false;
   int shutdowns = 0;
+  int silences = 0;
 
   void take(const LineActions& actions, std::optional<ReaderRole> reader) {
     for (const auto& a : actions) {
@@ -96,6 +98,7 @@ struct Run {
           CHECK(++shutdowns == 1);
           machine.shutdown_told();
           break;
+        case LineAction::Kind::Silent: CHECK(++silences == 1 && !shut_down); break;
         case LineAction::Kind::Write: machine.wrote(machine.output().size()); break;
         case LineAction::Kind::Close: machine.socket_closed(); break;
         default: break;

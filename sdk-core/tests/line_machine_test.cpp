@@ -68,7 +68,9 @@ std::vector<std::string> written_frames(std::string_view bytes) {
 // One line under test, with its clocks; `run` renders the actions of one input and carries out the
 // socket's part as the connection would (everything written, the socket let go).
 struct Line {
-  explicit Line(PingSettings ping = quiet_pings(), std::string surplus = "") : m(config(ping)) {
+  explicit Line(PingSettings ping = quiet_pings(), std::string surplus = "",
+                std::optional<std::chrono::nanoseconds> silence = std::nullopt)
+      : m(config(ping, silence)) {
     LineActions a;
     m.start(now, wall, surplus, a);
     started = render(a);
@@ -80,10 +82,11 @@ struct Line {
     p.pong_interval = 1h;
     return p;
   }
-  static LineMachine::Config config(PingSettings ping) {
+  static LineMachine::Config config(PingSettings ping, std::optional<std::chrono::nanoseconds> silence) {
     LineMachine::Config c;
     c.ping = ping;
-    c.closing_timeout = 30s;
+    c.drain_bound = 4s;
+    c.silence_bound = silence;
     return c;
   }
 
@@ -113,9 +116,10 @@ struct Line {
           break;
         case LineAction::Kind::PongMissed: out.push_back("pong missed"); break;
         case LineAction::Kind::GiveUp: out.push_back("give up"); break;
+        case LineAction::Kind::Silent: out.push_back("silent"); break;
         case LineAction::Kind::Stopped: out.push_back("stopped"); break;
         case LineAction::Kind::Shutdown:
-          out.push_back("shutdown");
+          out.push_back(a.why == LineEnd::DrainOver ? "shutdown: drain over" : "shutdown");
           m.shutdown_told();
           break;
       }
@@ -293,8 +297,9 @@ TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {
                  {after(1999ms), {}},
                  // No pong within the bound: the close goes anyway.
                  {after(1ms), {"write close", "wake io"}},
-                 {after(29999ms), {}},
-                 {after(1ms), {"shutdown", "wake io", "unwatch io", "close", "wake io"}},
+                 // No answer to it either: reading ends with the drain bound, four seconds after the stop.
+                 {after(1999ms), {}},
+                 {after(1ms), {"shutdown: drain over", "wake io", "unwatch io", "close", "wake io"}},
                  {state(), {"ended, no watcher, finished"}},
              });
 }
@@ -372,8 +377,8 @@ TEST(LineMachine, TheEndOfTheLineWaitsForTheTextsBeingHandedOn) {
                  // follows each waits for it.
                  {stop(), {"write ping:stop", "wake io"}},
                  {after(2s), {"write close", "wake io"}},
-                 {after(30s), {"wake io", "wake idle", "unwatch idle"}},
-                 {handed(Idle), {"stopped", "shutdown", "close", "wake io"}},
+                 {after(2s), {"wake io", "wake idle", "unwatch idle"}},
+                 {handed(Idle), {"stopped", "shutdown: drain over", "close", "wake io"}},
              });
 }
 
@@ -490,4 +495,30 @@ TEST(LineMachine, AZeroIntervalPingsOnceEachAnswerAndMissesOnlySilentSeconds) {
                  {turn(Io, text_frame("push")), {"deliver(io) push"}},
                  {after(0s), {"write ping:"}},
              });
+}
+
+// The silence bound counts from the last text or missed pong; pings and pongs alone do not keep the
+// line, and a stopped line is not given up for silence.
+TEST(LineMachine, OnlyALineSilentForTheWholeBoundIsGivenUp) {
+  PingSettings p;
+  p.first_ping_delay = 250ms;
+  p.pong_interval = 1h;
+  Line line(p, "", 400ms);
+  play(line, {
+                 {after(250ms), {"write ping:"}},
+                 {turn(Io, text_frame("push") + pong_frame("")), {"deliver(io) push"}},
+                 {after(399ms), {}},
+                 {turn(Io, pong_frame("") + ping_frame("")), {"write pong:"}},
+                 {after(1ms), {"silent"}},
+                 {after(400ms), {}},
+             });
+
+  Line stopped(Line::quiet_pings(), "", 400ms);
+  play(stopped, {
+                    {after(399ms), {}},
+                    {stop(), {"write ping:stop", "stopped", "wake io"}},
+                    {after(1ms), {}},
+                    {after(1998ms), {}},
+                    {after(1ms), {"write close", "wake io"}},
+                });
 }

@@ -34,6 +34,7 @@
 #include "transport/transport_error.hpp"
 #include "transport/waiting_call_registry.hpp"
 #include "transport/websocket_connection.hpp"
+#include "util/channel.hpp"
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
 
@@ -279,6 +280,38 @@ class TestServer {
   std::vector<std::thread> connections_;
 };
 
+// ---- the receive side, as a channel these tests read ----
+
+struct TransportMessage {
+  enum class Kind { Text, PongMissed, Shutdown };
+  Kind kind = Kind::Shutdown;
+  std::string text;
+};
+using TransportSender = Sender<TransportMessage>;
+using TransportReceiver = Receiver<TransportMessage>;
+// Texts handled in place, on the thread that read them; false ends reading.
+using TextHandler = std::function<bool(std::string_view text)>;
+
+// Every end of the line comes down the channel as a Shutdown; texts too, unless a handler takes them.
+class ChannelSide final : public LineListener {
+ public:
+  ChannelSide(TransportSender tx, TextHandler on_text) : tx_(std::move(tx)), on_text_(std::move(on_text)) {}
+  bool text(std::string_view text) override {
+    if (on_text_) return on_text_(text);
+    return tx_.send({TransportMessage::Kind::Text, std::string(text)});
+  }
+  bool pong_missed() override { return tx_.send({TransportMessage::Kind::PongMissed, {}}); }
+  bool ended(LineEnd) override { return tx_.send({TransportMessage::Kind::Shutdown, {}}); }
+
+ private:
+  TransportSender tx_;
+  TextHandler on_text_;
+};
+
+inline std::shared_ptr<LineListener> channel_side(TransportSender tx, TextHandler on_text = {}) {
+  return std::make_shared<ChannelSide>(std::move(tx), std::move(on_text));
+}
+
 // Pings far apart, so that only the tests about them see them.
 inline ConnectionSettings quiet() {
   ConnectionSettings s;
@@ -395,7 +428,7 @@ class LineRouter {
   // Connects with this router's handler and waits until the I/O thread has read once (the test server
   // writes a push first), so that a caller that reads afterwards reads alone.
   Result<std::shared_ptr<WebSocketConnection>> open(const std::string& url, TransportSender tx) {
-    auto conn = connect_websocket(url, std::nullopt, std::move(tx), quiet(), handler());
+    auto conn = connect_websocket(url, std::nullopt, channel_side(std::move(tx), handler()), quiet());
     if (!conn.ok()) return conn;
     set_connection(*conn);
     if (!wait_for_others(1)) return Error::message("the I/O thread never read");
@@ -514,8 +547,8 @@ struct Line {
 
   // Connects with texts read in place, or through the channel.
   ::testing::AssertionResult connect(const std::string& url, bool in_place = true) {
-    return take(
-        connect_websocket(url, std::nullopt, std::move(tx), quiet(), in_place ? router.handler() : TextHandler{}));
+    return take(connect_websocket(url, std::nullopt, channel_side(std::move(tx), in_place ? router.handler() : TextHandler{}),
+                                  quiet()));
   }
   // Connects as LineRouter::open does: once the I/O thread has read the script's first push.
   ::testing::AssertionResult open(const std::string& url) { return take(router.open(url, std::move(tx))); }

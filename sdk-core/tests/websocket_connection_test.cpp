@@ -16,7 +16,7 @@ TEST(WebSocketConnection, PlainConnectSendAndReceive) {
     }
   }));
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
 
   std::string call = method_call_text(build_request_header("0", "XCPRecover", ""), nlohmann::json{{"_json", 1}});
@@ -50,10 +50,11 @@ TEST(WebSocketConnection, TextHandlerTakesTheTextsAndCanEndTheReading) {
   }));
   std::vector<std::string> seen;  // the I/O thread's until the Shutdown is out
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet(), [&](std::string_view text) {
-    seen.emplace_back(text);
-    return seen.size() < 3;
-  });
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx), [&](std::string_view text) {
+                                  seen.emplace_back(text);
+                                  return seen.size() < 3;
+                                }),
+                                quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   // The third text is refused: reading ends there, as when the receive side is gone. The channel
   // carries no text, only the Shutdown.
@@ -78,7 +79,7 @@ TEST(WebSocketConnection, RepliesReachTheirCallsUnderConcurrency) {
   }));
   auto registry = WaitingCallRegistry::create();
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   Router router(std::move(rx), registry);
   router.connection = *conn;
@@ -119,7 +120,7 @@ TEST(WebSocketConnection, TextsOfConcurrentCallersAllGoOutInTheirOrderBeforeTheC
     heard.set_value(std::move(texts));
   }));
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
 
   std::vector<std::thread> callers;

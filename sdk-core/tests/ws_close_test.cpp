@@ -11,7 +11,7 @@ TEST(WebSocketConnection, DisconnectMidCallEndsTheWaitWithConnectionClosed) {
   }));
   auto registry = WaitingCallRegistry::create();
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   {
     Router router(std::move(rx), registry);
@@ -35,7 +35,7 @@ TEST(WebSocketConnection, GatewayCloseFrameEndsTheReaderOnce) {
     peer.close();
   }));
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   EXPECT_EQ(next(rx).kind, TransportMessage::Kind::Text);
   EXPECT_EQ(next(rx).kind, TransportMessage::Kind::Shutdown);

@@ -442,23 +442,6 @@ TEST(TextRoute, NothingIsHandledOnceClosedAndTheChannelEndsAreLetGo) {
   EXPECT_EQ(event_rx.recv_for(none, std::chrono::seconds(0)), RecvStatus::Disconnected);
 }
 
-TEST(TextRoute, ClosesWhenQuietOnly) {
-  auto sink = std::make_shared<RecordingSink>();
-  auto [events, event_rx] = make_channel<SdkEvent>();
-  TextRoute route(IncomingRouter(transport::WaitingCallRegistry::create(), sink, std::move(events)));
-  const auto before = TextRoute::Clock::now() - std::chrono::nanoseconds(1);
-  ASSERT_TRUE(route.handle_text("{}"));
-  // A text came after `before`: the route stays open and says when.
-  auto heard = route.close_unless_text_since(before);
-  ASSERT_TRUE(heard.has_value());
-  EXPECT_GT(*heard, before);
-  EXPECT_TRUE(route.handle_text("{}"));
-  // Nothing since the last text: closed.
-  auto last = route.close_unless_text_since(TextRoute::Clock::now());
-  EXPECT_FALSE(last.has_value());
-  EXPECT_FALSE(route.handle_text("{}"));
-}
-
 TEST(WsConnector, ApiKeyOxtpReading) {
   struct Case {
     const char* body;

@@ -20,7 +20,7 @@ TEST(WebSocketConnection, ConnectFailuresStartNothing) {
   };
   for (const auto& c : cases) {
     auto [tx, rx] = make_channel<TransportMessage>();
-    auto conn = connect_websocket(c.url, std::nullopt, std::move(tx), quiet());
+    auto conn = connect_websocket(c.url, std::nullopt, channel_side(std::move(tx)), quiet());
     EXPECT_FALSE(conn.ok()) << c.url;
     if (!conn.ok()) {
       EXPECT_FALSE(conn.error().text().empty());
@@ -39,7 +39,7 @@ TEST(WebSocketConnection, TlsVerifiesChainAndHost) {
   TestServer good(wss_handler(pki().server_context(pki().good.get()), echo));
   {
     auto [tx, rx] = make_channel<TransportMessage>();
-    auto conn = connect_websocket(good.url("wss"), std::nullopt, std::move(tx), quiet());
+    auto conn = connect_websocket(good.url("wss"), std::nullopt, channel_side(std::move(tx)), quiet());
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     ASSERT_TRUE((*conn)->send_text("{}{}").ok());
     EXPECT_EQ(next(rx).text, "{}{}");
@@ -50,7 +50,7 @@ TEST(WebSocketConnection, TlsVerifiesChainAndHost) {
   {
     // By host name too (SNI and name check).
     auto [tx, rx] = make_channel<TransportMessage>();
-    auto conn = connect_websocket(good.url("wss", "localhost"), std::nullopt, std::move(tx), quiet());
+    auto conn = connect_websocket(good.url("wss", "localhost"), std::nullopt, channel_side(std::move(tx)), quiet());
     ASSERT_TRUE(conn.ok()) << conn.error().text();
     (*conn)->shutdown_websocket();
     EXPECT_TRUE((*conn)->wait_until_finished(10s));
@@ -72,7 +72,7 @@ TEST(WebSocketConnection, TlsVerifiesChainAndHost) {
     TestServer server(wss_handler(pki().server_context(c.cert), echo));
     const std::string url = server.url("wss", c.host);
     auto [tx, rx] = make_channel<TransportMessage>();
-    auto conn = connect_websocket(url, std::nullopt, std::move(tx), quiet());
+    auto conn = connect_websocket(url, std::nullopt, channel_side(std::move(tx)), quiet());
     ASSERT_FALSE(conn.ok()) << url;
     EXPECT_EQ(conn.error().text().rfind(c.says, 0), 0u) << conn.error().text();
   }

@@ -16,7 +16,7 @@ TEST(WebSocketConnection, SilentPeerIsGivenUpAfterMissedPongs) {
   s.ping.pong_interval = 20ms;
   s.ping.missed_count = 2;
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), s);
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), s);
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   EXPECT_EQ(next(rx).kind, TransportMessage::Kind::PongMissed);
   EXPECT_EQ(next(rx).kind, TransportMessage::Kind::PongMissed);
@@ -43,7 +43,7 @@ TEST(WebSocketConnection, AnsweredPongsAloneKeepTheLineAlive) {
   s.ping.pong_interval = 50ms;
   s.ping.missed_count = 1;  // a single silent interval would give the line up
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(server.url("ws"), std::nullopt, std::move(tx), s);
+  auto conn = connect_websocket(server.url("ws"), std::nullopt, channel_side(std::move(tx)), s);
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   // The third ping reached the peer, so two whole intervals have ended.
   enough.get_future().wait();

@@ -12,7 +12,7 @@ TEST(WebSocketConnection, RedirectionIsFollowedWithinTheSameScheme) {
   }));
   TestServer redirect(redirect_handler(target.url("ws")));
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(redirect.url("ws"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(redirect.url("ws"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_TRUE(conn.ok()) << conn.error().text();
   EXPECT_EQ(next(rx).text, R"({"_c":"c","_t":"p.NGCCALND","U":"u"}{"moved":true})");
   (*conn)->shutdown_websocket();
@@ -42,7 +42,7 @@ TEST(WebSocketConnection, SecureConnectionNeverRedirectsToPlain) {
     http::write(tls, res, ec);
   });
   auto [tx, rx] = make_channel<TransportMessage>();
-  auto conn = connect_websocket(secure_redirect.url("wss"), std::nullopt, std::move(tx), quiet());
+  auto conn = connect_websocket(secure_redirect.url("wss"), std::nullopt, channel_side(std::move(tx)), quiet());
   ASSERT_FALSE(conn.ok());
   EXPECT_NE(conn.error().text().find("scheme"), std::string::npos) << conn.error().text();
 }

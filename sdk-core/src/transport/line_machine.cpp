@@ -1,5 +1,6 @@
 #include "transport/line_machine.hpp"
 
+#include <algorithm>
 #include <boost/asio/error.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/websocket/error.hpp>
@@ -24,6 +25,12 @@ LineAction act(LineAction::Kind kind, ReaderRole role = ReaderRole::Io) {
   LineAction a;
   a.kind = kind;
   a.role = role;
+  return a;
+}
+
+LineAction shutdown_action(LineEnd why) {
+  LineAction a = act(LineAction::Kind::Shutdown);
+  a.why = why;
   return a;
 }
 
@@ -83,6 +90,7 @@ void LineMachine::log(log::Level level, std::string text, LineActions& out) cons
 void LineMachine::start(Time now, Wall wall, std::string_view surplus, LineActions& out) {
   frames_.put(surplus);
   last_activity_ = wall;
+  heard_at_ = now;
   log(log::Level::Trace, "Starting msg dispatching loop", out);
   log(log::Level::Info,
       "====start ping pong schedule with pong_inteval=" +
@@ -183,8 +191,8 @@ void LineMachine::handed_on(ReaderRole role, bool accepted, LineActions& out) {
     out.push_back(act(LineAction::Kind::Stopped));
   }
   if (shutdown_owed_) {
-    shutdown_owed_ = false;
-    out.push_back(act(LineAction::Kind::Shutdown));
+    out.push_back(shutdown_action(*shutdown_owed_));
+    shutdown_owed_.reset();
   }
   reassign(out);
   maybe_close(out);
@@ -209,6 +217,7 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
       case ws::FrameEvent::Kind::Message: {
         activity = true;
         last_activity_ = wall;
+        heard_at_ = now;
         // After our close the gateway's data is no longer taken.
         if (close_sent_) break;
         std::string text = ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload);
@@ -259,7 +268,7 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
     interval_ended(now, wall, out);
 }
 
-void LineMachine::end_reading(error_code ec, LineActions& out) {
+void LineMachine::end_reading(error_code ec, LineActions& out, LineEnd why) {
   if (phase_ == LinePhase::Ended) return;
   if (ec) {
     if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
@@ -275,9 +284,9 @@ void LineMachine::end_reading(error_code ec, LineActions& out) {
   // Behind every text read before: the holder's own texts come first in this list; another thread's
   // are still being handed on, and the Shutdown waits for them.
   if (holder_ && !in_read_)
-    shutdown_owed_ = true;
+    shutdown_owed_ = why;
   else
-    out.push_back(act(LineAction::Kind::Shutdown));
+    out.push_back(shutdown_action(why));
   for (ReaderRole r : {ReaderRole::Io, ReaderRole::Idle, ReaderRole::Caller})
     if (wanting_[index(r)]) out.push_back(act(LineAction::Kind::Wake, r));
   reassign(out);
@@ -355,7 +364,8 @@ void LineMachine::stop(Time now, LineActions& out) {
     // marked ping: everything the gateway sent before it saw the stop comes first.
     write_frame(ws::Opcode::Ping, kStopMarker, out);
     phase_ = LinePhase::Stopping;
-    phase_deadline_ = now + kCloseAnswerBound;
+    drain_deadline_ = now + config_.drain_bound;
+    phase_deadline_ = std::min(now + kCloseAnswerBound, drain_deadline_);
   }
   if (holder_)
     stopped_owed_ = true;
@@ -368,14 +378,19 @@ void LineMachine::queue_close(Time now, LineActions& out) {
   if (phase_ != LinePhase::Stopping) return;
   write_frame(ws::Opcode::Close, {}, out);
   phase_ = LinePhase::Closing;
-  phase_deadline_ = now + config_.closing_timeout;
+  phase_deadline_ = drain_deadline_;
   // Its deadline is kept by the I/O thread, which may be asleep until a later step.
   out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
 }
 
 void LineMachine::timer_due(Time now, Wall wall, LineActions& out) {
   if (phase_ == LinePhase::Stopping && phase_deadline_ <= now) queue_close(now, out);
-  if (phase_ == LinePhase::Closing && phase_deadline_ <= now) end_reading(beast::error::timeout, out);
+  if (phase_ == LinePhase::Closing && phase_deadline_ <= now)
+    end_reading(beast::error::timeout, out, LineEnd::DrainOver);
+  if (auto silent_at = silence_deadline(); silent_at && *silent_at <= now) {
+    silence_told_ = true;
+    out.push_back(act(LineAction::Kind::Silent));
+  }
   if (pinging_ != Pinging::Ended && ping_at_ <= now) {
     if (pinging_ == Pinging::FirstDelay)
       ping_cycle(now, wall, out);
@@ -389,7 +404,17 @@ std::optional<LineMachine::Time> LineMachine::next_timer() const {
   if (pinging_ != Pinging::Ended) at = ping_at_;
   if ((phase_ == LinePhase::Stopping || phase_ == LinePhase::Closing) && (!at || phase_deadline_ < *at))
     at = phase_deadline_;
+  if (auto silent_at = silence_deadline(); silent_at && (!at || *silent_at < *at)) at = silent_at;
   return at;
+}
+
+// Kept only while the line is open and nobody asked it to stop; a bound beyond the clock's range never
+// comes due.
+std::optional<LineMachine::Time> LineMachine::silence_deadline() const {
+  if (!config_.silence_bound || silence_told_ || stop_asked_ || phase_ != LinePhase::Open) return std::nullopt;
+  const auto bound = std::chrono::duration_cast<Time::duration>(*config_.silence_bound);
+  if (bound > Time::max() - heard_at_) return std::nullopt;
+  return heard_at_ + bound;
 }
 
 // ---- the ping schedule ----
@@ -425,6 +450,7 @@ void LineMachine::interval_ended(Time now, Wall wall, LineActions& out) {
   auto verdict = schedule_.interval_ended(read_since_ping(last_activity_, ping_sent_));
   if (verdict == PingPongSchedule::Verdict::Alive) return ping_cycle(now, wall, out);
   out.push_back(act(LineAction::Kind::PongMissed));
+  heard_at_ = now;
   if (verdict == PingPongSchedule::Verdict::PongMissed) return ping_cycle(now, wall, out);
   log(log::Level::Warn, "decide to be disconnect", out);
   out.push_back(act(LineAction::Kind::GiveUp));

@@ -38,6 +38,14 @@ inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
 enum class ReaderRole : std::uint8_t { Io, Idle, Caller };
 inline constexpr std::size_t kReaderRoles = 3;
 
+// Why the receive side is told that the line has ended.
+enum class LineEnd : std::uint8_t {
+  ReadingEnded,  // the gateway's close, a broken line or a protocol fault
+  GaveUp,        // the ping schedule gave the line up
+  Silent,        // nothing came for the silence bound
+  DrainOver,     // after a stop, the gateway did not answer the close within the drain bound
+};
+
 enum class LinePhase : std::uint8_t {
   Open,      // texts go both ways
   Stopping,  // the marked ping is out; the close follows its pong (or its bound)
@@ -59,13 +67,15 @@ struct LineAction {
     Deliver,     // hand `text` on; only the thread that read it gets this
     PongMissed,  // one ping interval passed in which nothing was read
     GiveUp,      // the ping schedule gave the line up: the receive side is to shut it down
+    Silent,      // nothing came for the silence bound: the receive side is to shut the line down
     Stopped,     // every text read before the stop has been handed on
-    Shutdown,    // reading has ended: tell the receive side
+    Shutdown,    // reading has ended (`why`): tell the receive side
   };
   Kind kind{};
   ReaderRole role = ReaderRole::Io;
   log::Level level = log::Level::Trace;
   std::string text;
+  LineEnd why = LineEnd::ReadingEnded;  // of a Shutdown
 
   bool operator==(const LineAction&) const = default;
 };
@@ -80,8 +90,10 @@ class LineMachine {
     PingSettings ping;
     std::optional<std::uint32_t> connection_id;
     std::size_t message_max = ws::kMessageMax;
-    // Our close, once out, waits this long for the gateway's.
-    std::chrono::nanoseconds closing_timeout = std::chrono::seconds(30);
+    // From a stop to the end of reading at the latest: the answers to the marked ping and to our close.
+    std::chrono::nanoseconds drain_bound = kStopDrainBound;
+    // An open line from which no text came (and no pong was missed) for this long is given up.
+    std::optional<std::chrono::nanoseconds> silence_bound;
     // The masking key of each frame we write.
     std::function<std::uint32_t()> next_mask;
   };
@@ -146,7 +158,7 @@ class LineMachine {
   static std::size_t index(ReaderRole r) { return static_cast<std::size_t>(r); }
 
   void handle_frames(Time now, Wall wall, LineActions& out);
-  void end_reading(boost::system::error_code ec, LineActions& out);
+  void end_reading(boost::system::error_code ec, LineActions& out, LineEnd why = LineEnd::ReadingEnded);
   void reassign(LineActions& out);
   void set_interest(ReaderRole role, bool on, LineActions& out);
   void maybe_close(LineActions& out);
@@ -154,6 +166,7 @@ class LineMachine {
   void queue_close(Time now, LineActions& out);
   void ping_cycle(Time now, Wall wall, LineActions& out);
   void interval_ended(Time now, Wall wall, LineActions& out);
+  std::optional<Time> silence_deadline() const;
   void log(log::Level level, std::string text, LineActions& out) const;
   std::string chrome() const;
 
@@ -164,6 +177,7 @@ class LineMachine {
   bool write_failed_ = false;
   bool socket_gone_ = false;
   Time phase_deadline_{};  // Stopping: the close goes out; Closing: reading ends
+  Time drain_deadline_{};  // the first stop's end of reading
 
   ws::FrameReader frames_;
   std::string out_;
@@ -174,9 +188,12 @@ class LineMachine {
   std::optional<ReaderRole> watcher_;
   std::optional<ReaderRole> holder_;
   bool in_read_ = false;  // inside the holder's own read: its Shutdown goes behind its texts
-  bool shutdown_owed_ = false;
+  std::optional<LineEnd> shutdown_owed_;  // behind the holder's texts, with why
   bool shutdown_told_ = false;
   bool stopped_owed_ = false;
+
+  Time heard_at_{};  // the last text, or the last missed pong
+  bool silence_told_ = false;
 
   PingPongSchedule schedule_;
   Pinging pinging_ = Pinging::FirstDelay;

@@ -93,13 +93,13 @@ std::size_t at(ReaderRole r) { return static_cast<std::size_t>(r); }
 // change of what is watched), and hands texts on, logs and signals the receive side after releasing it.
 class Link final : public ReplyDriver, public IdleReader, public std::enable_shared_from_this<Link> {
  public:
-  Link(std::string_view given, std::optional<std::uint32_t> id, TransportSender transport,
-       const ConnectionSettings& settings, TextHandler on_text)
+  Link(std::string_view given, std::optional<std::uint32_t> id, std::shared_ptr<LineListener> receiver,
+       const ConnectionSettings& settings)
       : url_text_(given),
-        on_text_(std::move(on_text)),
-        reader_transport_(transport),
-        pinger_transport_(std::move(transport)),
-        machine_({settings.ping, id, ws::kMessageMax, std::chrono::seconds(30), [this] { return masks_.next(); }}) {}
+        reader_side_(receiver),
+        timer_side_(std::move(receiver)),
+        machine_({settings.ping, id, ws::kMessageMax, settings.drain_bound, settings.silence_bound,
+                  [this] { return masks_.next(); }}) {}
 
   ~Link() override {
     for (auto& w : waiters_)
@@ -328,7 +328,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       // Frames that waited for room leave now.
       if (socket) step([&](LineActions& a) { flush(a); });
     }
-    pinger_transport_.reset();
+    timer_side_.reset();
     // This thread's TLS and random-generator state goes now, not when the thread is reaped.
     OPENSSL_thread_stop();
     {
@@ -409,13 +409,17 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
           if (accepted) accepted = deliver(a.text);
           break;
         case LineAction::Kind::PongMissed:
-          if (!pinger_transport_ || !pinger_transport_->send({TransportMessage::Kind::PongMissed, {}}))
+          if (!timer_side_ || !timer_side_->pong_missed())
             log::warn(kTarget, "Couldn't send message to transport loop telling it pong missed");
           break;
         case LineAction::Kind::GiveUp:
-          if (!pinger_transport_ || !pinger_transport_->send({TransportMessage::Kind::Shutdown, {}}))
+          if (!timer_side_ || !timer_side_->ended(LineEnd::GaveUp))
             log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
-          pinger_transport_.reset();
+          timer_side_.reset();
+          break;
+        case LineAction::Kind::Silent:
+          if (timer_side_) timer_side_->ended(LineEnd::Silent);
+          timer_side_.reset();
           break;
         case LineAction::Kind::Stopped: {
           std::vector<std::function<void()>> due;
@@ -426,37 +430,36 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
           for (auto& f : due) f();
           break;
         }
-        case LineAction::Kind::Shutdown:
+        case LineAction::Kind::Shutdown: {
+          // The receive side's closing steps may let go of the last handle on this line.
+          auto keep = shared_from_this();
           log::info(kTarget, "Sending shutdown message to message handling loop");
-          if (!reader_transport_ || !reader_transport_->send({TransportMessage::Kind::Shutdown, {}}))
+          if (!reader_side_ || !reader_side_->ended(a.why))
             log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
           log::trace(kTarget, "Quit loop msg dispatching loop");
-          reader_transport_.reset();
+          reader_side_.reset();
           {
-            // Only now may the I/O thread end: the channel end above was still in use.
+            // Only now may the I/O thread end: the receive side above was still in use.
             std::lock_guard lock(mutex_);
             machine_.shutdown_told();
           }
           signal_fd(waiters_[at(ReaderRole::Io)].wake);
           break;
+        }
         default: break;
       }
     }
     return accepted;
   }
 
-  // Hands a whole message on; false when the receive side takes no more.
-  bool deliver(std::string& text) {
-    // With a handler the message is handled on the thread that read it.
-    if (on_text_) return on_text_(text);
-    return reader_transport_ && reader_transport_->send({TransportMessage::Kind::Text, std::move(text)});
-  }
+  // Hands a whole message on, on the thread that read it; false when the receive side takes no more.
+  bool deliver(const std::string& text) { return reader_side_ && reader_side_->text(text); }
 
   std::string url_text_;  // as the caller gave it
-  TextHandler on_text_;
-  // Used by the thread that holds what was read (texts, the Shutdown), and by the I/O thread (pings).
-  std::optional<TransportSender> reader_transport_;
-  std::optional<TransportSender> pinger_transport_;
+  // The receive side, as two threads reach it: the thread that holds what was read (texts, the
+  // Shutdown), and the I/O thread (its timers). Each lets go of its own when it is done with it.
+  std::shared_ptr<LineListener> reader_side_;
+  std::shared_ptr<LineListener> timer_side_;
 
   std::mutex mutex_;  // the socket and the machine
   std::unique_ptr<LineStream> line_;
@@ -495,14 +498,13 @@ bool WebSocketConnection::wait_until_finished(std::chrono::nanoseconds timeout) 
 
 Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
                                                                std::optional<std::uint32_t> connection_id,
-                                                               TransportSender transport,
-                                                               const ConnectionSettings& settings,
-                                                               TextHandler on_text) {
+                                                               std::shared_ptr<LineListener> receiver,
+                                                               const ConnectionSettings& settings) {
   auto parsed = parse_ws_url(url);
   if (!parsed.ok()) return std::move(parsed).error();
   auto opened = open_line(*parsed, settings.handshake_timeout);
   if (!opened.ok()) return std::move(opened).error();
-  auto link = std::make_shared<detail::Link>(url, connection_id, std::move(transport), settings, std::move(on_text));
+  auto link = std::make_shared<detail::Link>(url, connection_id, std::move(receiver), settings);
   if (Status st = link->start(std::move(opened).value()); !st.ok()) return std::move(st).error();
   return std::make_shared<WebSocketConnection>(std::move(link));
 }

@@ -1,8 +1,8 @@
 // The one line to the gateway: a WebSocket session (TLS for wss) with an I/O thread of its own. A caller
-// writes its text itself; incoming texts go to the text handler on the thread that reads them (the I/O
-// thread, or a caller reading for its reply), or without a handler to the receive side over the
-// transport channel; a ping schedule watches that the line is alive. The connection never looks into
-// the texts and never reconnects.
+// writes its text itself; incoming texts, missed pongs and the end of the line go to the receive side
+// on the thread that carries them out (the I/O thread, or a thread reading for its reply or while
+// idle); a ping schedule watches that the line is alive. The connection never looks into the texts and
+// never reconnects.
 #pragma once
 
 #include <chrono>
@@ -15,35 +15,32 @@
 
 #include "transport/line_machine.hpp"
 #include "transport/ping_pong_schedule.hpp"
-#include "util/channel.hpp"
 #include "util/error.hpp"
 
 namespace vorel::transport {
 
-// What the connection tells the receive side.
-struct TransportMessage {
-  enum class Kind {
-    Text,        // one incoming text frame (or binary frame read as UTF-8)
-    PongMissed,  // one ping interval passed in which nothing was read
-    Shutdown,    // the reader has ended, or the ping schedule gave the connection up
-    Stop,        // the connector asks the receive side to stop (never sent by the connection)
-  };
-  Kind kind = Kind::Shutdown;
-  std::string text;
+// The receive side, as the connection tells it what came: in wire order, on the thread that carries it
+// out, with no lock of the line held. None of these may wait on more than a short lock.
+class LineListener {
+ public:
+  virtual ~LineListener() = default;
+  // One incoming text frame (or binary frame read as UTF-8); false once the receive side takes no more,
+  // which ends reading.
+  virtual bool text(std::string_view text) = 0;
+  // One ping interval passed in which nothing was read; false once the receive side has ended.
+  virtual bool pong_missed() = 0;
+  // The line has ended, or is to be shut down (see LineEnd); false when the receive side had ended.
+  virtual bool ended(LineEnd why) = 0;
 };
-
-using TransportSender = Sender<TransportMessage>;
-using TransportReceiver = Receiver<TransportMessage>;
-
-// Takes each incoming text, in wire order, on the thread that read it (the I/O thread or a waiting
-// caller); returns false once the receive side has closed, which ends reading. It must never wait on
-// more than a short lock.
-using TextHandler = std::function<bool(std::string_view text)>;
 
 struct ConnectionSettings {
   PingSettings ping;
   // Bounds each opening handshake (TCP, TLS and upgrade), so that a silent peer cannot hang a connect.
   std::chrono::nanoseconds handshake_timeout = std::chrono::seconds(30);
+  // From a stop to the end of reading at the latest.
+  std::chrono::nanoseconds drain_bound = kStopDrainBound;
+  // An open line silent for this long is given up (LineEnd::Silent); never without one.
+  std::optional<std::chrono::nanoseconds> silence_bound;
 };
 
 class ReplyDriver;
@@ -95,12 +92,10 @@ class WebSocketConnection {
 
 // Opens the session to `url` (ws:// or wss://) and starts its I/O thread. Blocks until the opening
 // handshake is done; a wss peer must present a chain trusted by the system store and match the host.
-// With `on_text`, texts are handed to it instead of the transport channel; the channel still carries
-// PongMissed and Shutdown, after the texts read before them.
+// The connection lets go of `receiver` once it has told it that reading ended and its I/O thread ends.
 Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
                                                                std::optional<std::uint32_t> connection_id,
-                                                               TransportSender transport,
-                                                               const ConnectionSettings& settings,
-                                                               TextHandler on_text = {});
+                                                               std::shared_ptr<LineListener> receiver,
+                                                               const ConnectionSettings& settings);
 
 }  // namespace vorel::transport

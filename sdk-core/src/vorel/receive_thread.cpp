@@ -33,15 +33,6 @@ std::string cut_short(std::string_view text) {
 
 namespace detail {
 
-void ConnectionRun::request_stop() {
-  std::lock_guard lock(wake_mutex);
-  if (wake) {
-    wake->send({transport::TransportMessage::Kind::Stop, {}});
-    // Released, so that the thread also sees its channel end once the connection lets go of its side.
-    wake.reset();
-  }
-}
-
 void ConnectionRun::cancel_calls_unless_done(transport::WaitingCallRegistry& registry) {
   std::lock_guard lock(done_mutex);
   if (!done) registry.cancel_outstanding_calls();
@@ -74,18 +65,8 @@ std::int64_t api_key_oxtp(const nlohmann::json& body) {
   return 0;
 }
 
-IncomingRouter::Step IncomingRouter::handle(transport::TransportMessage message) {
-  using K = transport::TransportMessage::Kind;
-  switch (message.kind) {
-    case K::Shutdown: log::info(kTarget, "Received shutdown message inner"); return Step::End;
-    case K::PongMissed:
-      if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::PongMissed)))
-        log::error(kTarget, "Pong missed event send error");
-      return Step::Continue;
-    case K::Text: handle_text(message.text); return Step::Continue;
-    case K::Stop: log::info(kTarget, "Transport incoming message loop received shutdown message"); return Step::Stop;
-  }
-  return Step::Continue;
+void IncomingRouter::pong_missed() {
+  if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::PongMissed))) log::error(kTarget, "Pong missed event send error");
 }
 
 void IncomingRouter::route_push(PushKind kind, nlohmann::json body) {
@@ -168,8 +149,7 @@ void IncomingRouter::handle_text(std::string_view text) {
 bool TextRoute::handle_text(std::string_view text) {
   std::lock_guard lock(mutex_);
   if (closed_) return false;
-  last_text_ = Clock::now();
-  // Nothing the gateway sends may end the I/O thread by an exception: that would end the process.
+  // Nothing the gateway sends may end a reading thread by an exception: that would end the process.
   try {
     router_->handle_text(text);
   } catch (const std::exception& e) {
@@ -178,86 +158,64 @@ bool TextRoute::handle_text(std::string_view text) {
   return true;
 }
 
-void TextRoute::close() {
-  std::optional<IncomingRouter> router;
-  {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    router.swap(router_);
-  }
+bool TextRoute::pong_missed() {
+  std::lock_guard lock(mutex_);
+  if (closed_) return false;
+  router_->pong_missed();
+  return true;
 }
 
-std::optional<TextRoute::Clock::time_point> TextRoute::close_unless_text_since(Clock::time_point since) {
+bool TextRoute::close() {
   std::optional<IncomingRouter> router;
   std::lock_guard lock(mutex_);
-  if (last_text_ && *last_text_ > since) return last_text_;
+  if (closed_) return false;
   closed_ = true;
   router.swap(router_);
-  return std::nullopt;
+  return true;
 }
 
-void handle_incoming_messages(ReceiveThreadContext ctx) {
-  using Clock = std::chrono::steady_clock;
-  log::trace(kTarget, "Inside handle_incoming_messages thread");
-  IncomingRouter router(ctx.registry, ctx.callbacks, ctx.events);
-  // From here on nothing the gateway sent is handled any more.
-  auto close_texts = [&] {
-    if (ctx.texts) ctx.texts->close();
-  };
-  // Once stopped, the texts the gateway sent before it saw the stop still arrive, up to its close
-  // frame; they are handled like any other, within the drain bound.
-  std::optional<Clock::time_point> drain_until;
-  // The line is given up after call_timeout without any message, texts routed on the I/O thread included.
-  Clock::time_point heard_at = Clock::now();
-  while (true) {
-    std::chrono::nanoseconds wait =
-        drain_until ? *drain_until - Clock::now() : ctx.call_timeout - (Clock::now() - heard_at);
-    wait = std::max(std::chrono::nanoseconds(0), wait);
-    transport::TransportMessage message;
-    auto status = ctx.transport.recv_for(message, wait);
-    if (status == RecvStatus::Timeout) {
-      if (drain_until) {
-        close_texts();
-        log::debug(kTarget, "the gateway did not answer the close in time; nothing more is read");
-        break;
-      }
-      if (ctx.texts) {
-        if (auto text_at = ctx.texts->close_unless_text_since(heard_at)) {
-          heard_at = *text_at;
-          continue;
-        }
-      }
-      log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
-                              transport::connection_id_text(ctx.connection_id) + ")");
-      break;
-    }
-    if (status == RecvStatus::Disconnected) {
-      close_texts();
-      if (!drain_until)
-        log::error(kTarget, "Transport loop got disconnected from WS's sender (Chrome #" +
-                                transport::connection_id_text(ctx.connection_id) + ")");
-      break;
-    }
-    heard_at = Clock::now();
-    if (message.kind == transport::TransportMessage::Kind::Shutdown) close_texts();
-    // Nothing the gateway sends may end this thread by an exception: that would end the process.
-    try {
-      auto step = router.handle(std::move(message));
-      if (step == IncomingRouter::Step::End) break;
-      if (step == IncomingRouter::Step::Stop && !drain_until) drain_until = Clock::now() + ctx.stop_drain_bound;
-    } catch (const std::exception& e) {
-      log::error(kTarget, std::string("Incoming message could not be handled: ") + e.what());
-    }
-  }
+bool TextRoute::closed() {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
 
-  close_texts();
+ReceiveSide::ReceiveSide(std::shared_ptr<detail::ConnectionRun> run,
+                         std::shared_ptr<transport::WaitingCallRegistry> registry,
+                         std::shared_ptr<CallbackSink> callbacks, EventSender events,
+                         std::optional<std::uint32_t> connection_id)
+    : route_(IncomingRouter(registry, std::move(callbacks), events)),
+      run_(std::move(run)),
+      registry_(std::move(registry)),
+      events_(std::move(events)),
+      connection_id_(connection_id) {}
+
+void ReceiveSide::stop_asked() {
+  if (!route_.closed()) log::info(kTarget, "Transport incoming message loop received shutdown message");
+}
+
+bool ReceiveSide::ended(transport::LineEnd why) {
+  // From here on nothing the gateway sent is handled any more.
+  if (!route_.close()) return false;
+  using E = transport::LineEnd;
+  switch (why) {
+    case E::ReadingEnded:
+    case E::GaveUp: log::info(kTarget, "Received shutdown message inner"); break;
+    case E::Silent:
+      log::error(kTarget, "Transport loop got a timeout while listening for messages (Chrome #" +
+                              transport::connection_id_text(connection_id_) + ")");
+      break;
+    case E::DrainOver:
+      log::debug(kTarget, "the gateway did not answer the close in time; nothing more is read");
+      break;
+  }
   log::info(kTarget, "Shutting down message handling loop, send event to handler");
-  if (ctx.run->connection) ctx.run->connection->shutdown_websocket();
-  ctx.run->connected.store(false);
-  ctx.registry->cancel_outstanding_calls();
-  if (!send_event(ctx.events, SdkEvent::disconnect(ctx.run->number)))
-    log::error(kTarget, "disconnect event send error");
-  ctx.run->mark_done();
+  if (run_->connection) run_->connection->shutdown_websocket();
+  run_->connected.store(false);
+  registry_->cancel_outstanding_calls();
+  if (!send_event(*events_, SdkEvent::disconnect(run_->number))) log::error(kTarget, "disconnect event send error");
+  events_.reset();
+  run_->mark_done();
+  return true;
 }
 
 }  // namespace vorel

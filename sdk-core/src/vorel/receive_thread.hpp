@@ -1,9 +1,9 @@
 // What gives meaning to what the gateway sends. Replies go to their waiting calls, order reports,
 // changes and fills to the callback thread, API-key changes and the connection's own signals become
-// session events; everything else is logged and dropped. Texts are routed on the socket's I/O thread
-// as they are read (a reply wakes its caller from there); the receive thread of the connection takes
-// the connection's own signals and the stop. When it ends it closes the text route, closes the
-// connection, marks it disconnected, fails every waiting call and reports the disconnect.
+// session events; everything else is logged and dropped. It all happens on the thread that read the
+// line or kept its time (a reply wakes its caller from there): the receive side has no thread of its
+// own. When the line ends it closes the text route, closes the connection, marks it disconnected,
+// fails every waiting call and reports the disconnect.
 #pragma once
 
 #include <atomic>
@@ -23,23 +23,22 @@
 
 namespace vorel {
 
+class ReceiveSide;
+
 namespace detail {
 
-// One connection and its receive thread, from connect until the thread has run its closing steps.
+// One connection and its receive side, from connect until the side has run its closing steps.
 struct ConnectionRun {
   std::shared_ptr<transport::WebSocketConnection> connection;
   std::uint64_t number = 0;  // counted from 1 per connector; carried by its Disconnect event
   std::atomic<bool> connected{true};
-
-  // Reaches the receive thread behind every text already received, when the connector stops it.
-  std::mutex wake_mutex;
-  std::optional<transport::TransportSender> wake;
+  // Weak: the side holds this run until its closing steps are done.
+  std::weak_ptr<ReceiveSide> side;
 
   std::mutex done_mutex;
   std::condition_variable done_cv;
   bool done = false;
 
-  void request_stop();
   // Fails every waiting call, unless this run has ended already: its calls were failed then, and
   // those waiting now belong to the next connection.
   void cancel_calls_unless_done(transport::WaitingCallRegistry& registry);
@@ -49,22 +48,16 @@ struct ConnectionRun {
 
 }  // namespace detail
 
-// Routes one transport item at a time; what the thread does between two waits.
+// Routes what the line hands on, one item at a time.
 class IncomingRouter {
  public:
   IncomingRouter(std::shared_ptr<transport::WaitingCallRegistry> registry, std::shared_ptr<CallbackSink> callbacks,
                  EventSender events)
       : registry_(std::move(registry)), callbacks_(std::move(callbacks)), events_(std::move(events)) {}
 
-  enum class Step {
-    Continue,
-    End,   // the line is gone: nothing more will arrive
-    Stop,  // the connector asked to stop: what the line still delivers is handled, then the thread ends
-  };
-
-  Step handle(transport::TransportMessage message);
-  // One incoming text: classified and routed. Never ends the loop.
+  // One incoming text: classified and routed. Never ends the line.
   void handle_text(std::string_view text);
+  void pong_missed();
 
  private:
   // Logs the push under its route's notify label and hands it to the callback thread.
@@ -76,47 +69,53 @@ class IncomingRouter {
   EventSender events_;
 };
 
-// The router as the I/O thread reaches it. Each text is handled under the lock; the receive thread
-// closes the route under the same lock before its closing steps, so that no text is handled after
-// them (a text read later ends the reader, as a closed channel did).
+// The router as the reading threads reach it. Each item is handled under the lock; the end of the line
+// closes the route under the same lock before its closing steps, so that nothing is handled after them
+// (a text read later ends reading).
 class TextRoute {
  public:
-  using Clock = std::chrono::steady_clock;
-
   explicit TextRoute(IncomingRouter router) : router_(std::move(router)) {}
 
-  // On the I/O thread, with each text: false once the route is closed.
+  // With each text: false once the route is closed.
   bool handle_text(std::string_view text);
+  // False once the route is closed.
+  bool pong_missed();
   // Holds texts back while the connector finishes connecting (its Connected event goes first).
   std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
-  // No text is handled once this returns; the router (and its channel ends) is let go.
-  void close();
-  // Closes the route unless a text was handled after `since`; the time of that text otherwise.
-  std::optional<Clock::time_point> close_unless_text_since(Clock::time_point since);
+  // Nothing is handled once this returns; the router (and its channel ends) is let go. False when the
+  // route was closed already.
+  bool close();
+  bool closed();
 
  private:
   std::mutex mutex_;
   bool closed_ = false;
   std::optional<IncomingRouter> router_;
-  std::optional<Clock::time_point> last_text_;
 };
 
-struct ReceiveThreadContext {
-  std::shared_ptr<detail::ConnectionRun> run;
-  transport::TransportReceiver transport;
-  std::shared_ptr<transport::WaitingCallRegistry> registry;
-  std::shared_ptr<CallbackSink> callbacks;
-  EventSender events;
-  // Where the I/O thread routes texts; without one they come over `transport`.
-  std::shared_ptr<TextRoute> texts;
-  std::optional<std::uint32_t> connection_id;
-  std::chrono::nanoseconds call_timeout;
-  // After a stop, how long texts still in flight (until the gateway answers the close) are awaited.
-  std::chrono::nanoseconds stop_drain_bound = transport::kStopDrainBound;
-};
+// The receive side of one connection, as the line reaches it.
+class ReceiveSide final : public transport::LineListener {
+ public:
+  ReceiveSide(std::shared_ptr<detail::ConnectionRun> run, std::shared_ptr<transport::WaitingCallRegistry> registry,
+              std::shared_ptr<CallbackSink> callbacks, EventSender events, std::optional<std::uint32_t> connection_id);
 
-// The thread body; returns after the closing steps.
-void handle_incoming_messages(ReceiveThreadContext context);
+  // Holds what the line hands on while the connector finishes connecting.
+  std::unique_lock<std::mutex> hold() { return route_.hold(); }
+  // The connector stops the connection; what the line still reads is handled until it ends.
+  void stop_asked();
+
+  bool text(std::string_view text) override { return route_.handle_text(text); }
+  bool pong_missed() override { return route_.pong_missed(); }
+  // The closing steps, once.
+  bool ended(transport::LineEnd why) override;
+
+ private:
+  TextRoute route_;
+  std::shared_ptr<detail::ConnectionRun> run_;
+  std::shared_ptr<transport::WaitingCallRegistry> registry_;
+  std::optional<EventSender> events_;  // for the Disconnect event
+  std::optional<std::uint32_t> connection_id_;
+};
 
 // Reads "_oxtp" of an API-key push: an integer within 64 bits, anything else 0.
 std::int64_t api_key_oxtp(const nlohmann::json& body);

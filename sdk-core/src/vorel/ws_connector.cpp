@@ -12,7 +12,7 @@ namespace vorel {
 
 namespace {
 
-// A stop drains the line within its bounds, and the receive thread's closing steps never wait on
+// A stop drains the line within its bounds, and the receive side's closing steps never wait on
 // anything but short locks; this only bounds a reconnect against a fault.
 constexpr std::chrono::seconds kRetireBound = transport::kStopDrainBound + std::chrono::seconds(6);
 
@@ -62,7 +62,7 @@ std::shared_ptr<const RequestSigner> WsConnector::signer() const {
 }
 
 Status WsConnector::connect() {
-  // A reconnect starts from a clean slate: the previous receive thread has failed its calls and
+  // A reconnect starts from a clean slate: the previous receive side has failed its calls and
   // reported its disconnect before the new connection exists. A stop already under way is waited for
   // here, within its bounds, not by the logout that started it.
   if (run_) {
@@ -70,46 +70,26 @@ Status WsConnector::connect() {
     if (!run_->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
   }
 
-  auto [sender, receiver] = make_channel<transport::TransportMessage>();
-  transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout};
-  // Texts are routed on the I/O thread as they are read, so that a reply wakes its caller from there.
-  auto texts = std::make_shared<TextRoute>(IncomingRouter(registry_, callbacks_, events_));
-  // Until the Connected event is queued, a text already read waits here.
-  auto held = texts->hold();
-  auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, sender, conn_settings,
-                                             [texts](std::string_view text) { return texts->handle_text(text); });
-  if (!opened.ok()) return std::move(opened).error();
-
+  transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout, settings_.stop_drain_bound,
+                                             settings_.call_timeout};
   auto run = std::make_shared<detail::ConnectionRun>();
+  // What the line reads is routed on the thread that read it, so that a reply wakes its caller from there.
+  auto side = std::make_shared<ReceiveSide>(run, registry_, callbacks_, events_, settings_.connection_id);
+  run->side = side;
+  // Until the Connected event is queued, what the line already read waits here.
+  auto held = side->hold();
+  auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, side, conn_settings);
+  if (!opened.ok()) return std::move(opened).error();
   run->connection = std::move(opened).value();
   run->number = ++connections_;
-  run->wake.emplace(std::move(sender));
 
   if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::Connected)))
     log::error(kConnectorTarget, "send ws connected info error");
   run_ = run;
+  log::trace(kConnectorTarget, "Starting handle_incoming_messages");
+  log::trace(kConnectorTarget, "Inside handle_incoming_messages thread");
   held.unlock();
   if (callbacks_) callbacks_->line_opened(run->connection->idle_reader());
-
-  log::trace(kConnectorTarget, "Starting handle_incoming_messages");
-  ReceiveThreadContext context{run,
-                               std::move(receiver),
-                               registry_,
-                               callbacks_,
-                               events_,
-                               texts,
-                               settings_.connection_id,
-                               settings_.call_timeout,
-                               settings_.stop_drain_bound};
-  try {
-    std::thread(handle_incoming_messages, std::move(context)).detach();
-  } catch (const std::system_error& e) {
-    texts->close();
-    run->connected.store(false);
-    run->connection->shutdown_websocket();
-    run->mark_done();
-    return Error::io(std::string("could not start the receive thread: ") + e.what());
-  }
   return {};
 }
 
@@ -120,11 +100,10 @@ void WsConnector::disconnect() {
 void WsConnector::retire(std::shared_ptr<detail::ConnectionRun> run) {
   // Disconnected at once, so that the next login reconnects.
   run->connected.store(false);
-  // The stop goes behind every text already received, so that each is still handled; the receive
-  // thread drains the line within its bounds and then reports the disconnect, with nobody waiting for
-  // it. A waiting call ends at the stop: once the texts read before it are handed on, whatever reply
-  // comes later is too late.
-  run->request_stop();
+  // Every text already received is still handled; the line drains within its bounds and the receive
+  // side then reports the disconnect, with nobody waiting for it. A waiting call ends at the stop: once
+  // the texts read before it are handed on, whatever reply comes later is too late.
+  if (auto side = run->side.lock()) side->stop_asked();
   if (run->connection)
     run->connection->shutdown_websocket([registry = registry_, weak = std::weak_ptr(run)] {
       if (auto held = weak.lock()) held->cancel_calls_unless_done(*registry);

@@ -1,5 +1,5 @@
-// The gateway connector: the session's one handle on the gateway. It opens the connection and starts
-// its receive thread, draws request identifiers, holds the signer, and runs every service call: the
+// The gateway connector: the session's one handle on the gateway. It opens the connection with
+// its receive side, draws request identifiers, holds the signer, and runs every service call: the
 // method-call text is built, signed when the service asks for it, registered and sent. Only that much
 // runs under the connector's holder's lock: every caller then waits for its own reply (matched by
 // request identifier) with no lock held, so one stalled call never holds up another.
@@ -106,10 +106,10 @@ class WsConnector {
   WsConnector(ConnectorSettings settings, std::shared_ptr<CallbackSink> callbacks, EventSender events);
   WsConnector(const WsConnector&) = delete;
   WsConnector& operator=(const WsConnector&) = delete;
-  // Disconnects, then lets go of everything; the receive thread finishes the stop on its own.
+  // Disconnects, then lets go of everything; the line finishes the stop on its own.
   ~WsConnector();
 
-  // Opens a new connection and starts its receive thread; a connection still running is retired first,
+  // Opens a new connection with its receive side; a connection still running is retired first,
   // and its stop is waited for (within its bounds), so that its Disconnect event and the failure of its
   // calls come before anything of the new one. On failure the connector stays as it was and no
   // Connected event is queued.
