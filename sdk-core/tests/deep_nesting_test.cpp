@@ -1,5 +1,5 @@
 // Gateway texts nested deeper than the limit are refused before anything recursive touches them: the
-// receive thread survives them on a thread with the default stack, and a reply among them still ends
+// reading thread survives them with the default stack, and a reply among them still ends
 // its waiting call.
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ TEST(DeepNesting, HostileTextsAreDroppedAndRepliesFail) {
         R"({"_requestID":"8","Z":0,"_code":0})" + deep,                           // a reply body
         std::string(kFill) + R"({"symb":"2330"})",                                // and life goes on
     };
-    // A thread of its own, with the default stack, as the receive thread has.
+    // A thread of its own, with the default stack, as a reading thread has.
     std::thread([&] {
       for (const auto& text : texts) router.handle_text(text);
     }).join();

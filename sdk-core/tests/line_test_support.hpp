@@ -327,7 +327,7 @@ inline TransportMessage next(TransportReceiver& rx) {
   return m;
 }
 
-// Does what the receive thread will: replies go to their calls; when the line ends, the connection
+// Does what the receive side will: replies go to their calls; when the line ends, the connection
 // is shut down and every waiting call learns that it is closed.
 class Router {
  public:

@@ -436,7 +436,7 @@ TEST(TextRoute, NothingIsHandledOnceClosedAndTheChannelEndsAreLetGo) {
   reader.join();
   EXPECT_EQ(sink->pushes.items().size(), delivered);
   EXPECT_EQ(taken, delivered);
-  // The I/O thread may outlive the receive thread: the route no longer holds the session's channels.
+  // The I/O thread may outlive the receive side: the route no longer holds the session's channels.
   EXPECT_EQ(sink.use_count(), 1);
   SdkEvent none = SdkEvent::of(SdkEvent::Kind::Error);
   EXPECT_EQ(event_rx.recv_for(none, std::chrono::seconds(0)), RecvStatus::Disconnected);

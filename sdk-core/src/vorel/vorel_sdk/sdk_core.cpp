@@ -48,8 +48,8 @@ SdkCore::SdkCore(std::string version, EventSender events, SessionFlags flags, st
 
 SdkCore::~SdkCore() {
   // The listener is not stopped by its flag: it ends when the event channel closes, after the last
-  // sender (this core, its connector, the receive thread) is gone, so the final disconnect that the
-  // receive thread queues is still forwarded.
+  // sender (this core, its connector, the receive side) is gone, so the final disconnect that the
+  // receive side queues is still forwarded.
   std::lock_guard lock(connector_mutex_);
   connector_.reset();
 }
