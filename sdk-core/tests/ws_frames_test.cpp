@@ -336,6 +336,31 @@ TEST(WsFrames, TheLimitHoldsTheWholeMessage) {
             (std::vector<std::string>{"text:12345678", "text:abcdefgh"}));
 }
 
+TEST(WsFrames, AFaultInAHeaderIsReportedBeforeItsPayload) {
+  // A gateway may send a header and never the payload behind it: the close must not wait for it.
+  struct Case {
+    const char* what;
+    std::string bytes;
+    websocket::error fault;
+  };
+  using E = websocket::error;
+  const Case cases[] = {
+      {"a 64-bit length over the limit", std::string("\x82\x7f\x00\x00\x00\x01\x00\x00\x00\x00", 10),
+       E::message_too_big},
+      {"a 16-bit length over the limit", std::string("\x81\x7e\x00\x7e", 4), E::message_too_big},
+      {"a fragment taking the message over the limit", frame(kBinary, "12345") + std::string("\x80\x04", 2),
+       E::message_too_big},
+      {"a reserved bit", std::string("\xC1\x05", 2), E::bad_reserved_bits},
+      {"a masked frame", std::string("\x81\x85", 2), E::bad_masked_frame},
+      {"an unknown opcode", std::string("\x83\x05", 2), E::bad_opcode},
+      {"a continuation without a message", std::string("\x80\x05", 2), E::bad_continuation},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(events_of(c.bytes, 0, 8), std::vector<std::string>{error_text(c.fault)}) << c.what;
+    EXPECT_EQ(events_of(c.bytes, 1, 8), std::vector<std::string>{error_text(c.fault)}) << c.what << ", byte by byte";
+  }
+}
+
 TEST(WsFrames, ValidUtf8) {
   struct Case {
     const char* what;
