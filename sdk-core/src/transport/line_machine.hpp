@@ -29,9 +29,9 @@
 namespace vorel::transport {
 
 // A stop waits for the answer to a marked ping, then for the answer to the close; a gateway answers
-// each within a round trip, and one that does not is not waited for longer than this, each time.
+// each within a round trip. The close goes at most this long after the stop, answered or not.
 inline constexpr std::chrono::seconds kCloseAnswerBound{2};
-// The longest a receive side waits, after a stop, for the texts still on their way.
+// Reading ends at most this long after a stop: the texts still on their way, then the close's answer.
 inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
 
 // The threads that may read, lowest priority first.
