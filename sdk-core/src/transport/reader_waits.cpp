@@ -104,14 +104,21 @@ ReaderWaits::Woken ReaderWaits::wait(ReaderRole role, int timeout_ms) {
   return woken;
 }
 
-void ReaderWaits::wait_caller(std::uint32_t events, std::chrono::nanoseconds left) {
+ReaderWaits::Woken ReaderWaits::wait_caller(std::uint32_t events, std::chrono::nanoseconds left) {
   const int wake = of(ReaderRole::Caller).wake;
   auto ns = left.count();
   timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
   pollfd fds[2] = {{wake, POLLIN, 0}, {events ? socket_ : -1, 0, 0}};
   if (events & kReadable) fds[1].events |= POLLIN;
   if (events & kWritable) fds[1].events |= POLLOUT;
-  if (::ppoll(fds, 2, &ts, nullptr) > 0 && fds[0].revents) drain_fd(wake);
+  Woken woken;
+  if (::ppoll(fds, 2, &ts, nullptr) <= 0) return woken;
+  if (fds[0].revents) {
+    drain_fd(wake);
+    woken.wake = true;
+  }
+  woken.socket = fds[1].revents != 0;
+  return woken;
 }
 
 }  // namespace vorel::transport

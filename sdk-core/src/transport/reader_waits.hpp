@@ -51,7 +51,7 @@ class ReaderWaits {
   // The I/O thread or the idle reader waits on its set, at most `timeout_ms` (-1: no bound).
   Woken wait(ReaderRole role, int timeout_ms);
   // A caller waits for its wake-up and, with `events`, for the socket, at most `left`.
-  void wait_caller(std::uint32_t events, std::chrono::nanoseconds left);
+  Woken wait_caller(std::uint32_t events, std::chrono::nanoseconds left);
 
  private:
   struct Waiter {
