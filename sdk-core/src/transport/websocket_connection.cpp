@@ -2,23 +2,16 @@
 
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
-#include <poll.h>
-#include <sys/epoll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <boost/asio/error.hpp>
-#include <cerrno>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <random>
 #include <thread>
 
 #include "transport/line_stream.hpp"
+#include "transport/reader_waits.hpp"
 #include "transport/waiting_call_registry.hpp"
 #include "transport/ws_handshake.hpp"
 #include "transport/ws_url.hpp"
@@ -61,30 +54,6 @@ class MaskSource {
   std::size_t at_ = std::size(pool_);
 };
 
-void signal_fd(int fd) {
-  std::uint64_t one = 1;
-  [[maybe_unused]] auto n = ::write(fd, &one, sizeof one);
-}
-
-void drain_fd(int fd) {
-  std::uint64_t count;
-  [[maybe_unused]] auto n = ::read(fd, &count, sizeof count);
-}
-
-// How the thread of one role waits: its wake-up, and (the I/O thread, the idle reader) an epoll set that
-// holds the socket too, with the socket's events there as last applied.
-struct Waiter {
-  int wake = -1;
-  int set = -1;
-  std::uint32_t applied = 0;
-};
-
-// The line a thread reads while it drives or idles, so that a wake-up it gives itself is skipped.
-thread_local const void* driving_here = nullptr;
-thread_local const void* idling_here = nullptr;
-
-std::size_t at(ReaderRole r) { return static_cast<std::size_t>(r); }
-
 }  // namespace
 
 // The part of a live session that outlives its handle: owned by the handle, by the I/O thread and by a
@@ -101,37 +70,12 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         machine_({settings.ping, id, ws::kMessageMax, settings.drain_bound, settings.silence_bound,
                   [this] { return masks_.next(); }}) {}
 
-  ~Link() override {
-    for (auto& w : waiters_)
-      for (int fd : {w.wake, w.set})
-        if (fd >= 0) ::close(fd);
-  }
-
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start(OpenedLine opened) {
     line_ = std::move(opened.line);
-    for (auto role : {ReaderRole::Io, ReaderRole::Idle, ReaderRole::Caller}) {
-      Waiter& w = waiters_[at(role)];
-      w.wake = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-      // A caller polls the socket itself; the others wait on a set that holds it (with no events until
-      // the role watches it) and their wake-up.
-      if (role != ReaderRole::Caller) w.set = ::epoll_create1(EPOLL_CLOEXEC);
-      if (w.wake < 0 || (role != ReaderRole::Caller && w.set < 0)) {
-        int e = errno;
-        line_->close();
-        return Error::io("could not create the I/O thread's wake-ups: " + std::string(std::strerror(e)));
-      }
-      if (w.set < 0) continue;
-      epoll_event wake{EPOLLIN, {}};
-      wake.data.fd = w.wake;
-      epoll_event socket{0, {}};
-      socket.data.fd = line_->fd();
-      if (::epoll_ctl(w.set, EPOLL_CTL_ADD, w.wake, &wake) != 0 ||
-          ::epoll_ctl(w.set, EPOLL_CTL_ADD, line_->fd(), &socket) != 0) {
-        int e = errno;
-        line_->close();
-        return Error::io("could not watch the socket: " + std::string(std::strerror(e)));
-      }
+    if (Status st = waits_.open(line_->fd()); !st.ok()) {
+      line_->close();
+      return st;
     }
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
     step([&](LineActions& a) { machine_.start(Clock::now(), std::chrono::system_clock::now(), opened.surplus, a); });
@@ -167,14 +111,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
 
   void drive_until(const std::function<bool()>& ready, Clock::time_point until) override {
     bool mine = false;
-    int fd = -1;
-    step([&](LineActions& a) {
-      mine = machine_.want_read(ReaderRole::Caller, a);
-      fd = line_->fd();
-    });
+    step([&](LineActions& a) { mine = machine_.want_read(ReaderRole::Caller, a); });
     if (!mine) return;
-    driving_here = this;
-    const int wake = waiters_[at(ReaderRole::Caller)].wake;
+    waits_.enter(ReaderRole::Caller);
     // A nudge left over from an earlier wait only costs one extra look at `ready`.
     bool wait_first = false;
     while (!ready()) {
@@ -190,37 +129,27 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         continue;
       }
       // Not this caller's turn yet: only its wake-up, which the turn's coming rings.
-      short events = 0;
+      std::uint32_t events = 0;
       if (turn == Turn::Blocked) {
         std::lock_guard lock(mutex_);
-        events = line_->read_wants_write() ? POLLOUT : POLLIN;
+        events = input_events();
       }
-      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-      timespec ts{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
-      pollfd fds[2] = {{wake, POLLIN, 0}, {turn == Turn::Blocked ? fd : -1, events, 0}};
-      if (::ppoll(fds, 2, &ts, nullptr) > 0 && fds[0].revents) drain_fd(wake);
+      waits_.wait_caller(events, left);
     }
-    driving_here = nullptr;
+    waits_.leave(ReaderRole::Caller);
     step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Caller, a); });
   }
 
-  void nudge() override {
-    if (driving_here == this) return;
-    signal_fd(waiters_[at(ReaderRole::Caller)].wake);
-  }
+  void nudge() override { waits_.nudge(ReaderRole::Caller); }
 
   void read_while_idle(const std::function<bool()>& ready) override {
     bool mine = false;
-    // Set before `ready` is first asked: work queued after that asking sees it and nudges.
-    idle_in_.store(true);
+    waits_.enter(ReaderRole::Idle);
     step([&](LineActions& a) { mine = machine_.want_read(ReaderRole::Idle, a); });
     if (!mine) {
-      idle_in_.store(false);
+      waits_.leave(ReaderRole::Idle);
       return;
     }
-    idling_here = this;
-    const Waiter& w = waiters_[at(ReaderRole::Idle)];
-    epoll_event events[2];
     bool wait_first = false;
     while (!ready()) {
       Turn turn = wait_first ? Turn::Blocked : read_turn(ReaderRole::Idle);
@@ -231,19 +160,13 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         wait_first = true;
         continue;
       }
-      int n = ::epoll_wait(w.set, events, 2, -1);
-      for (int i = 0; i < n; ++i)
-        if (events[i].data.fd == w.wake) drain_fd(w.wake);
+      waits_.wait(ReaderRole::Idle, -1);
     }
-    idling_here = nullptr;
-    idle_in_.store(false);
+    waits_.leave(ReaderRole::Idle);
     step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Idle, a); });
   }
 
-  void nudge_idle() override {
-    if (idling_here == this || !idle_in_.load()) return;
-    signal_fd(waiters_[at(ReaderRole::Idle)].wake);
-  }
+  void nudge_idle() override { waits_.nudge(ReaderRole::Idle); }
 
  private:
   enum class Turn {
@@ -303,8 +226,6 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   }
 
   void io_loop() {
-    epoll_event events[4];
-    const Waiter& w = waiters_[at(ReaderRole::Io)];
     for (;;) {
       step([&](LineActions& a) { machine_.timer_due(Clock::now(), wall(), a); });
       if (read_turn(ReaderRole::Io) == Turn::Read) continue;
@@ -317,16 +238,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
           wait_ms = static_cast<int>(std::clamp<long long>(left, 0, 1 << 30));
         }
       }
-      int n = ::epoll_wait(w.set, events, 4, wait_ms);
-      bool socket = false;
-      for (int i = 0; i < n; ++i) {
-        if (events[i].data.fd == w.wake)
-          drain_fd(w.wake);
-        else
-          socket = true;
-      }
       // Frames that waited for room leave now.
-      if (socket) step([&](LineActions& a) { flush(a); });
+      if (waits_.wait(ReaderRole::Io, wait_ms).socket) step([&](LineActions& a) { flush(a); });
     }
     timer_side_.reset();
     // This thread's TLS and random-generator state goes now, not when the thread is reaped.
@@ -380,29 +293,24 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // write can need input first); the idle reader waits for input while it watches.
   void apply_interest() {
     if (!line_->is_open()) return;
-    const std::uint32_t input = line_->read_wants_write() ? EPOLLOUT : EPOLLIN;
-    std::uint32_t io = machine_.interest(ReaderRole::Io) ? input : 0;
-    if (!machine_.output().empty()) io |= line_->write_wants_read() ? EPOLLIN : EPOLLOUT;
-    apply(waiters_[at(ReaderRole::Io)], io);
-    apply(waiters_[at(ReaderRole::Idle)], machine_.interest(ReaderRole::Idle) ? input : 0);
+    std::uint32_t io = machine_.interest(ReaderRole::Io) ? input_events() : 0u;
+    if (!machine_.output().empty()) io |= line_->write_wants_read() ? kReadable : kWritable;
+    waits_.apply(ReaderRole::Io, io);
+    waits_.apply(ReaderRole::Idle, machine_.interest(ReaderRole::Idle) ? input_events() : 0u);
   }
 
-  void apply(Waiter& w, std::uint32_t want) {
-    if (want == w.applied) return;
-    epoll_event ev{want, {}};
-    ev.data.fd = line_->fd();
-    if (::epoll_ctl(w.set, EPOLL_CTL_MOD, line_->fd(), &ev) == 0) w.applied = want;
-  }
+  // A TLS read can need to write first.
+  std::uint32_t input_events() const { return line_->read_wants_write() ? kWritable : kReadable; }
 
   // After the lock, in order. False once a text was refused; the texts behind it are not handed on.
   bool carry_out(LineActions& actions) {
     bool accepted = true;
     for (auto& a : actions) {
       switch (a.kind) {
-        case LineAction::Kind::Wake: signal_fd(waiters_[at(a.role)].wake); break;
+        case LineAction::Kind::Wake: waits_.wake(a.role); break;
         case LineAction::Kind::Watch:
           // A caller polls the socket only once told that it is its turn.
-          if (a.role == ReaderRole::Caller) signal_fd(waiters_[at(a.role)].wake);
+          if (a.role == ReaderRole::Caller) waits_.wake(a.role);
           break;
         case LineAction::Kind::Log: log::write(a.level, kTarget, a.text); break;
         case LineAction::Kind::Deliver:
@@ -443,7 +351,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
             std::lock_guard lock(mutex_);
             machine_.shutdown_told();
           }
-          signal_fd(waiters_[at(ReaderRole::Io)].wake);
+          waits_.wake(ReaderRole::Io);
           break;
         }
         default: break;
@@ -467,9 +375,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   LineMachine machine_;
   // What waits for the texts read before a stop to be handed on.
   std::vector<std::function<void()>> stopped_;
-
-  std::array<Waiter, kReaderRoles> waiters_;
-  std::atomic<bool> idle_in_{false};  // only spares a wake-up nobody waits for
+  ReaderWaits waits_;
 
   std::mutex finish_mutex_;
   std::condition_variable finished_cv_;
