@@ -57,24 +57,33 @@ def fills(n):
     return [FILL_HEADER + gs.compact(gs.fill_row(fxse=f"f{i}")) for i in range(n)]
 
 
-def wait_for_logged(capfd, text, timeout=20):
-    """Waits until the SDK has logged `text` on its standard output."""
-    seen = []
+def notify_log_sizes(log_dir):
+    return {path: path.stat().st_size for path in log_dir.glob("notify.log.*")}
 
-    def logged():
+
+def wait_for_notified(log_dir, since, text, timeout=20):
+    """Waits until the SDK has written `text` to its notify log after the sizes `since`. The files are
+    read rather than the captured output: taking that empties it, and a line the log writer writes in
+    between is lost."""
+
+    def notified():
         m._flush_log()
-        seen.append(capfd.readouterr().out)
-        return text in seen[-1] or text in "".join(seen[-2:])
+        for path in log_dir.glob("notify.log.*"):
+            with open(path, "rb") as f:
+                f.seek(since.get(path, 0))
+                if text.encode() in f.read():
+                    return True
+        return False
 
-    return wait_until(logged, timeout)
+    return wait_until(notified, timeout)
 
 
 class Deletion:
     """One way a CoreSDK is deleted while its callback thread is busy: what the callables do, what the
     deleting thread does after the deletion returned, and what must still reach the callables."""
 
-    def __init__(self, case, gateway, capfd):
-        self.case, self.gateway, self.capfd = case, gateway, capfd
+    def __init__(self, case, gateway, log_dir):
+        self.case, self.gateway, self.log_dir = case, gateway, log_dir
         self.events, self.filled = queue.Queue(), queue.Queue()
         self.gate = threading.Event()
         self.kept = None
@@ -98,12 +107,14 @@ class Deletion:
         assert self.events.get(timeout=10) == ("100", "connected")
         # A push is queued for the callable as soon as its log line is written.
         if self.case == "pushes_behind_a_slow_callable":
+            since = notify_log_sizes(self.log_dir)
             self.gateway.send_texts(fills(5000))
-            assert wait_for_logged(self.capfd, '"f4999"')
+            assert wait_for_notified(self.log_dir, since, '"f4999"')
         elif self.case == "service_object_kept":
             self.kept = sdk.stock
+            since = notify_log_sizes(self.log_dir)
             self.gateway.send_texts(fills(200))
-            assert wait_for_logged(self.capfd, '"f199"')
+            assert wait_for_notified(self.log_dir, since, '"f199"')
 
     def after(self):
         self.gate.set()
@@ -121,10 +132,10 @@ class Deletion:
 @needs_proc
 @pytest.mark.parametrize("case", ["sleeps_5s", "waits_for_the_deleter", "pushes_behind_a_slow_callable",
                                   "service_object_kept"])
-def test_deleting_the_sdk_never_waits_on_a_callable(gateway, capfd, case):
+def test_deleting_the_sdk_never_waits_on_a_callable(gateway, log_dir, case):
     gc.collect()
     threads, fds = native_threads(), open_fds()
-    deletion = Deletion(case, gateway, capfd)
+    deletion = Deletion(case, gateway, log_dir)
     sdk = m.CoreSDK(url=gateway.url)
     deletion.before(sdk)
     started = time.monotonic()
