@@ -76,12 +76,15 @@ struct Line {
     started = render(a);
   }
 
-  static PingSettings quiet_pings() {
+  static PingSettings pings(std::chrono::nanoseconds first, std::chrono::nanoseconds interval,
+                            std::int64_t missed_count = PingSettings{}.missed_count) {
     PingSettings p;
-    p.first_ping_delay = 1h;
-    p.pong_interval = 1h;
+    p.first_ping_delay = first;
+    p.pong_interval = interval;
+    p.missed_count = missed_count;
     return p;
   }
+  static PingSettings quiet_pings() { return pings(1h, 1h); }
   static LineMachine::Config config(PingSettings ping, std::optional<std::chrono::nanoseconds> silence) {
     LineMachine::Config c;
     c.ping = ping;
@@ -425,11 +428,7 @@ TEST(LineMachine, ABrokenLineEndsReadingOnceAndWritesNothingMore) {
 }
 
 TEST(LineMachine, PingsAndAnsweredPings) {
-  PingSettings p;
-  p.first_ping_delay = 2s;
-  p.pong_interval = 30s;
-  p.missed_count = 2;
-  Line line(p);
+  Line line(Line::pings(2s, 30s, 2));
   play(line, {
                  {after(1999ms), {}},
                  {after(1ms), {"write ping:"}},
@@ -455,11 +454,7 @@ TEST(LineMachine, MissedPongCounts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.missed_count);
-    PingSettings p;
-    p.first_ping_delay = 2s;
-    p.pong_interval = 30s;
-    p.missed_count = c.missed_count;
-    Line line(p);
+    Line line(Line::pings(2s, 30s, c.missed_count));
     play(line, {{after(2s), {"write ping:"}}});
     if (c.missed_count == 1) {
       play(line, {{after(30s), {"pong missed", "give up"}}, {after(30s), c.fourth_interval}});
@@ -473,11 +468,7 @@ TEST(LineMachine, MissedPongCounts) {
 // first frame (its pong, usually) or the second's end: answered pings never count as missed, and the
 // schedule never runs ahead of reading.
 TEST(LineMachine, AZeroIntervalPingsOnceEachAnswerAndMissesOnlySilentSeconds) {
-  PingSettings p;
-  p.first_ping_delay = 0s;
-  p.pong_interval = 0s;
-  p.missed_count = 0;
-  Line line(p);
+  Line line(Line::pings(0s, 0s, 0));
   play(line, {
                  {after(0s), {"write ping:"}},
                  {after(0s), {}},
@@ -500,10 +491,7 @@ TEST(LineMachine, AZeroIntervalPingsOnceEachAnswerAndMissesOnlySilentSeconds) {
 // The silence bound counts from the last text or missed pong; pings and pongs alone do not keep the
 // line, and a stopped line is not given up for silence.
 TEST(LineMachine, OnlyALineSilentForTheWholeBoundIsGivenUp) {
-  PingSettings p;
-  p.first_ping_delay = 250ms;
-  p.pong_interval = 1h;
-  Line line(p, "", 400ms);
+  Line line(Line::pings(250ms, 1h), "", 400ms);
   play(line, {
                  {after(250ms), {"write ping:"}},
                  {turn(Io, text_frame("push") + pong_frame("")), {"deliver(io) push"}},

@@ -115,27 +115,17 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     if (!mine) return;
     waits_.enter(ReaderRole::Caller);
     // A nudge left over from an earlier wait only costs one extra look at `ready`.
-    bool wait_first = false;
-    while (!ready()) {
-      auto left = until - Clock::now();
-      if (left <= Clock::duration::zero()) break;
-      Turn turn = wait_first ? Turn::Blocked : read_turn(ReaderRole::Caller);
-      wait_first = false;
-      if (turn == Turn::Read) continue;
-      if (turn == Turn::Ended) break;
-      if (turn == Turn::Handed) {
-        // What was handed on may be the reply; if not, the socket had nothing more.
-        wait_first = true;
-        continue;
-      }
-      // Not this caller's turn yet: only its wake-up, which the turn's coming rings.
-      std::uint32_t events = 0;
-      if (turn == Turn::Blocked) {
-        std::lock_guard lock(mutex_);
-        events = input_events();
-      }
-      waits_.wait_caller(events, left);
-    }
+    read_until(
+        ReaderRole::Caller, [&] { return ready() || Clock::now() >= until; },
+        [&](Turn turn) {
+          // Not this caller's turn yet: only its wake-up, which the turn's coming rings.
+          std::uint32_t events = 0;
+          if (turn == Turn::Blocked) {
+            std::lock_guard lock(mutex_);
+            events = input_events();
+          }
+          waits_.wait_caller(events, std::max(Clock::duration::zero(), until - Clock::now()));
+        });
     waits_.leave(ReaderRole::Caller);
     step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Caller, a); });
   }
@@ -150,18 +140,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       waits_.leave(ReaderRole::Idle);
       return;
     }
-    bool wait_first = false;
-    while (!ready()) {
-      Turn turn = wait_first ? Turn::Blocked : read_turn(ReaderRole::Idle);
-      wait_first = false;
-      if (turn == Turn::Read) continue;
-      if (turn == Turn::Ended) break;
-      if (turn == Turn::Handed) {
-        wait_first = true;
-        continue;
-      }
-      waits_.wait(ReaderRole::Idle, -1);
-    }
+    read_until(ReaderRole::Idle, ready, [&](Turn) { waits_.wait(ReaderRole::Idle, -1); });
     waits_.leave(ReaderRole::Idle);
     step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Idle, a); });
   }
@@ -223,6 +202,25 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     if (!holding) return turn;
     step([&](LineActions& a) { machine_.handed_on(role, accepted, a); });
     return turn == Turn::Blocked ? Turn::Handed : turn;
+  }
+
+  // Reads as `role` until `done()` holds or reading ends; `wait(turn)` waits for the next look when
+  // there is nothing to read now (Blocked) or it is not this role's turn (NotMine).
+  template <class Done, class Wait>
+  void read_until(ReaderRole role, const Done& done, const Wait& wait) {
+    bool wait_first = false;
+    while (!done()) {
+      Turn turn = wait_first ? Turn::Blocked : read_turn(role);
+      wait_first = false;
+      if (turn == Turn::Read) continue;
+      if (turn == Turn::Ended) break;
+      if (turn == Turn::Handed) {
+        // What was handed on may be what `done` waits for; if not, the socket had nothing more.
+        wait_first = true;
+        continue;
+      }
+      wait(turn);
+    }
   }
 
   void io_loop() {
