@@ -1,6 +1,5 @@
 #include "vorel/receive_thread.hpp"
 
-#include <algorithm>
 #include <limits>
 #include <string>
 

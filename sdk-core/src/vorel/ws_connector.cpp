@@ -1,8 +1,6 @@
 #include "vorel/ws_connector.hpp"
 
 #include <algorithm>
-#include <system_error>
-#include <thread>
 
 #include "util/text.hpp"
 #include "util/utf8.hpp"
