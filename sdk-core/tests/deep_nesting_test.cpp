@@ -7,7 +7,7 @@
 
 #include "connector_fixture.hpp"
 #include "vorel/incoming_message.hpp"
-#include "vorel/receive_thread.hpp"
+#include "vorel/receive_side.hpp"
 
 using namespace vorel;
 

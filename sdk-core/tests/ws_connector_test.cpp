@@ -11,7 +11,7 @@
 #include "gateway_test_server.hpp"
 #include "transport/transport_error.hpp"
 #include "vorel/methods/services.hpp"
-#include "vorel/receive_thread.hpp"
+#include "vorel/receive_side.hpp"
 
 namespace vorel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "util/text.hpp"
 #include "util/utf8.hpp"
-#include "vorel/receive_thread.hpp"
+#include "vorel/receive_side.hpp"
 
 namespace vorel {
 

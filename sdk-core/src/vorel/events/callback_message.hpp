@@ -41,8 +41,8 @@ using CallbackMessage = std::variant<PushMessage, SdkEvent>;
 std::size_t callback_slot(const CallbackMessage& message);
 
 // The callback channel of the CoreSDK: the event listener forwards events to it, and the receive
-// thread hands it order reports, changes and fills. Both sends are called from engine threads while no
-// Python lock is held, and must never wait for it.
+// side hands it order reports, changes and fills from the thread that read them. Both sends are called
+// from engine threads while no Python lock is held, and must never wait for it.
 class CallbackSink {
  public:
   virtual ~CallbackSink() = default;

@@ -1,4 +1,4 @@
-#include "vorel/receive_thread.hpp"
+#include "vorel/receive_side.hpp"
 
 #include <limits>
 #include <string>
