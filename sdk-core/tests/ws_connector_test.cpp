@@ -442,6 +442,39 @@ TEST(TextRoute, NothingIsHandledOnceClosedAndTheChannelEndsAreLetGo) {
   EXPECT_EQ(event_rx.recv_for(none, std::chrono::seconds(0)), RecvStatus::Disconnected);
 }
 
+// Fails the first push the way an exhausted memory would.
+class FailingOnceSink : public RecordingSink {
+ public:
+  bool send_push(PushMessage push) override {
+    if (!failed_.exchange(true)) throw std::bad_alloc();
+    return RecordingSink::send_push(std::move(push));
+  }
+
+ private:
+  std::atomic<bool> failed_{false};
+};
+
+TEST(TextRoute, AFailureInsideHandlingLosesThatTextOnly) {
+  auto registry = transport::WaitingCallRegistry::create();
+  auto sink = std::make_shared<FailingOnceSink>();
+  auto [events, event_rx] = make_channel<SdkEvent>();
+  TextRoute route(IncomingRouter(registry, sink, std::move(events)));
+  auto fill = [](const char* symb) {
+    return std::string(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")") + symb + "\"}";
+  };
+  // The reading thread goes on after the failure: the next push and a reply still arrive.
+  EXPECT_TRUE(route.handle_text(fill("lost")));
+  EXPECT_TRUE(route.handle_text(fill("kept")));
+  PendingReply call = registry->register_call("5");
+  EXPECT_TRUE(route.handle_text(testing::reply_text("5", {{"symb", "reply"}})));
+  auto pushes = sink->pushes.items();
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(pushes[0].body["symb"], "kept");
+  auto reply = call.wait_for(std::chrono::seconds(0));
+  ASSERT_TRUE(reply.ok());
+  EXPECT_EQ((*reply)["symb"], "reply");
+}
+
 TEST(WsConnector, ApiKeyOxtpReading) {
   struct Case {
     const char* body;

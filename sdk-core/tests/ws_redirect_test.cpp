@@ -46,3 +46,28 @@ TEST(WebSocketConnection, SecureConnectionNeverRedirectsToPlain) {
   ASSERT_FALSE(conn.ok());
   EXPECT_NE(conn.error().text().find("scheme"), std::string::npos) << conn.error().text();
 }
+
+TEST(WebSocketConnection, RedirectionsEndAfterTwoHundredFiftyFour) {
+  // A gateway that always sends the client back to itself, counting the handshakes it answers.
+  auto self = std::make_shared<std::string>();
+  auto handshakes = std::make_shared<std::atomic<int>>(0);
+  TestServer loop([self, handshakes](tcp::socket socket) {
+    beast::flat_buffer buffer;
+    http::request<http::string_body> req;
+    beast::error_code ec;
+    http::read(socket, buffer, req, ec);
+    if (ec) return;
+    ++*handshakes;
+    http::response<http::empty_body> res(http::status::found, 11);
+    res.set(http::field::location, *self);
+    res.prepare_payload();
+    http::write(socket, res, ec);
+  });
+  *self = loop.url("ws");
+  auto [tx, rx] = make_channel<TransportMessage>();
+  auto conn = connect_websocket(*self, std::nullopt, channel_side(std::move(tx)), quiet());
+  ASSERT_FALSE(conn.ok());
+  // The answer to the last handshake is the error.
+  EXPECT_EQ(conn.error().text(), "HTTP error: 302 Found");
+  EXPECT_EQ(handshakes->load(), 255);
+}

@@ -32,9 +32,9 @@ std::string base64(const unsigned char* data, std::size_t n) {
   return base64_encode(std::string_view(reinterpret_cast<const char*>(data), n));
 }
 
-std::string accept_for(const std::string& key) {
+std::string accept_for(std::string_view key) {
   static constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
-  std::string in = key + std::string(kGuid);
+  std::string in = std::string(key) + std::string(kGuid);
   unsigned char digest[SHA_DIGEST_LENGTH];
   SHA1(reinterpret_cast<const unsigned char*>(in.data()), in.size(), digest);
   return base64(digest, sizeof digest);
@@ -73,8 +73,8 @@ struct Opened {
   std::string surplus;
 };
 
-// One opening handshake; sets `location` when the peer redirects.
-Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds timeout,
+// One opening handshake; sets `location` when the peer redirects and that may still be followed.
+Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds timeout, bool may_redirect,
                               std::optional<std::string>& location) {
   Clock::time_point deadline;
   auto fd = connect_tcp(target, timeout, deadline);
@@ -127,36 +127,43 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
       if (used == 0) break;
     }
   }
-  const auto& res = parser.get();
-  if (res.result() != http::status::switching_protocols) {
-    unsigned status = res.result_int();
-    auto loc = res.find(http::field::location);
-    if (status >= 300 && status <= 399 && loc != res.end()) {
-      location = std::string(loc->value());
-      return Opened{};
-    }
-    return Error::io("HTTP error: " + std::to_string(status) + " " + std::string(res.reason()));
+  auto verdict = check_upgrade_answer(parser.get(), key, may_redirect);
+  if (!verdict.ok()) return std::move(verdict).error();
+  if (*verdict) {
+    location = std::move(*verdict);
+    return Opened{};
   }
-  auto refuse = [](websocket::error e) { return Error::io(error_code(e).message()); };
-  if (res.version() != 11) return refuse(websocket::error::bad_http_version);
-  if (!has_token(res[http::field::connection], "upgrade")) return refuse(websocket::error::no_connection);
-  if (!has_token(res[http::field::upgrade], "websocket")) return refuse(websocket::error::no_upgrade);
-  auto accept = res.find(http::field::sec_websocket_accept);
-  if (accept == res.end()) return refuse(websocket::error::no_sec_accept);
-  if (accept->value() != accept_for(key)) return refuse(websocket::error::bad_sec_accept);
   return Opened{std::move(line), std::move(pending)};
 }
 
 }  // namespace
 
+Result<std::optional<std::string>> check_upgrade_answer(const http::response_header<>& answer, std::string_view key,
+                                                        bool may_redirect) {
+  if (answer.result() != http::status::switching_protocols) {
+    unsigned status = answer.result_int();
+    auto loc = answer.find(http::field::location);
+    if (may_redirect && status >= 300 && status <= 399 && loc != answer.end())
+      return std::optional<std::string>(std::string(loc->value()));
+    return Error::io("HTTP error: " + std::to_string(status) + " " + std::string(answer.reason()));
+  }
+  auto refuse = [](websocket::error e) { return Error::io(error_code(e).message()); };
+  if (answer.version() != 11) return refuse(websocket::error::bad_http_version);
+  if (!has_token(answer[http::field::connection], "upgrade")) return refuse(websocket::error::no_connection);
+  if (!has_token(answer[http::field::upgrade], "websocket")) return refuse(websocket::error::no_upgrade);
+  auto accept = answer.find(http::field::sec_websocket_accept);
+  if (accept == answer.end()) return refuse(websocket::error::no_sec_accept);
+  if (accept->value() != accept_for(key)) return refuse(websocket::error::bad_sec_accept);
+  return std::optional<std::string>();
+}
+
 Result<OpenedLine> open_line(const WsUrl& url, std::chrono::nanoseconds timeout) {
   WsUrl target = url;
   for (int attempt = 0;; ++attempt) {
     std::optional<std::string> location;
-    auto opened = handshake_once(target, timeout, location);
+    auto opened = handshake_once(target, timeout, attempt < kMaxRedirections, location);
     if (!opened.ok()) return std::move(opened).error();
     if (!location) return OpenedLine{std::move(opened->line), std::move(opened->surplus), std::move(target)};
-    if (attempt == kMaxRedirections) return Error::message("HTTP error: too many redirections");
     auto next = redirect_target(target, *location);
     if (!next.ok()) return std::move(next).error();
     log::debug(kTarget, "redirected to " + next->text());
