@@ -19,6 +19,10 @@ def _now() -> _dt.datetime:
     return _dt.datetime.now(_dt.timezone.utc)
 
 
+_NAME_OIDS = {"CN": NameOID.COMMON_NAME, "OU": NameOID.ORGANIZATIONAL_UNIT_NAME, "O": NameOID.ORGANIZATION_NAME,
+              "C": NameOID.COUNTRY_NAME, "SERIALNUMBER": NameOID.SERIAL_NUMBER}
+
+
 def _key(bits: int = 2048) -> rsa.RSAPrivateKey:
     return rsa.generate_private_key(public_exponent=65537, key_size=bits)
 
@@ -103,14 +107,17 @@ class TestPki:
         legacy: bool = False,
         serial: int | None = None,
         file_name: str | None = None,
+        subject: dict | None = None,
     ) -> UserCert:
-        """A person's certificate (subject CN holds the personal id) packed in a PKCS#12 file, valid from
-        `start_days` to `days` days from now (both may be negative)."""
+        """A person's certificate (subject CN holds the personal id, unless `subject` gives the attributes,
+        e.g. {"OU": id, "CN": "x"}) packed in a PKCS#12 file, valid from `start_days` to `days` days from now
+        (both may be negative)."""
         password = personal_id if password is None else password
         key = _key()
         cert = (
             x509.CertificateBuilder()
-            .subject_name(x509.Name([x509.NameAttribute(NameOID.COMMON_NAME, personal_id)]))
+            .subject_name(x509.Name([x509.NameAttribute(_NAME_OIDS[k], v)
+                                     for k, v in (subject or {"CN": personal_id}).items()]))
             .issuer_name(self.ca_cert.subject)
             .public_key(key.public_key())
             .serial_number(serial if serial is not None else x509.random_serial_number())

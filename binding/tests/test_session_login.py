@@ -1,6 +1,7 @@
 """The logins, logout and the session queries of CoreSDK against the fake gateway."""
 import base64
 import json
+import os
 import queue
 
 import pytest
@@ -118,6 +119,28 @@ def test_api_key_login_with_permissions(gateway, user):
     assert not bodies(gateway, gl.THIRD)
 
 
+def test_api_key_changes_log_out_only_the_session_of_that_key(gateway, user, capfd):
+    gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.login_body(PID, aupt="KEY1"),
+                                   second=gl.login_body(PID, accounts_rows(), permissions=["StockTrading"])))
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    assert sdk.apikey_login(PID, "my-api-key", user.p12_path).is_success
+    events.until("200")
+    # Another key modified: logged, ignored. Then this session's key modified: 304, logged out.
+    gateway.push("XBSAUTHN", {"_oxtp": 58, "aupt": "KEY2"})
+    gateway.push("XBSAUTHN", {"_oxtp": 58, "aupt": "KEY1"})
+    assert events.until("304") == [("304", "API Key 異動 (Modified)，已強制登出")]
+    assert sdk.recover_event_data().message == "Not Login Error"
+    flush_log()
+    out = capfd.readouterr().out
+    for line in ('[notify apikey change] oxtp=58, aupt=Some("KEY2"), body={"_oxtp":58,"aupt":"KEY2"}',
+                 '[apikey] Different API Key changed (Modified), revoked_aupt=Some("KEY2"), '
+                 'session_aupt=Some("KEY1"), ignoring',
+                 '[notify apikey change] oxtp=58, aupt=Some("KEY1"), body={"_oxtp":58,"aupt":"KEY1"}',
+                 "[apikey] API Key revoked (Modified), forcing logout"):
+        assert "] " + line + "\n" in out, line
+
+
 def test_dma_login(gateway):
     gateway.on(gl.PWD, lambda call: gl.login_body(
         PID, [gl.account_row(6460, "1", chmm_21="10.1.1.1"), gl.account_row(6460, "2", chmm_30="10.1.1.1"),
@@ -160,11 +183,14 @@ def test_plain_ws_url(pki, monkeypatch, tmp_path, user):
 def failing_cases(pki, user):
     expired = pki.user_cert(PID, days=-1, start_days=-3, file_name="expired.p12")
     other = pki.user_cert("B987654321", password=PID, file_name="other.p12")
+    # Chosen at loading (the identifier is in the subject), refused by the login's check.
+    outside_cn = pki.user_cert(PID, file_name="outside_cn.p12", subject={"OU": PID, "CN": "Someone"})
     return {
         "wrong cert password": (dict(cert_pass="nope"), None, "certificate key error"),
         "missing file": (dict(cert_path="/nonexistent/x.p12"), None, "The cert file location my be wrong "),
         "expired": (dict(cert_path=expired.p12_path), expired, "Cert Expired"),
         "someone else's": (dict(cert_path=other.p12_path), other, "Cert Subject and ID error"),
+        "identifier only outside CN=": (dict(cert_path=outside_cn.p12_path), outside_cn, "Cert Subject and ID error"),
         "first refused": (dict(first=gl.refusal("密碼錯誤")), None, "Login Error, 密碼錯誤"),
         "proof refused": (dict(second=gl.refusal("憑證未註冊")), None, "Login Error, 憑證未註冊"),
         "no account": (dict(second=gl.login_body(PID)), None, NO_TRADE_ACCOUNT),
@@ -173,7 +199,7 @@ def failing_cases(pki, user):
 
 
 @pytest.mark.parametrize("case", ["wrong cert password", "missing file", "expired", "someone else's",
-                                  "first refused", "proof refused", "no account", "unreadable"])
+                                  "identifier only outside CN=", "first refused", "proof refused", "no account", "unreadable"])
 def test_failed_certificate_logins(gateway, pki, user, case):
     args, cert, message = failing_cases(pki, user)[case]
     handler = gl.MfaLogin(cert=(cert or user).cert, first=args.pop("first", gl.login_body(PID)),
@@ -186,6 +212,9 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     assert result.message.startswith(message) if case == "missing file" else result.message == message
     # A failed login leaves the session logged out.
     assert sdk.recover_event_data().message == "Not Login Error"
+    if case in ("expired", "identifier only outside CN="):
+        # The certificate is checked once the first request has been answered, and no proof follows.
+        assert len(bodies(gateway, gl.MFA)) == 1
     if case == "proof refused":
         # A refused proof is remembered: the next loss of the connection reaches the user as 303.
         gateway.drop()
@@ -197,11 +226,14 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     ("", "EOF while parsing a value at line 1 column 0"),
     ("{} {}", "trailing characters at line 1 column 4"),
     (b"\xff{}", "Cert file read error"),
+    (IsADirectoryError, "Cert file read error"),  # opens, but cannot be read
     (b"\xef\xbb\xbf{}", "expected value at line 1 column 1"),
     ('{"a": 1e999}', "number out of range"),
 ])
 def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
-    if content is not None:
+    if content is IsADirectoryError:
+        os.mkdir("dma_setting.json")
+    elif content is not None:
         with open("dma_setting.json", "wb") as f:
             f.write(content if isinstance(content, bytes) else content.encode())
     sdk = m.CoreSDK(url=gateway.url)
@@ -244,6 +276,20 @@ def test_logout_then_immediate_relogin(gateway, user):
     assert sdk.login(PID, "pw", user.p12_path).is_success
     assert gateway.connects == 2
     assert ("302", "manual disconnect") in events.until("200")
+
+
+def test_a_login_whose_reconnect_fails_ends_with_the_connections_error(gateway, user):
+    cert_login_gateway(gateway, user)
+    sdk = m.CoreSDK(url=gateway.url)
+    events = Events(sdk)
+    # The connection is lost, then the gateway is gone: the login's connect is refused before anything is sent.
+    gateway.drop()
+    assert ("300", "disconnect") in events.until("300")
+    gateway.stop()
+    result = sdk.login(PID, "pw", user.p12_path)
+    assert (result.is_success, result.data, result.message) == (False, None, "Connection refused")
+    assert not bodies(gateway, gl.MFA)
+    assert sdk.recover_event_data().message == "Not Login Error"
 
 
 def test_a_failed_login_forgets_the_previous_person(gateway, pki, user):

@@ -260,7 +260,13 @@ Status check_cert_validity(const SigningCert& cert, std::string_view personal_id
 Status check_dma_settings(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return SdkError::wrap(DmaError{DmaError::Kind::FileOpenFail, path});
-  std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string content;
+  try {
+    content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  } catch (const std::ios_base::failure&) {
+    // A read error (a directory opens, then fails to read) is thrown from inside the stream buffer.
+    return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
+  }
   if (file.bad()) return SdkError::wrap(DmaError{DmaError::Kind::DmaFileReadError, {}});
   file.close();
   // The reader would skip a byte-order mark; the settings file must not start with one.
