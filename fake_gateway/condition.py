@@ -40,6 +40,15 @@ def detail_row(guid: str = "g0001", account: str = "1234567", symbol: str = "233
     return row
 
 
+def child_row(guid: Optional[str] = "k0001", account: str = "1234567", **extra: Any) -> dict:
+    """One child record of a condition order: a row of its "detailRecords" or "parentChildRecords"."""
+    row = {"guid": guid, "acno": account, "contentConvert": "", "notifyConvert": "", "buySellConvert": "",
+           "productConvert": "", "priceConvert": "", "stockNosConvert": "", "matchNosConvert": "", "stDate": "",
+           "statusCodeConvert": "", "statusErrorConvert": ""}
+    row.update(extra)
+    return row
+
+
 def details(rows: Optional[list], code: str = "0", advisory: str = "") -> dict:
     response = {"reply": reply(code, advisory)}
     if rows is not None:

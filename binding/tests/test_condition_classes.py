@@ -4,6 +4,8 @@ import _vorel_qon as m
 
 E = m
 TPSL = m.TPSLOrder("10.5", E.TimeInForce.ROD, E.ConditionPriceType.Limit, E.ConditionOrderType.Stock)
+FUTOPT_SL = m.FutOptTPSLOrder("9", E.TimeInForce.ROD, E.FutOptConditionPriceType.Market,
+                              E.FutOptConditionOrderType.Close)
 
 # class, positional arguments, expected attributes (in field order), expected str
 CASES = [
@@ -48,6 +50,19 @@ CASES = [
       "trigger": E.TriggerContent.BidPrice},
      'FutOptTPSLOrder {\n    time_in_force: FOK,\n    price_type: RangeMarket,\n    order_type: New,\n'
      '    target_price: "T",\n    price: "1",\n    trigger: BidPrice,\n}'),
+    (m.TPSLOrder,
+     ("T", E.TimeInForce.IOC, E.ConditionPriceType.BidPrice, E.ConditionOrderType.Short, "9.5",
+      E.TriggerContent.AskPrice),
+     {"time_in_force": E.TimeInForce.IOC, "price_type": E.ConditionPriceType.BidPrice,
+      "order_type": E.ConditionOrderType.Short, "target_price": "T", "price": "9.5",
+      "trigger": E.TriggerContent.AskPrice},
+     'TPSLOrder {\n    time_in_force: IOC,\n    price_type: BidPrice,\n    order_type: Short,\n'
+     '    target_price: "T",\n    price: "9.5",\n    trigger: AskPrice,\n}'),
+    (m.FutOptTPSLWrapper, (E.StopSign.UntilEnd, "20260102", None, FUTOPT_SL, False),
+     {"stop_sign": E.StopSign.UntilEnd, "tp": None, "sl": FUTOPT_SL, "end_date": "20260102", "intraday": False},
+     'FutOptTPSLWrapper {\n    stop_sign: UntilEnd,\n    tp: None,\n    sl: FutOptTPSLOrder { time_in_force: ROD, '
+     'price_type: Market, order_type: Close, target_price: "9", price: None, trigger: None },\n'
+     '    end_date: "20260102",\n    intraday: False,\n}'),
     (m.TPSLWrapper, (E.StopSign.Full, None, TPSL, None, True),
      {"stop_sign": E.StopSign.Full, "tp": TPSL, "sl": None, "end_date": None, "intraday": True},
      'TPSLWrapper {\n    stop_sign: Full,\n    tp: TPSLOrder { time_in_force: ROD, price_type: Limit, '

@@ -372,3 +372,176 @@ def test_separators_in_condition_texts_are_refused(session):
     assert st.trail_profit(a, day(), day(1), E.StopSign.Full, bad_trail).message == \
         "Parameter symbol error, please check document"
     assert session.sent() == []
+
+
+# A condition order as a look-up lists it, every member its own value: two detail rows, one of them
+# without its identifier, and one take-profit/stop-loss row.
+DETAIL = gc.detail_row(
+    "g1", batchNo="B01", sOrderLevel="0", statusTime="09:30:01", orderkindNoName="單一條件", parentGUID=None,
+    amount="580000", childBatchNo="C01", contentConvert="成交價>=580", notifyConvert="委託",
+    buySellConvert="買", productConvert="台積電", priceConvert="580", stockNosConvert="1", matchNosConvert="0",
+    subscribeTime="2024/05/01 09:00:00", stDate="2024/05/01", statusCodeConvert="洗價中",
+    statusErrorConvert="無", detailRecordsCount="7",
+    detailRecords=[gc.child_row("k1", stDate="2024/05/01", statusErrorConvert="餘額不足"), gc.child_row(None)],
+    parentChildRecordsCount="1",
+    parentChildRecords=[gc.child_row("t1", contentConvert="停利", priceConvert="600", statusCodeConvert="未觸發")])
+
+DETAIL_ATTRIBUTES = {
+    "guid": "g1", "batch_no": "B01", "order_level": "0", "last_time": "09:30:01", "condition_type": "單一條件",
+    "parent_guid": None, "symbol": "2330", "order_amount": "580000", "child_batch_no": "C01",
+    "account": "1234567", "condition_content": "成交價>=580", "action": "委託", "condition_buy_sell": "買",
+    "condition_symbol": "台積電", "condition_price": "580", "condition_volume": "1", "condition_filled_volume": "0",
+    "create_time": "2024/05/01 09:00:00", "start_date": "2024/05/01", "status": "洗價中", "error_message": "無",
+    "detail_records_count": "7", "detail_records": None, "TPSLCount": "1", "TPSLRecord": None}
+
+CHILD_ATTRIBUTES = ("guid", "account", "condition_content", "action", "condition_buy_sell", "condition_symbol",
+                    "condition_price", "condition_volume", "condition_filled_volume", "start_date", "status",
+                    "error_message")
+
+
+def child_text(indent, guid, content="", price="", status="", start="", error=""):
+    pad = " " * indent
+    fields = [("guid", guid), ("account", '"1234567"'), ("condition_content", f'"{content}"'), ("action", '""'),
+              ("condition_buy_sell", '""'), ("condition_symbol", '""'), ("condition_price", f'"{price}"'),
+              ("condition_volume", '""'), ("condition_filled_volume", '""'), ("start_date", f'"{start}"'),
+              ("status", f'"{status}"'), ("error_message", f'"{error}"')]
+    return (f"{pad}ParentChildRecord {{\n" + "".join(f"{pad}    {k}: {v},\n" for k, v in fields) + f"{pad}}}")
+
+
+DETAIL_TEXT = (
+    'ConditionDetail {\n    guid: "g1",\n    batch_no: "B01",\n    order_level: "0",\n    last_time: "09:30:01",\n'
+    '    condition_type: "單一條件",\n    parent_guid: None,\n    symbol: "2330",\n    order_amount: "580000",\n'
+    '    child_batch_no: "C01",\n    account: "1234567",\n    condition_content: "成交價>=580",\n'
+    '    action: "委託",\n    condition_buy_sell: "買",\n    condition_symbol: "台積電",\n'
+    '    condition_price: "580",\n    condition_volume: "1",\n    condition_filled_volume: "0",\n'
+    '    create_time: "2024/05/01 09:00:00",\n    start_date: "2024/05/01",\n    status: "洗價中",\n'
+    '    error_message: "無",\n    detail_records_count: "7",\n    detail_records: [\n'
+    + child_text(8, '"k1"', start="2024/05/01", error="餘額不足") + ",\n" + child_text(8, "None") + ",\n"
+    '    ],\n    TPSLCount: "1",\n    TPSLRecord: [\n'
+    + child_text(8, '"t1"', content="停利", price="600", status="未觸發") + ",\n    ],\n}")
+
+
+def test_condition_rows_reach_python_with_every_member(session):
+    a = session.stock_account
+    session.gateway.on(gc.CONDITION_GET, lambda call: gc.details([DETAIL]))
+    result = session.stock.get_condition_order_by_id(a, "g1")
+    assert result.is_success, result.message
+    [row] = result.data
+    cls = type(row)
+    assert cls.__name__ == "ConditionDetail"
+    assert [name for name in vars(cls) if name in DETAIL_ATTRIBUTES] == list(DETAIL_ATTRIBUTES)
+    for name, want in DETAIL_ATTRIBUTES.items():
+        if want is not None or name == "parent_guid":
+            assert getattr(row, name) == want and type(getattr(row, name)) is type(want), name
+        with pytest.raises(AttributeError):
+            setattr(row, name, "x")
+    assert str(row) == repr(row) == DETAIL_TEXT
+
+    details, tpsl = row.detail_records, row.TPSLRecord
+    assert [type(r).__name__ for r in details + tpsl] == ["ParentChildRecord"] * 3
+    child = type(details[0])
+    assert [name for name in vars(child) if name in CHILD_ATTRIBUTES] == list(CHILD_ATTRIBUTES)
+    assert [[getattr(r, k) for k in CHILD_ATTRIBUTES] for r in details + tpsl] == [
+        ["k1", "1234567", "", "", "", "", "", "", "", "2024/05/01", "", "餘額不足"],
+        [None, "1234567", "", "", "", "", "", "", "", "", "", ""],
+        ["t1", "1234567", "停利", "", "", "", "600", "", "", "", "未觸發", ""]]
+    assert str(tpsl[0]) == repr(tpsl[0]) == child_text(0, '"t1"', content="停利", price="600", status="未觸發")
+    # Each read is a new list of new records; changing one changes nothing else.
+    again = row.detail_records
+    assert again is not details and again[0] is not details[0]
+    details.clear()
+    assert len(row.detail_records) == 2
+    for c in (cls, child):
+        with pytest.raises(TypeError, match="^No constructor defined$"):
+            c()
+
+
+def test_placement_results_print_their_identifier(session):
+    a = session.stock_account
+    placed = session.stock.single_condition(a, day(), day(1), E.StopSign.Full, cond(), order()).data
+    assert str(placed) == repr(placed) == 'ConditionOrderResult {\n    guid: "c0001",\n}'
+    session.gateway.on(gc.CONDITION_SET, lambda call: gc.placed(None))
+    bare = session.stock.single_condition(a, day(), day(1), E.StopSign.Full, cond(), order()).data
+    assert (bare.guid, str(bare)) == (None, "ConditionOrderResult {\n    guid: None,\n}")
+    with pytest.raises(AttributeError):
+        bare.guid = "x"
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        type(bare)()
+
+
+def exit_(price="600", tif=E.TimeInForce.ROD):
+    return m.TPSLOrder("600", tif, E.ConditionPriceType.Limit, E.ConditionOrderType.Stock, price)
+
+
+BOTH_NULL = "TP / SL 物件不得皆為空值，請檢查輸入參數"
+UNSUPPORTED = "No UnSupported or UnDefined type"
+
+
+# Refusals of the builders behind the stock placements, each before anything is sent: (call, message).
+def builder_refusals(st, a):
+    empty = m.TPSLWrapper(E.StopSign.Full)
+    hyphens = m.TPSLWrapper(E.StopSign.Full, "2026-01-05", exit_())
+    unsupported = m.TPSLWrapper(E.StopSign.Full, sl=exit_(tif=E.TimeInForce.UnSupported))
+    no_price = m.ConditionDayTrade("130000", True, E.ConditionPriceType.Limit)
+
+    def stop(stop_conditions=(cond(value="500"),), second=None, child=None):
+        return lambda: st.single_condition_stop(a, day(), day(9), E.StopSign.Full, cond(), order(),
+                                                list(stop_conditions), second, child)
+
+    def day_trade_with(child=None, exit_order=day_trade(), conditions=(cond(),)):
+        return lambda: st.multi_condition_day_trade(a, E.StopSign.Full, "133000", list(conditions), order(),
+                                                    exit_order, child, True)
+
+    def plain(child):
+        return lambda: st.single_condition(a, day(), day(9), E.StopSign.Full, cond(), order(), child)
+
+    return [
+        # the take-profit/stop-loss child: checked, its end date read, its exits built
+        (plain(empty), BOTH_NULL),
+        (day_trade_with(empty), BOTH_NULL),
+        (plain(hyphens), "日期格式錯誤"),
+        (stop(child=hyphens), "日期格式錯誤"),
+        (day_trade_with(hyphens), "日期格式錯誤"),
+        (plain(unsupported), UNSUPPORTED),
+        (stop(child=unsupported), UNSUPPORTED),
+        (day_trade_with(unsupported), UNSUPPORTED),
+        (plain(m.TPSLWrapper(E.StopSign.Full, tp=exit_("10.555"))),
+         "Price should be numbers with up to 2 decimal places, input is 10.555"),
+        # the stop order's exit and its second stop conditions
+        (stop([cond("2317"), cond()]), "多條件的 symbol 要相同"),
+        (stop(second=[cond(value="5;8")]), "Parameter trigger_value error, please check document"),
+        (lambda: st.single_condition_stop(a, "2024-05-01", day(9), E.StopSign.Full, cond(), order(), [cond()]),
+         "日期格式錯誤"),
+        # the day-trade parent and exit: a Limit exit needs its price
+        (day_trade_with(conditions=[cond("23,30")]), "Parameter symbol error, please check document"),
+        (day_trade_with(exit_order=no_price), "Parameter price error, please check document"),
+    ]
+
+
+def test_builder_refusals_send_nothing(session, capfd):
+    st, a = session.stock, session.stock_account
+    read_logged(capfd)
+    for i, (call, message) in enumerate(builder_refusals(st, a)):
+        result = call()
+        assert (result.is_success, result.message, result.data) == (False, message, None), i
+    assert session.sent() == []
+    out = read_logged(capfd).out
+    assert not [line for line in out.splitlines() if any(label in line for label in LABELS)]
+
+
+# A cancel reply that does not read as the cancel's record: (the reply's "RESPONSE", or no member at all).
+@pytest.mark.parametrize("response, message", [
+    (None, "invalid type: null, expected struct CancelResult"),
+    ({}, "missing field `reply`"),
+    ([], "invalid length 0, expected struct CancelResult with 1 element"),
+    ({"reply": {"replyCode": 0, "advisory": ""}}, "invalid type: integer `0`, expected a string"),
+    ({"reply": {"replyCode": "0"}}, "missing field `advisory`"),
+])
+def test_a_cancel_reply_that_cannot_be_read_is_a_failure(session, capfd, response, message):
+    reply = {"TAStatus": gs.ok_status()}
+    if response is not None:
+        reply["RESPONSE"] = response
+    session.gateway.on(gc.CONDITION_SET, lambda call: reply)
+    result = session.stock.cancel_condition_orders(session.stock_account, "c0001")
+    assert (result.is_success, result.message, result.data) == (False, message, None)
+    assert "[cancel_condition_order]: " in read_logged(capfd).out

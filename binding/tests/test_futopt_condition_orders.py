@@ -298,3 +298,66 @@ def test_a_stalled_placement_holds_up_no_other_call(session):
     session.gateway.reply(stalled[0], gc.placed("f1"))
     waiter.join(10)
     assert results["placed"].data.guid == "f1"
+
+
+def futopt_trail(price_type=E.FutOptConditionPriceType.MatchedPrice, buy_sell=E.BSAction.Sell,
+                 tif=E.TimeInForce.ROD, tick_num=5, symbol="TXFA4", price="20000"):
+    return m.FutOptTrailOrder(symbol, price, E.Direction.Up, tick_num, buy_sell, 1, price_type, 0, tif,
+                              E.FutOptConditionOrderType.New)
+
+
+def side(buy_sell, market=E.FutOptConditionMarketType.Future):
+    return m.FutOptConditionOrder(buy_sell, "TXFA4", market, E.FutOptConditionPriceType.Limit, E.TimeInForce.ROD,
+                                  E.FutOptConditionOrderType.New, 1, "20000")
+
+
+UNSUPPORTED = "No UnSupported or UnDefined type"
+
+
+def test_builder_refusals_send_nothing(session, capfd):
+    f, a = session.sdk.futopt, session.futopt_account
+    read_logged(capfd)
+
+    def plain(child=None, o=None):
+        return lambda: f.single_condition(a, day(), day(9), E.StopSign.Full, cond(), o or order(), child)
+
+    def trailing(t):
+        return lambda: f.trail_profit(a, day(), day(9), E.StopSign.Full, t)
+
+    exit_ = m.FutOptTPSLOrder("20100", E.TimeInForce.IOC, E.FutOptConditionPriceType.Limit,
+                              E.FutOptConditionOrderType.Close, "20100")
+    unsupported_exit = m.FutOptTPSLOrder("20100", E.TimeInForce.UnSupported, E.FutOptConditionPriceType.Limit,
+                                         E.FutOptConditionOrderType.Close, "20100")
+    refusals = [
+        # the take-profit/stop-loss child: its checks, its end date, its exits
+        (plain(m.FutOptTPSLWrapper(E.StopSign.Full, sl=m.FutOptTPSLOrder(
+            "1", E.TimeInForce.ROD, E.FutOptConditionPriceType.Limit, E.FutOptConditionOrderType.Close))),
+         "PriceType 是 Limit 的時候, price 要有值"),
+        (plain(m.FutOptTPSLWrapper(E.StopSign.Full, tp=m.FutOptTPSLOrder(
+            "1", E.TimeInForce.ROD, E.FutOptConditionPriceType.Market, E.FutOptConditionOrderType.Close, None,
+            E.TriggerContent.TotalQuantity))), "TPSLOrder TriggerContent Only Support  BidPirce , AskPrice, MatchPrice"),
+        (plain(m.FutOptTPSLWrapper(E.StopSign.Full, "2026-01-05", exit_)), "日期格式錯誤"),
+        (plain(m.FutOptTPSLWrapper(E.StopSign.Full, tp=exit_, sl=unsupported_exit)), UNSUPPORTED),
+        # a side the order checks let through has no content
+        (plain(o=side(E.BSAction.UnDefined)), UNSUPPORTED),
+        (lambda: f.time_slice_order(a, day(), day(9), E.StopSign.Full, split(), side(E.BSAction.UnSupported)),
+         UNSUPPORTED),
+        # the trailing order's own checks, then its trail string
+        (trailing(futopt_trail(E.FutOptConditionPriceType.Market)), "ConditionPriceType 錯誤"),
+        (trailing(futopt_trail(E.FutOptConditionPriceType.LimitUp)), "ConditionPriceType 錯誤"),
+        (trailing(futopt_trail(E.FutOptConditionPriceType.LimitDown)), "ConditionPriceType 錯誤"),
+        (trailing(futopt_trail(price="2x", price_type=E.FutOptConditionPriceType.Market)),
+         "Price should be numbers with up to 2 decimal places, input is 2x"),
+        (trailing(futopt_trail(buy_sell=E.BSAction.UnDefined)), UNSUPPORTED),
+        (trailing(futopt_trail(tif=E.TimeInForce.UnSupported)), UNSUPPORTED),
+        (trailing(futopt_trail(tick_num=2 ** 31 - 1)), "Parameter tick_num error, please check document"),
+        (trailing(futopt_trail(symbol="TXF?A4")), "Parameter symbol error, please check document"),
+        (lambda: f.trail_profit(a, "2024-05-01", day(9), E.StopSign.Full, futopt_trail()), "日期格式錯誤"),
+        (lambda: f.trail_profit(a, day(), "2024/05/01x", E.StopSign.Full, futopt_trail()), "日期格式錯誤"),
+    ]
+    for i, (call, message) in enumerate(refusals):
+        result = call()
+        assert (result.is_success, result.message, result.data) == (False, message, None), i
+    assert session.sent() == []
+    out = read_logged(capfd).out
+    assert not [line for line in out.splitlines() if any(label in line for label in LABELS)]

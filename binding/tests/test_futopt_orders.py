@@ -4,8 +4,9 @@ import pytest
 
 import _vorel_qon as m
 from fake_gateway import login as gl
-from futopt_session import YEAR, FutoptSession, fsession, order  # noqa: F401  (fixture)
-from stock_session import user  # noqa: F401  (fixture)
+from fake_gateway import stock as gs
+from futopt_session import LISTS, YEAR, FutoptSession, fsession, order  # noqa: F401  (fixture)
+from stock_session import collect_events, user  # noqa: F401  (fixture)
 from log_reading import read_logged
 
 EXPIRY = f"202{YEAR}03"
@@ -54,6 +55,13 @@ REFUSALS = [
     (dict(symbol=f"MXFC{YEAR}"), "Symbol Name error"),
     (dict(symbol=f"TXO20000C{YEAR}", market_type=m.FutOptMarketType.Option, price="1", symbol2=f"XXO20000C{YEAR}"),
      "Symbol Name error"),
+    # An options product without a strike divisor, and a futures spread's second leg that is not listed
+    # or cannot be split.
+    (dict(symbol=f"XXO20000C{YEAR}", market_type=m.FutOptMarketType.Option, price="1"), "Symbol Name error"),
+    (dict(symbol2=f"MXFD{YEAR}"), "Symbol Name error"),
+    (dict(symbol2=f"TXFZ{YEAR}"), "Symbol month part error"),
+    (dict(symbol=f"TXO20000C{YEAR}", market_type=m.FutOptMarketType.Option, price="1", symbol2=f"TXO2000AC{YEAR}"),
+     "invalid digit found in string"),
 ]
 
 
@@ -63,6 +71,74 @@ def test_refused_orders_are_not_sent(fsession, changes, message):
     result = s.futopt.place_order(s.account, order(**changes))
     assert (result.is_success, result.message, result.data) == (False, message, None)
     assert s.calls() == []
+
+
+# Beyond the usual lists: a second futures product, an options product listed without a divisor (10 is
+# taken) and one listed for quotes only (its "orsy" names another product, so it has no divisor).
+MORE = {"1": LISTS["1"] + [gl.symbol_row("MXF", "FIMTX", 1)],
+        "2": LISTS["2"] + [gl.symbol_row("TFO", "TFO", orsy=""), gl.symbol_row("TGO", "TGO", sptp=10, orsy="TXO")]}
+EXPIRY_2 = f"202{YEAR}04"
+FUTURES = '{"_json":1,"_oxtp":"0","clerk":"32800","comp":"6460","domn":"2","exdt":"%s","lino":"1","losh":"1",' \
+          '"mark":"TAIMEX","sbdm":"0",%s"sett":"7654321","symb":"FITX","txcn":"0","txpr":"20000","txpt":"0",' \
+          '"txsh":1,"txtr":"6"}'
+
+# (order, the request sent, or the refusal's message when nothing is sent)
+LEGS = [
+    # Futures spreads: the second leg is split and mapped like the first, and has no strike or call/put.
+    (dict(symbol2=f"TXFD{YEAR}", buy_sell2=m.BSAction.Sell),
+     FUTURES % (EXPIRY, f'"seed":"{EXPIRY_2}","sels":"2","sesy":"FITX",')),
+    (dict(symbol2=f"MXFC{YEAR}"), FUTURES % (EXPIRY, f'"seed":"{EXPIRY}","sesy":"FIMTX",')),
+    (dict(symbol=f"TFO20000C{YEAR}", market_type=m.FutOptMarketType.Option, price="5"),
+     '{"_json":1,"_oxtp":"0","capu":"1","clerk":"32800","comp":"6460","domn":"2","exdt":"%s","lino":"2",'
+     '"losh":"1","mark":"TAIMEX","sbdm":"0","sett":"7654321","stpr":"20000","symb":"TFO","txcn":"0","txpr":"5",'
+     '"txpt":"0","txsh":1,"txtr":"6"}' % EXPIRY),
+    (dict(symbol=f"TGO20000C{YEAR}", market_type=m.FutOptMarketType.Option, price="5"), "Symbol Name error"),
+    (dict(symbol=f"TXO20000C{YEAR}", market_type=m.FutOptMarketType.Option, price="5", symbol2=f"TGO20000C{YEAR}"),
+     "Symbol Name error"),
+]
+
+
+@pytest.mark.parametrize("changes, want", LEGS)
+def test_second_legs_and_strike_divisors(gateway, user, changes, want):
+    s = FutoptSession(gateway, user, MORE)
+    try:
+        result = s.futopt.place_order(s.account, order(**changes))
+        if want.startswith("{"):
+            assert result.is_success, result.message
+            assert s.last_body() == want and s.desk.signatures == [True]
+        else:
+            assert (result.is_success, result.message, result.data) == (False, want, None)
+            assert s.calls() == []
+    finally:
+        s.sdk.logout()
+
+
+INVALID = "[委託單資訊] 自訂欄位包含無效字元[%s]，已清空該欄位；請使用英數字 (a-z, A-Z, 0-9)。"
+TOO_LONG = "[委託單資訊] 自訂欄位長度超過10位元，您的文字[%s]，系統將進行自動截取；請檢視自訂欄位的長度。"
+
+
+# (user_def, what the request carries as "clor", the event queued, the characters the warning names)
+@pytest.mark.parametrize("user_def, sent, event, warned", [
+    ("ab-c", None, ("401", INVALID % "-"), "-"),
+    ("a b_c=", None, ("401", INVALID % " _="), " _="),
+    ("ABCDEFGHIJKL", "ABCDEFGHIJ", ("400", TOO_LONG % "ABCDEFGHIJKL"), None),
+    ("ab12", "ab12", None, None),
+])
+def test_user_def_rules_of_a_placement(fsession, capfd, user_def, sent, event, warned):
+    s = fsession
+    events = collect_events(s.sdk)
+    result = s.futopt.place_order(s.account, order(user_def=user_def))
+    assert result.is_success, result.message
+    body = gs.unsigned(s.calls()[-1].body)
+    assert body.get("clor") == sent and ("clor" in body) == (sent is not None)
+    if event:
+        assert events.get(timeout=10) == event
+    out = read_logged(capfd).out
+    warning = " WARN] [place_futopt_order] user_def contains invalid characters: '%s'\n"
+    assert (warned is not None and warning % warned in out) or (warned is None and "contains invalid" not in out)
+    # The entry line shows the order as it was received.
+    assert f'user_def: "{user_def}" }}, is_async=false\n' in out
+    assert events.empty()
 
 
 def test_account_and_argument_checks_come_first(fsession):
@@ -113,7 +189,12 @@ def test_changes_made_from_a_result_are_sent_and_checked(fsession):
     from_market = s.futopt.make_modify_price_obj(placed, "1")
     from_market.price_type = m.FutOptPriceType.Market
     checks = [(empty, "Not enough parameter to modify price"), (market, "MarketPrice cannot change from others"),
-              (from_market, "MarketPrice cannot change to others")]
+              (from_market, "MarketPrice cannot change to others"),
+              (s.futopt.make_modify_price_obj(placed, None, m.FutOptPriceType.Limit), "Must Provide Price"),
+              (s.futopt.make_modify_price_obj(placed, "1", m.FutOptPriceType.Market), "Price should be empty"),
+              (s.futopt.make_modify_price_obj(placed, "1", m.FutOptPriceType.RangeMarket), "Price should be empty"),
+              (s.futopt.make_modify_price_obj(placed, "2O"),
+               "Price should be numbers with up to 2 decimal places, input is 2O")]
     for change, message in checks:
         assert s.futopt.modify_price(s.account, change).message == message
     assert len(s.calls()) == sent

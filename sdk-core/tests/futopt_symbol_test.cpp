@@ -85,6 +85,11 @@ TEST(FutOptSymbol, OptionsOnMidMarch) {
   Date today = on(y, 3, 14);
   std::string yd = digit(y), past = digit(y - 1), Y = std::to_string(y);
   auto week = [&](int yy, unsigned m, unsigned n) { return *nth_wednesday(yy, m, n); };
+  // Week code "N" is the fifth Wednesday, which only some months have.
+  auto fifth = [&](unsigned m) {
+    auto d = nth_wednesday(y, m, 5);
+    return d ? "TXO|" + *d + "|20000|call" : "error: Week code error, input is Week 5 exceeds month " + std::to_string(m);
+  };
   struct Case {
     std::string symbol, want;
   } cases[] = {
@@ -95,6 +100,9 @@ TEST(FutOptSymbol, OptionsOnMidMarch) {
       {"TXO20000EK", "TXO|" + week(y, 5, 1) + "|20000|call"},
       {"TXO20000EL", "TXO|" + week(y, 5, 2) + "|20000|call"},
       {"TXO20000EM", "TXO|" + week(y, 5, 4) + "|20000|call"},
+      {"TXO20000EN", fifth(5)},
+      {"TXO20000DN", fifth(4)},
+      {"TXO20000LN", fifth(12)},
       // The current month keeps this year although its first Wednesday may have passed.
       {"TXO20000CK", "TXO|" + week(y, 3, 1) + "|20000|call"},
       // A month before the current one is next year's.
