@@ -84,6 +84,21 @@ def test_unreachable_gateway_raises_value_error(tmp_path, monkeypatch):
         m.CoreSDK(url=url)
 
 
+@pytest.mark.parametrize("url, reason", [
+    ("not a url", "invalid character in URL"),
+    ("127.0.0.1:{port}/TASP/XCPXWS", "relative URL without a base"),
+    ("ws://127.0.0.1:{port}/TASP XCPXWS", "invalid character in URL"),
+    ("wss://", "empty host"),
+    ("ws://127.0.0.1:99999/TASP/XCPXWS", "invalid port number"),
+    ("ws://[::1/TASP/XCPXWS", "invalid IPv6 address"),
+])
+def test_a_url_that_is_not_absolute_is_a_config_error_before_any_connection(gateway, url, reason):
+    with pytest.raises(ValueError) as raised:
+        m.CoreSDK(url=url.format(port=gateway.port))
+    assert str(raised.value) == "ConfigUrl error, " + reason
+    assert gateway.connects == 0
+
+
 def test_exiting_python_with_a_live_session_neither_hangs_nor_crashes(gateway, tmp_path):
     script = textwrap.dedent(f"""
         import _vorel_qon as m

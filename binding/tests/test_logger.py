@@ -3,6 +3,7 @@ import base64
 import datetime
 import queue
 import re
+import textwrap
 import time
 
 import _vorel_qon as m
@@ -116,3 +117,36 @@ def test_a_forked_child_writes_its_own_lines_and_none_of_its_parents(tmp_path):
                           "log_lines(2)\n")
     out, program = run_script(script, tmp_path)
     assert len(program) == 10 and sorted(out) == sorted(program)
+
+
+def test_a_log_folder_that_cannot_be_made_installs_nothing_and_stops_no_session(tmp_path):
+    # "./log" is a file here: the set-up fails, the session works without a logger, and a later
+    # CoreSDK in a working directory where the folder can be made installs it then.
+    (tmp_path / "log").write_text("not a folder")
+    (tmp_path / "later").mkdir()
+    script = textwrap.dedent("""
+        import os, queue
+        import _vorel_qon as m
+        from fake_gateway import FakeGateway
+
+        with FakeGateway() as gw:
+            sdk = m.CoreSDK(url=gw.url)
+            got = queue.Queue()
+            sdk.set_on_event(lambda code, message: got.put(code))
+            assert got.get(timeout=10) == "100"
+            assert sdk.login("A123456789", "pw", "missing.p12").message  # a "client" entry line, lost
+            m._flush_log()
+            print("first session done", flush=True)
+            os.chdir("later")
+            later = m.CoreSDK(url=gw.url)
+            later.login("A123456789", "pw", "missing.p12")
+            m._flush_log()
+    """)
+    done = run_python(script, tmp_path)
+    assert done.returncode == 0, done.stderr.decode()
+    out = done.stdout.decode().splitlines()
+    assert out[0] == "first session done"
+    assert (tmp_path / "log").read_text() == "not a folder"
+    client = (tmp_path / "later" / "log" / f"client.log.{datetime.date.today():%Y%m%d}").read_text().splitlines()
+    assert [line.split("] ", 1)[1] for line in client][:1] == ['[login] personal_id="A123456789"'], client
+    assert any(line.endswith('] [login] personal_id="A123456789"') for line in out[1:]), out

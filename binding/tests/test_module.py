@@ -1,3 +1,5 @@
+import textwrap
+
 import pytest
 
 import _vorel_qon
@@ -55,3 +57,24 @@ def test_built_file_is_stable_abi_and_exports_only_its_init():
                              capture_output=True, text=True).stdout.split()
     exported = [name for kind, name in zip(symbols[1::3], symbols[2::3]) if kind.isupper()]
     assert exported == ["PyInit__vorel_qon"]
+
+
+def test_a_second_initialisation_in_one_process_is_refused_and_leaves_the_first_module(tmp_path):
+    # In a process of its own: the refused import leaves no module under the name in sys.modules.
+    from child_process import run_python
+
+    script = textwrap.dedent("""
+        import sys
+        import _vorel_qon as first
+        del sys.modules["_vorel_qon"]
+        try:
+            import _vorel_qon
+        except ImportError as e:
+            print("refused:", e)
+        assert "_vorel_qon" not in sys.modules
+        print(first.version(), first.__all__[-1], type(first.MarketType.Common).__name__)
+    """)
+    done = run_python(script, tmp_path)
+    assert done.returncode == 0, done.stderr.decode()
+    assert done.stdout.decode().splitlines() == [
+        "refused: _vorel_qon can be initialised only once per interpreter process", "2.2.8 version MarketType"]

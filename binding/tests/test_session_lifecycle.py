@@ -244,3 +244,38 @@ def test_exiting_while_a_callable_blocks_neither_hangs_nor_crashes(gateway, tmp_
     done = run_python(script, tmp_path)
     assert done.returncode == 0, done.stderr.decode()
     assert b"exiting" in done.stdout
+
+
+@needs_proc
+def test_the_callback_thread_ends_after_delivering_the_last_event_and_says_so(gateway, tmp_path):
+    # A process of its own: no thread of another session can write the same line meanwhile.
+    script = textwrap.dedent(f"""
+        import os, queue, time
+        import _vorel_qon as m
+
+        try:
+            m.CoreSDK(url="ws://127.0.0.1:1/")  # the logger and its writer thread stay; they come first
+        except ValueError:
+            pass
+        threads = set(os.listdir("/proc/self/task"))
+        sdk = m.CoreSDK(url={gateway.url!r})
+        got = queue.Queue()
+        sdk.set_on_event(lambda code, message: got.put(code))
+        assert got.get(timeout=10) == "100"
+        m._flush_log()
+        print("deleting", flush=True)
+        del sdk
+        assert got.get(timeout=10) == "300"
+        deadline = time.monotonic() + 10
+        while set(os.listdir("/proc/self/task")) - threads:
+            assert time.monotonic() < deadline, "the session's threads did not end"
+            time.sleep(0.01)
+        m._flush_log()
+        print("ended", flush=True)
+    """)
+    done = run_python(script, tmp_path)
+    assert done.returncode == 0, done.stderr.decode()
+    out = done.stdout.decode().splitlines()
+    after = out[out.index("deleting") + 1:out.index("ended")]
+    stops = [line for line in after if line.endswith("] ====stop callback loop====")]
+    assert len(stops) == 1 and " INFO] " in stops[0], after

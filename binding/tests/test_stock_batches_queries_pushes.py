@@ -7,6 +7,7 @@ import pytest
 import _vorel_qon as m
 from fake_gateway import futopt as gf
 from fake_gateway import stock as gs
+from fake_gateway import stock_account as gs_account
 from stock_session import collect, session, user  # noqa: F401  (fixtures)
 from log_reading import read_logged
 
@@ -109,6 +110,34 @@ def test_batch_lists_and_detail(session):
     assert session.stock.batch_order_lists(session.stock_account).data == []
 
 
+def parse_failure(reason):
+    return f"回傳格式解析失敗: 原因 {reason} 請洽所屬營業員"
+
+
+def test_batch_detail_and_order_lists_that_cannot_be_read(session):
+    session.gateway.on(gs.BATCH, lambda call: gs.list_reply(
+        [{"_oxtp": 120, "date": "2024/01/05", "comp": 6460, "sett": "1234567", "txse": "77"}]))
+    listed = session.stock.batch_order_lists(session.stock_account).data[0]
+    no_date = {k: v for k, v in gs.order_row().items() if k != "date"}
+    cases = [  # reply body, then the batch detail's result and the order list's result
+        ({"TAStatus": gs.ok_status()}, [], "查無資料"),
+        (gs.list_reply([]), [], []),
+        (gs.list_reply([gs.order_row(), no_date]), parse_failure("missing field `date`"),
+         parse_failure("missing field `date`")),
+        (gs.list_reply([gs.order_row(txsh="1000")]),
+         parse_failure('invalid type: string "1000", expected i64'),
+         parse_failure('invalid type: string "1000", expected i64')),
+        ({"TAStatus": gs.ok_status(), "XBFTXORDS": {"XBFTXORDS": gs.order_row()}},
+         parse_failure("invalid type: map, expected a sequence"), parse_failure("invalid type: map, expected a sequence")),
+    ]
+    for body, detail, orders in cases:
+        session.gateway.on(gs.BATCH, lambda call, body=body: body)
+        session.gateway.on(gs.ORDER_QUERY, lambda call, body=body: body)
+        got = [session.stock.batch_order_detail(session.stock_account, listed),
+               session.stock.get_order_results(session.stock_account)]
+        assert [r.data if r.is_success else r.message for r in got] == [detail, orders], body
+
+
 def test_order_queries(session):
     today = datetime.date.today().strftime("%Y%m%d")
     session.gateway.on(gs.ORDER_QUERY, lambda call: gs.list_reply([gs.order_row(), gs.order_row("00000000002")]))
@@ -140,6 +169,14 @@ def test_filled_history(session):
     assert session.last_body(gs.FILLED_QUERY).endswith(f'"date":"{today}","domn":"1","sbdm":"0","sett":"1234567"}}')
     assert session.stock.filled_history(session.stock_account, None, "20200101").is_success
     assert f'"date":"{today}","date1":"20200101"' in session.last_body(gs.FILLED_QUERY)
+    sent = len(session.calls(gs.FILLED_QUERY))
+    for start, end, text in [("2024/01/01", "20240201", "Maximum query period is 30 days. Please adjust the parameters."),
+                             ("20240301", "20240131", None), ("2024/01/01", "2024/01/31", None),
+                             ("2024-01-01", None, "日期格式錯誤"), ("20240101", "20240231", "日期格式錯誤")]:
+        result = session.stock.filled_history(session.stock_account, start, end)
+        assert (start, end, result.message) == (start, end, text)
+    assert len(session.calls(gs.FILLED_QUERY)) == sent + 2
+    assert '"date":"20240101","date1":"20240131"' in session.last_body(gs.FILLED_QUERY)
     session.gateway.on(gs.FILLED_QUERY, lambda call: gs.list_reply([{"date": 1}], "XBFTXFILS"))
     assert session.stock.filled_history(session.stock_account).message.startswith("回傳格式解析失敗: 原因 ")
 
@@ -207,6 +244,150 @@ def test_realized_gains_take_the_date_of_the_day_trade_query(session):
     assert '"agld":"20240105"' in session.last_body("RepXBBOPLDR")
     assert '"date":"20240105","domn":"1","peri":"9","sbdm":"0","sett":"1234567","txcp":"QDV"' in \
         session.last_body("RepXBBOPLDR")
+
+
+NAN = float("nan")
+
+
+def at(value, path):
+    """The value at a dotted path of attributes and list indexes ("0.odd.lastday_qty")."""
+    for step in path.split("."):
+        value = value[int(step)] if step.isdigit() else getattr(value, step)
+    return value
+
+
+def by_stock(records):
+    return sorted(records, key=lambda r: r.stock_no)  # the summary's rows come in no defined order
+
+
+# Each query against the account desk's rows: how to call it, the class of what it returns, and the values
+# the records' Parts give for those rows.
+QUERIES_WITH_ROWS = {
+    "bank_remain": (lambda s: s.accounting.bank_remain(s.stock_account), "BankRemain", {
+        # The USD row is skipped, the second TWD row read and dropped.
+        "branch_no": "6460", "account": "1234567", "currency": "TWD", "balance": 1000000,
+        "available_balance": 250000}),
+    "inventories": (lambda s: s.accounting.inventories(s.stock_account), "Inventory", {
+        "0.date": "2024/03/05", "0.account": "1234567", "0.branch_no": "6460", "0.stock_no": "2330",
+        "0.order_type": m.OrderType.Stock, "0.lastday_qty": 2000, "0.buy_qty": 1000, "0.buy_value": 580000,
+        "0.today_qty": 3000, "0.tradable_qty": 3000, "0.sell_value": 0, "0.odd.lastday_qty": 10,
+        "0.odd.tradable_qty": 60, "0.odd.sell_value": 90,
+        # A margin position carries no odd lots.
+        "1.stock_no": "2303", "1.order_type": m.OrderType.Margin, "1.lastday_qty": 2000, "1.odd.lastday_qty": 0}),
+    "unrealized_gains_and_loses": (lambda s: s.accounting.unrealized_gains_and_loses(s.stock_account),
+                                   "UnrealizedData", {
+        "0.date": "2021/08/09", "0.branch_no": "6460", "0.account": "1234567", "0.stock_no": "2303",
+        "0.buy_sell": m.BSAction.Buy, "0.order_type": m.OrderType.Margin, "0.cost_price": 50.0,
+        "0.tradable_qty": 1000, "0.today_qty": 1000, "0.unrealized_profit": 48650, "0.unrealized_loss": 0,
+        "1.stock_no": "2330", "1.buy_sell": m.BSAction.Sell, "1.order_type": m.OrderType.Stock,
+        "1.cost_price": 512.5}),
+    "realized_gains_and_loses": (lambda s: s.accounting.realized_gains_and_loses(s.stock_account), "Realized", {
+        "0.date": "2023/10/17", "0.branch_no": "6460", "0.account": "1234567", "0.stock_no": "1101",
+        "0.buy_sell": m.BSAction.Sell, "0.filled_qty": 1000, "0.filled_price": 35.0,
+        "0.order_type": m.OrderType.Stock, "0.realized_profit": 0, "0.realized_loss": 203,
+        "1.stock_no": "2330", "2.filled_qty": 3000, "2.realized_profit": 1500}),
+    "realized_gains_and_loses_summary": (
+        lambda s: by_stock(s.accounting.realized_gains_and_loses_summary(s.stock_account).data), "RealizedSummary", {
+            # Both dates are the day-trade row's date; the two 1101 rows make one group.
+            "0.start_date": "20240105", "0.end_date": "20240105", "0.branch_no": "6460", "0.account": "1234567",
+            "0.stock_no": "1101", "0.buy_sell": m.BSAction.Sell, "0.order_type": m.OrderType.Stock,
+            "0.filled_qty": 4000, "0.filled_avg_price": 35.75, "0.realized_profit_and_loss": 1297,
+            "1.stock_no": "2330", "1.filled_qty": 0, "1.filled_avg_price": NAN, "1.realized_profit_and_loss": 0}),
+    "maintenance": (lambda s: s.accounting.maintenance(s.stock_account), "MaintenanceData", {
+        "date": "2023/10/18", "branch_no": "6460", "account": "1234567",
+        "maintenance_summary.margin_value": 1000000, "maintenance_summary.shortsell_value": 500000,
+        "maintenance_summary.shortsell_margin": 450000, "maintenance_summary.collateral": None,
+        "maintenance_summary.margin_loan_amt": 600000, "maintenance_summary.maintenance_ratio": 165.6067,
+        "maintenance_detail.0.stock_no": "2330", "maintenance_detail.0.order_no": "A0001",
+        "maintenance_detail.0.order_type": m.OrderType.Margin, "maintenance_detail.0.quantity": 1000,
+        "maintenance_detail.0.price": 580.0, "maintenance_detail.0.cost_price": 50.0,
+        "maintenance_detail.0.shortsell_margin": None, "maintenance_detail.0.collateral": 12.5,
+        "maintenance_detail.0.margin_loan_amt": 348000, "maintenance_detail.0.maintenance_ratio": 166.66,
+        "maintenance_detail.0.collateral_interest": 0.0, "maintenance_detail.0.margin_interest": 48.8,
+        "maintenance_detail.0.shortsell_interest": None}),
+    "query_settlement": (lambda s: s.accounting.query_settlement(s.stock_account, "3d"), "SettlementData", {
+        "account.branch_no": "6460", "account.account": "1234567",
+        "details.0.date": "2023/10/16", "details.0.settlement_date": "2023/10/18", "details.0.buy_value": 735500,
+        "details.0.buy_fee": 313, "details.0.buy_settlement": -1429513, "details.0.buy_tax": 0,
+        "details.0.sell_value": 770500, "details.0.sell_fee": 320, "details.0.sell_settlement": 0,
+        "details.0.sell_tax": 2309, "details.0.total_bs_value": 1506000, "details.0.total_fee": 633,
+        "details.0.total_tax": 2309, "details.0.total_settlement_amount": -1429513, "details.0.currency": "TWD",
+        # A day without value rows carries its date alone.
+        "details.1.date": "2023/10/17", "details.1.settlement_date": None, "details.1.total_fee": None}),
+    "margin_quota": (lambda s: s.stock.margin_quota(s.stock_account, "2330"), "MarginShortQuota", {
+        # The first row of kind 3; the day-trade row before it and the kind-3 row after it are not taken.
+        "stock_no": "2330", "date": "2023/10/20", "shortsell_orig_quota": 100, "shortsell_tradable_quota": 90,
+        "margin_orig_quota": 200, "margin_tradable_quota": 150, "margin_ratio": 60, "short_ratio": 90}),
+    "daytrade_and_stock_info": (lambda s: s.stock.daytrade_and_stock_info(s.stock_account, "2330"),
+                                "DayTradeStockInfo", {
+        "stock_no": "2330", "date": "20240105", "daytrade_orig_quota": 5000, "daytrade_tradable_quota": 4000,
+        "precollect_single": None, "precollect_accumulate": None, "status": None, "disposition_status": '"A"'}),
+    "query_symbol_quote": (lambda s: s.stock.query_symbol_quote(s.stock_account, "2330"), "SymbolQuote", {
+        "market": "TAI", "symbol": "2330", "istib_or_psb": True, "market_type": m.MarketType.Common, "status": 1,
+        "reference_price": 780.0, "unit": 1000, "update_time": "13:30:00", "limitup_price": 858.0,
+        "limitdown_price": 702.0, "open_price": 781.0, "high_price": 790.0, "low_price": 777.5,
+        "last_price": 785.5, "total_volume": 25000, "total_transaction": 12000, "total_value": 19500000000,
+        "last_size": 5, "last_transaction": 1, "last_value": 3900000, "bid_price": 785.0, "bid_volume": 120,
+        "ask_price": 786.0, "ask_volume": 80}),
+    "query_symbol_snapshot": (lambda s: s.stock.query_symbol_snapshot(s.stock_account), "SymbolQuote", {
+        "0.symbol": "2330", "0.istib_or_psb": True, "0.total_value": 19500000000,
+        "1.symbol": "0050", "1.istib_or_psb": False, "1.market_type": m.MarketType.IntradayOdd,
+        "1.last_price": None}),
+}
+
+
+def same(got, want):
+    return (got != got and want != want) or (got == want and type(got) is type(want))
+
+
+@pytest.mark.parametrize("name", list(QUERIES_WITH_ROWS))
+def test_queries_with_rows_reach_python_objects(session, name):
+    query, class_name, expected = QUERIES_WITH_ROWS[name]
+    gs_account.AccountDesk().install(session.gateway)
+    result = query(session)
+    if not isinstance(result, list):
+        assert (result.is_success, result.message) == (True, None)
+        result = result.data
+    records = result if isinstance(result, list) else [result]
+    assert records and {type(r).__name__ for r in records} == {class_name}
+    got = {path: at(result, path) for path in expected}
+    assert all(same(got[path], want) for path, want in expected.items()), (got, expected)
+
+
+def test_reading_a_row_that_fails_fails_the_query_and_keeps_the_session(session):
+    desk = gs_account.AccountDesk().install(session.gateway)
+    # A second TWD balance row is read as well: without "dbpr" it fails the query.
+    desk.balances = [gs_account.bank_row(), {"comp": 6460, "sett": "1", "curr": "TWD", "dbor": 1}]
+    assert session.accounting.bank_remain(session.stock_account).message == "missing field `dbpr`"
+    desk.inventories = [gs_account.inventory_row(fsda=1.5)]
+    assert session.accounting.inventories(session.stock_account).message == \
+        "回傳格式解析失敗: 原因 invalid type: floating point `1.5`, expected i32 請洽所屬營業員"
+    desk.quotas = [gs_account.quota_row(1, ggdd="20240105"), gs_account.quota_row(3, ggdd=None)]
+    assert session.stock.margin_quota(session.stock_account, "2330").message == \
+        "invalid type: null, expected a string"
+    # The day-trade look-up that names the realized-gains date fails alone: no realized-gains request.
+    sent = len(session.calls(gs_account.GAINS))
+    desk.quotas = [gs_account.quota_row(3)]
+    assert session.accounting.realized_gains_and_loses(session.stock_account).message == "無資料"
+    assert len(session.calls(gs_account.GAINS)) == sent
+    desk.quotes = [gs_account.quote_row(bord=3)]
+    assert session.stock.query_symbol_quote(session.stock_account, "2330").message == \
+        "invalid type: integer `3`, expected a string"
+    assert session.accounting.maintenance(session.stock_account).is_success
+
+
+def test_quote_and_snapshot_refuse_markets_without_a_code_and_send_nothing(session):
+    gs_account.AccountDesk().install(session.gateway)
+    sent = len(session.gateway.calls)
+    for market in (m.MarketType.Odd, m.MarketType.Emg, m.MarketType.EmgOdd, m.MarketType.UnSupported,
+                   m.MarketType.UnDefined):
+        for result in (session.stock.query_symbol_quote(session.stock_account, "2330", market),
+                       session.stock.query_symbol_snapshot(session.stock_account, market)):
+            assert (market, result.message) == (market, "不支援此 MarketType")
+    assert len(session.gateway.calls) == sent
+    for market, lino in [(m.MarketType.Fixing, "30"), (m.MarketType.IntradayOdd, "20"), (None, "0")]:
+        assert session.stock.query_symbol_snapshot(session.stock_account, market).is_success
+        assert session.calls(gs_account.SNAPSHOT)[-1].body["lino"] == lino
 
 
 STOCK_QUERIES = [("get_order_results", ()), ("get_order_results_detail", ()), ("order_history", ("20240101",)),
