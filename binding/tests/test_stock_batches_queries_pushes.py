@@ -305,6 +305,9 @@ QUERIES_WITH_ROWS = {
         "maintenance_detail.0.margin_loan_amt": 348000, "maintenance_detail.0.maintenance_ratio": 166.66,
         "maintenance_detail.0.collateral_interest": 0.0, "maintenance_detail.0.margin_interest": 48.8,
         "maintenance_detail.0.shortsell_interest": None}),
+    # Without "ptid" and "comp" the reply's account is the one asked about.
+    "maintenance_without_account": (lambda s: s.accounting.maintenance(s.stock_account), "MaintenanceData", {
+        "date": "2023/10/18", "branch_no": "6460", "account": "1234567", "maintenance_detail.0.stock_no": "2330"}),
     "query_settlement": (lambda s: s.accounting.query_settlement(s.stock_account, "3d"), "SettlementData", {
         "account.branch_no": "6460", "account.account": "1234567",
         "details.0.date": "2023/10/16", "details.0.settlement_date": "2023/10/18", "details.0.buy_value": 735500,
@@ -343,7 +346,9 @@ def same(got, want):
 @pytest.mark.parametrize("name", list(QUERIES_WITH_ROWS))
 def test_queries_with_rows_reach_python_objects(session, name):
     query, class_name, expected = QUERIES_WITH_ROWS[name]
-    gs_account.AccountDesk().install(session.gateway)
+    desk = gs_account.AccountDesk().install(session.gateway)
+    if name == "maintenance_without_account":
+        del desk.maintenance["ptid"], desk.maintenance["comp"]
     result = query(session)
     if not isinstance(result, list):
         assert (result.is_success, result.message) == (True, None)
