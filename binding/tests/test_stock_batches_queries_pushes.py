@@ -366,7 +366,7 @@ def test_reading_a_row_that_fails_fails_the_query_and_keeps_the_session(session)
     assert session.accounting.bank_remain(session.stock_account).message == "missing field `dbpr`"
     desk.inventories = [gs_account.inventory_row(fsda=1.5)]
     assert session.accounting.inventories(session.stock_account).message == \
-        "回傳格式解析失敗: 原因 invalid type: floating point `1.5`, expected i32 請洽所屬營業員"
+        parse_failure("invalid type: floating point `1.5`, expected i32")
     desk.quotas = [gs_account.quota_row(1, ggdd="20240105"), gs_account.quota_row(3, ggdd=None)]
     assert session.stock.margin_quota(session.stock_account, "2330").message == \
         "invalid type: null, expected a string"
