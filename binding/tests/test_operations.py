@@ -10,6 +10,7 @@ import pytest
 import _vorel_qon as m
 from fake_gateway import login as gl
 from fake_gateway import stock as gs
+from log_reading import read_logged
 from stock_session import PID, session, user  # noqa: F401  (fixtures)
 
 CLOSED = "Unable to make method calls because underlying connection is closed"
@@ -180,7 +181,7 @@ def test_logout_ends_a_waiting_call_at_once(session):
     assert (box["result"].is_success, box["result"].message) == (False, CLOSED)
 
 
-def test_ctrl_c_reaches_a_call_waiting_on_the_main_thread(session):
+def test_ctrl_c_reaches_a_call_waiting_on_the_main_thread(session, capfd):
     session.gateway.on("WktXBFTXAcc", lambda call: None)
     interrupted = threading.Event()
     replied = []
@@ -205,10 +206,13 @@ def test_ctrl_c_reaches_a_call_waiting_on_the_main_thread(session):
     assert not replied, "the interrupt waited for the reply"
     interrupted.set()
     helper.join(10)
-    # The abandoned call's late reply is dropped; the session carries on.
-    session.gateway.reply(session.calls("WktXBFTXAcc")[0], {"TAStatus": gs.ok_status()})
+    # The abandoned call's late reply is logged and dropped; the session carries on.
+    abandoned = session.calls("WktXBFTXAcc")[0]
+    session.gateway.reply(abandoned, {"TAStatus": gs.ok_status()})
     session.gateway.on("WktXBFTXAcc", lambda call: {"TAStatus": gs.ok_status()})
     assert session.accounting.inventories(session.stock_account).is_success
+    late = f'WARN] late reply for call "{abandoned.request_id}", its caller stopped waiting; dropped Ok(reply body)\n'
+    assert late in read_logged(capfd).out
 
 
 def test_recovery_reply_that_is_not_a_record(session):

@@ -26,6 +26,8 @@ class Peer {
   void send(std::string text);
   // Closing handshake from the gateway's side.
   void close();
+  // Bytes straight onto the line in one write, for frames that must arrive together.
+  void send_raw(std::string bytes);
   // From now on nothing is read (so no pong goes back either).
   void stall();
 

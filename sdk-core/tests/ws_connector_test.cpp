@@ -9,6 +9,7 @@
 
 #include "connector_fixture.hpp"
 #include "gateway_test_server.hpp"
+#include "server_frame.hpp"
 #include "transport/transport_error.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/receive_side.hpp"
@@ -342,6 +343,38 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   EXPECT_EQ((*reply)["symb"], "A");
   EXPECT_FALSE(c.connected());
   EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
+}
+
+TEST(WsConnector, ASendOnALineClosedBeneathItFailsAndTakesItsRegistrationBack) {
+  EventDrain drain;
+  auto sink = std::make_shared<HoldingSink>();
+  testing::TestGateway gateway([](Peer& peer, const std::string&) {
+    // A fill and the gateway's close in one read: the line has ended while the fill is still being
+    // handed on, so the receive side has not marked the connector disconnected yet.
+    peer.send_raw(server_frame(0x81, R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":"2330"})") +
+                  server_frame(0x88, std::string("\x03\xE8", 2)));
+  });
+  ConnectorSettings settings;
+  settings.url = gateway.url();
+  WsConnector c(settings, sink, drain.sender);
+  ASSERT_TRUE(c.connect().ok());
+  auto first = send_order(c, OrderService::PlaceOrder, command("A"));
+  ASSERT_TRUE(first.ok());
+  ASSERT_TRUE(sink->wait_holding());
+  ASSERT_TRUE(c.connected());
+
+  auto refused = c.send_method_call(command("B"), gateway::kOrderQuery);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text(), "the WebSocket session is closed");
+  // Only the first call is still registered; the refused one took its registration back.
+  EXPECT_EQ(c.registry()->waiting_calls(), 1u);
+
+  sink->release();
+  auto r = wait_order_reply(std::move(first).value(), std::chrono::seconds(30));
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(is_closed(r.error()));
+  EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
+  EXPECT_FALSE(c.connected());
 }
 
 TEST(WsConnector, SilentGatewayMissesPongsThenDisconnects) {

@@ -37,6 +37,12 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
       if (!self->writing) self->write_next();
     });
   }
+  void send_raw(std::string bytes) {
+    asio::post(ws.get_executor(), [self = shared_from_this(), bytes = std::move(bytes)]() mutable {
+      self->outgoing.push_back({false, std::move(bytes), true});
+      if (!self->writing) self->write_next();
+    });
+  }
 
   asio::awaitable<void> run(Peer& peer, TestGateway::Handler handler) {
     boost::system::error_code ec;
@@ -87,6 +93,8 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
     };
     if (item.close) {
       ws.async_close(websocket::close_code::normal, std::move(done));
+    } else if (item.raw) {
+      asio::async_write(ws.next_layer(), asio::buffer(item.text), std::move(done));
     } else {
       ws.text(true);
       ws.async_write(asio::buffer(item.text), std::move(done));
@@ -96,6 +104,7 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
   struct Out {
     bool close;
     std::string text;
+    bool raw = false;  // written as it is, in one write
   };
   websocket::stream<beast::tcp_stream> ws;
   std::deque<Out> outgoing;
@@ -113,6 +122,7 @@ Peer::~Peer() = default;
 
 void Peer::send(std::string text) { link_->send(std::move(text)); }
 void Peer::close() { link_->close(); }
+void Peer::send_raw(std::string bytes) { link_->send_raw(std::move(bytes)); }
 void Peer::stall() { link_->stalled = true; }
 
 std::vector<std::string> Peer::received() const {
