@@ -40,7 +40,9 @@ class FakeSigner : public RequestSigner {
 };
 
 struct Rig {
-  explicit Rig(TestGateway::Handler handler, transport::PingSettings ping = {}) : gateway(std::move(handler)) {
+  explicit Rig(TestGateway::Handler handler, transport::PingSettings ping = {},
+               std::shared_ptr<RecordingSink> callbacks = std::make_shared<RecordingSink>())
+      : sink(std::move(callbacks)), gateway(std::move(handler)) {
     ConnectorSettings s;
     s.url = gateway.url();
     s.ping = ping;
@@ -49,7 +51,7 @@ struct Rig {
   ~Rig() { connector.reset(); }
 
   EventDrain drain;
-  std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+  std::shared_ptr<RecordingSink> sink;
   TestGateway gateway;
   std::unique_ptr<WsConnector> connector;
 };
@@ -311,16 +313,15 @@ class HoldingSink : public RecordingSink {
 };
 
 TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
-  EventDrain drain;
   auto sink = std::make_shared<HoldingSink>();
-  testing::TestGateway gateway([](Peer& peer, const std::string& text) {
-    echo(peer, text);
-    for (int i = 0; i < 5; ++i)
-      peer.send(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")" + std::to_string(i) + "\"}");
-  });
-  ConnectorSettings settings;
-  settings.url = gateway.url();
-  WsConnector c(settings, sink, drain.sender);
+  Rig rig(
+      [](Peer& peer, const std::string& text) {
+        echo(peer, text);
+        for (int i = 0; i < 5; ++i)
+          peer.send(R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":")" + std::to_string(i) + "\"}");
+      },
+      {}, sink);
+  auto& c = *rig.connector;
   ASSERT_TRUE(c.connect().ok());
   auto pending = send_order(c, OrderService::PlaceOrder, command("A"));
   ASSERT_TRUE(pending.ok());
@@ -333,7 +334,7 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   while (c.connected()) std::this_thread::yield();
   sink->release();
   stopper.join();
-  EXPECT_TRUE(gateway.peer(0)->wait_closed());
+  EXPECT_TRUE(rig.gateway.peer(0)->wait_closed());
 
   std::vector<std::string> symbols;
   for (const auto& p : sink->pushes.items()) symbols.push_back(p.body["symb"]);
@@ -342,21 +343,20 @@ TEST(WsConnector, TextsReceivedBeforeAStopAreStillHandled) {
   ASSERT_TRUE(reply.ok()) << reply.error().text();
   EXPECT_EQ((*reply)["symb"], "A");
   EXPECT_FALSE(c.connected());
-  EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Disconnect));
 }
 
 TEST(WsConnector, ASendOnALineClosedBeneathItFailsAndTakesItsRegistrationBack) {
-  EventDrain drain;
   auto sink = std::make_shared<HoldingSink>();
-  testing::TestGateway gateway([](Peer& peer, const std::string&) {
-    // A fill and the gateway's close in one read: the line has ended while the fill is still being
-    // handed on, so the receive side has not marked the connector disconnected yet.
-    peer.send_raw(server_frame(0x81, R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":"2330"})") +
-                  server_frame(0x88, std::string("\x03\xE8", 2)));
-  });
-  ConnectorSettings settings;
-  settings.url = gateway.url();
-  WsConnector c(settings, sink, drain.sender);
+  Rig rig(
+      [](Peer& peer, const std::string&) {
+        // A fill and the gateway's close in one read: the line has ended while the fill is still being
+        // handed on, so the receive side has not marked the connector disconnected yet.
+        peer.send_raw(server_frame(0x81, R"({"_c":"x","_t":"p.XBFTXFIL","U":"u"}{"symb":"2330"})") +
+                      server_frame(0x88, std::string("\x03\xE8", 2)));
+      },
+      {}, sink);
+  auto& c = *rig.connector;
   ASSERT_TRUE(c.connect().ok());
   auto first = send_order(c, OrderService::PlaceOrder, command("A"));
   ASSERT_TRUE(first.ok());
@@ -373,7 +373,7 @@ TEST(WsConnector, ASendOnALineClosedBeneathItFailsAndTakesItsRegistrationBack) {
   auto r = wait_order_reply(std::move(first).value(), std::chrono::seconds(30));
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(is_closed(r.error()));
-  EXPECT_TRUE(drain.wait_for(SdkEvent::Kind::Disconnect));
+  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Disconnect));
   EXPECT_FALSE(c.connected());
 }
 
