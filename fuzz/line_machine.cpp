@@ -1,19 +1,25 @@
 // The line machine under arbitrary input: the gateway's bytes (numbered texts, fragments, pings, pongs,
 // closes and stray bytes) cut at arbitrary points and interleaved with sends, stops, timer ticks, failed
-// reads and writes, and readers that come and go. It never crashes, hands a text on twice or out of
-// order, hands one on after the end, or reads for a thread whose turn it is not.
+// reads and writes, and readers that come and go. As on the line, each thread carries out what a step
+// gave it after the lock, so the handing on of a read's texts is a step of its own, and any other
+// thread's steps and hand-ons may come between a read and its hand-on. It never crashes, hands a text
+// on twice, out of wire order or after the end, tells the end or a stop's completion before the texts
+// read earlier are handed on, or reads for a thread whose turn it is not.
 #include "transport/line_machine.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <array>
 #include <boost/asio/error.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
@@ -60,7 +66,30 @@ std::string gateway_bytes(FuzzedDataProvider& in) {
     }                                              \
   } while (false)
 
+// The threads of the line: the three readers (by role), and two that only send and stop.
+constexpr std::size_t kThreads = kReaderRoles + 2;
+
+// An action a thread carries out after the lock. A text is kept by value: the machine's own may not
+// outlive the next step.
+struct Pending {
+  LineAction::Kind kind{};
+  std::string text;
+  ReaderRole role = ReaderRole::Io;
+  std::size_t read_no = 0;  // Deliver: its place among every text read
+  std::size_t before = 0;   // Shutdown, Stopped: the texts read before it that must be handed on first
+};
+
+struct Thread {
+  std::deque<Pending> after_lock;
+  std::optional<ReaderRole> holds;  // it read texts and owes the machine its handed_on
+  bool refused = false;             // the receive side refused a text of this read: the rest are not handed on
+  bool busy() const { return !after_lock.empty() || holds; }
+};
+
 struct Run {
+  explicit Run(FuzzedDataProvider& in) : in(in) {}
+
+  FuzzedDataProvider& in;
   LineMachine machine{[] {
     LineMachine::Config c;
     c.ping.first_ping_delay = std::chrono::milliseconds(5);
@@ -73,37 +102,127 @@ struct Run {
   }()};
   LineMachine::Time now{};
   LineMachine::Wall wall{};
+  std::array<Thread, kThreads> threads;
+
+  std::size_t texts_read = 0;
+  std::set<std::size_t> not_handed_on;     // texts read and neither handed on nor dropped behind a refusal
+  std::optional<std::size_t> stop_before;  // the latest stop not yet answered by a Stopped: texts read before it
   long last_seq = -1;
-  bool shut_down = false;
-  int shutdowns = 0;
+  bool shutdown_emitted = false;
+  bool ended = false;  // the receive side has been told of the end
   int silences = 0;
 
-  void take(const LineActions& actions, std::optional<ReaderRole> reader) {
+  // Carries out under the lock what touches the socket, and queues the rest for `thread`. Every use
+  // of the machine's actions is here.
+  void split(const LineActions& actions, std::size_t thread, std::optional<ReaderRole> reader) {
     for (const auto& a : actions) {
       switch (a.kind) {
-        case LineAction::Kind::Deliver: {
-          // Only the thread that read gets texts, and none after the end.
-          CHECK(reader && a.role == *reader && !shut_down);
-          // Stray bytes can make texts of their own; only the numbered ones are ours.
-          char* end = nullptr;
-          const long n = a.text.size() > 4 ? std::strtol(a.text.c_str() + 4, &end, 10) : -1;
-          if (a.text.rfind("seq:", 0) == 0 && end == a.text.c_str() + a.text.size()) {
-            CHECK(n > last_seq);
-            last_seq = n;
-          }
-          break;
-        }
-        case LineAction::Kind::Shutdown:
-          shut_down = true;
-          CHECK(++shutdowns == 1);
-          machine.shutdown_told();
-          break;
-        case LineAction::Kind::Silent: CHECK(++silences == 1 && !shut_down); break;
-        case LineAction::Kind::Write: machine.wrote(machine.output().size()); break;
+        case LineAction::Kind::Write: flush(); break;
         case LineAction::Kind::Close: machine.socket_closed(); break;
-        default: break;
+        case LineAction::Kind::ShutdownSend:
+        case LineAction::Kind::Watch:
+        case LineAction::Kind::Unwatch:
+        case LineAction::Kind::Wake:
+        case LineAction::Kind::Log:
+        case LineAction::Kind::PongMissed:
+        case LineAction::Kind::GiveUp: break;
+        case LineAction::Kind::Deliver:
+          // Only the thread that read gets texts, and none once reading has ended.
+          CHECK(reader && a.role == *reader && !shutdown_emitted);
+          not_handed_on.insert(texts_read);
+          threads[thread].after_lock.push_back({a.kind, a.text, a.role, texts_read++});
+          break;
+        case LineAction::Kind::Silent: CHECK(++silences == 1 && !shutdown_emitted); break;
+        case LineAction::Kind::Stopped:
+          CHECK(stop_before);
+          threads[thread].after_lock.push_back({a.kind, {}, a.role, 0, *stop_before});
+          stop_before.reset();
+          break;
+        case LineAction::Kind::Shutdown:
+          CHECK(!shutdown_emitted);
+          shutdown_emitted = true;
+          threads[thread].after_lock.push_back({a.kind, {}, a.role, 0, texts_read});
+          break;
       }
     }
+  }
+
+  bool handed_on_before(std::size_t n) const { return not_handed_on.empty() || *not_handed_on.begin() >= n; }
+
+  // One action of `t`, after the lock.
+  void carry_out_one(Thread& t) {
+    Pending p = std::move(t.after_lock.front());
+    t.after_lock.pop_front();
+    switch (p.kind) {
+      case LineAction::Kind::Deliver: {
+        not_handed_on.erase(p.read_no);
+        if (t.refused) break;
+        CHECK(!ended);  // no text after the end
+        // Stray bytes can make texts of their own; only the numbered ones are ours.
+        char* end = nullptr;
+        const long n = p.text.size() > 4 ? std::strtol(p.text.c_str() + 4, &end, 10) : -1;
+        if (p.text.rfind("seq:", 0) == 0 && end == p.text.c_str() + p.text.size()) {
+          CHECK(n > last_seq);  // once each, in wire order
+          last_seq = n;
+        }
+        t.refused = in.ConsumeIntegralInRange(0, 15) == 15;
+        break;
+      }
+      case LineAction::Kind::Stopped: CHECK(handed_on_before(p.before)); break;  // the stop's texts first
+      case LineAction::Kind::Shutdown:
+        CHECK(handed_on_before(p.before));  // the end behind every text read before it
+        ended = true;
+        machine.shutdown_told();
+        break;
+      default: break;
+    }
+  }
+
+  // The socket takes all, part or none of the output, or the write fails.
+  void flush() {
+    const std::size_t waiting = machine.output().size();
+    if (waiting == 0) return;
+    LineActions failed;
+    switch (in.ConsumeIntegralInRange(0, 7)) {
+      case 5: return;
+      case 6: machine.wrote(in.ConsumeIntegralInRange<std::size_t>(0, waiting)); return;
+      case 7: machine.write_failed(boost::asio::error::broken_pipe, failed); break;
+      default: machine.wrote(waiting); return;
+    }
+    for (const auto& a : failed) CHECK(a.kind == LineAction::Kind::Log);
+  }
+
+  // A step of the machine on `thread`, which has nothing left to carry out.
+  template <class Ask>
+  void step(std::size_t thread, std::optional<ReaderRole> reader, Ask&& ask) {
+    LineActions actions;
+    ask(actions);
+    split(actions, thread, reader);
+  }
+
+  void read_turn(ReaderRole role, bool fails, std::string_view stream, std::size_t& at) {
+    const std::size_t thread = static_cast<std::size_t>(role);
+    if (!machine.begin_read(role)) return;
+    step(thread, role, [&](LineActions& a) {
+      if (fails) return machine.read_failed(boost::asio::error::connection_reset, a);
+      // An arbitrary cut of what the gateway wrote.
+      const std::size_t take = std::min(in.ConsumeIntegralInRange<std::size_t>(0, 64), stream.size() - at);
+      machine.bytes_read(stream.substr(at, take), now, wall, a);
+      at += take;
+    });
+    if (machine.holding(role)) threads[thread].holds = role;
+  }
+
+  // The next action `thread` carries out, or, with all carried out, its report of the texts handed on.
+  void hand_on(std::size_t thread) {
+    Thread& t = threads[thread];
+    if (!t.after_lock.empty()) return carry_out_one(t);
+    if (!t.holds) return;
+    const ReaderRole role = *t.holds;
+    const bool accepted = !t.refused;
+    t.holds.reset();
+    t.refused = false;
+    step(thread, std::nullopt, [&](LineActions& a) { machine.handed_on(role, accepted, a); });
   }
 };
 
@@ -111,49 +230,60 @@ struct Run {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  Run run;
-  std::string stream = gateway_bytes(in);
+  Run run(in);
+  const std::string stream = gateway_bytes(in);
   // Some bytes may come with the handshake's answer.
   std::size_t at = std::min(stream.size(), in.ConsumeIntegralInRange<std::size_t>(0, 8));
-  LineActions actions;
-  run.machine.start(run.now, run.wall, stream.substr(0, at), actions);
-  run.take(actions, std::nullopt);
+  run.step(static_cast<std::size_t>(ReaderRole::Io), std::nullopt,
+           [&](LineActions& a) { run.machine.start(run.now, run.wall, std::string_view(stream).substr(0, at), a); });
 
   while (in.remaining_bytes() > 0) {
-    actions.clear();
     const auto role = static_cast<ReaderRole>(in.ConsumeIntegralInRange(0, 2));
-    std::optional<ReaderRole> reader;
-    switch (in.ConsumeIntegralInRange(0, 8)) {
-      case 0: run.machine.want_read(role, actions); break;
-      case 1: run.machine.stop_reading(role, actions); break;
-      case 2:
-      case 3: {
-        // One read turn: an arbitrary cut of what the gateway wrote, then the texts handed on.
-        if (!run.machine.begin_read(role)) break;
-        reader = role;
-        const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 64);
-        const std::size_t take = std::min(n, stream.size() - std::min(at, stream.size()));
-        run.machine.bytes_read(std::string_view(stream).substr(std::min(at, stream.size()), take), run.now, run.wall,
-                               actions);
-        at += take;
-        if (run.machine.holding(role)) run.machine.handed_on(role, in.ConsumeIntegralInRange(0, 15) != 0, actions);
-        break;
-      }
-      case 4:
-        if (run.machine.begin_read(role)) run.machine.read_failed(boost::asio::error::connection_reset, actions);
-        break;
-      case 5: (void)run.machine.send_text(in.ConsumeRandomLengthString(16), actions); break;
-      case 6: run.machine.stop(run.now, actions); break;
-      case 7: {
-        const auto d = std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 1500));
-        run.now += d;
-        run.wall += d;
-        run.machine.timer_due(run.now, run.wall, actions);
-        break;
-      }
-      case 8: run.machine.write_failed(boost::asio::error::broken_pipe, actions); break;
+    const std::size_t reader = static_cast<std::size_t>(role);
+    const std::size_t sender = kReaderRoles + in.ConsumeIntegralInRange(0, 1);
+    const unsigned what = in.ConsumeIntegralInRange(0, 11);
+    // A thread takes its next step only once it has carried out its last one.
+    if (what >= 9) {
+      run.hand_on(what == 11 ? sender : reader);
+      continue;
     }
-    run.take(actions, reader);
+    const std::size_t thread = what == 5 || what == 6 ? sender : what == 7 || what == 8 ? 0 : reader;
+    if (run.threads[thread].busy()) continue;
+    switch (what) {
+      case 0: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.want_read(role, a); }); break;
+      case 1: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.stop_reading(role, a); }); break;
+      case 2:
+      case 3: run.read_turn(role, false, stream, at); break;
+      case 4: run.read_turn(role, true, stream, at); break;
+      case 5:
+        run.step(thread, std::nullopt,
+                 [&](LineActions& a) { (void)run.machine.send_text(in.ConsumeRandomLengthString(16), a); });
+        break;
+      case 6:
+        run.stop_before = run.texts_read;
+        run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.stop(run.now, a); });
+        break;
+      case 7:
+        run.step(thread, std::nullopt, [&](LineActions& a) {
+          const auto d = std::chrono::milliseconds(in.ConsumeIntegralInRange(0, 1500));
+          run.now += d;
+          run.wall += d;
+          run.machine.timer_due(run.now, run.wall, a);
+        });
+        break;
+      case 8: run.flush(); break;  // the I/O thread writes what waited for room
+    }
   }
+  // Every thread finishes what it was doing.
+  for (bool more = true; more;) {
+    more = false;
+    for (std::size_t t = 0; t < kThreads; ++t) {
+      if (!run.threads[t].busy()) continue;
+      run.hand_on(t);
+      more = true;
+    }
+  }
+  CHECK(!run.stop_before);  // every stop is answered
+  CHECK(run.shutdown_emitted || run.machine.phase() != LinePhase::Ended);
   return 0;
 }
