@@ -58,23 +58,24 @@ std::string gateway_bytes(FuzzedDataProvider& in) {
 }
 
 // A broken rule names itself before the run ends.
-#define CHECK(rule)                                \
-  do {                                             \
-    if (!(rule)) {                                 \
-      std::fprintf(stderr, "broken: %s\n", #rule); \
-      std::abort();                                \
-    }                                              \
+#define CHECK(holds, rule)                        \
+  do {                                            \
+    if (!(holds)) {                               \
+      std::fprintf(stderr, "broken: %s\n", rule); \
+      std::abort();                               \
+    }                                             \
   } while (false)
 
-// The threads of the line: the three readers (by role), and two that only send and stop.
+// The threads of the line: the three readers (by role; the I/O thread also keeps the timers and writes
+// what waited for room), and two that only send and stop.
 constexpr std::size_t kThreads = kReaderRoles + 2;
+constexpr std::size_t kIoThread = static_cast<std::size_t>(ReaderRole::Io);
 
 // An action a thread carries out after the lock. A text is kept by value: the machine's own may not
 // outlive the next step.
 struct Pending {
   LineAction::Kind kind{};
   std::string text;
-  ReaderRole role = ReaderRole::Io;
   std::size_t read_no = 0;  // Deliver: its place among every text read
   std::size_t before = 0;   // Shutdown, Stopped: the texts read before it that must be handed on first
 };
@@ -127,21 +128,23 @@ struct Run {
         case LineAction::Kind::PongMissed:
         case LineAction::Kind::GiveUp: break;
         case LineAction::Kind::Deliver:
-          // Only the thread that read gets texts, and none once reading has ended.
-          CHECK(reader && a.role == *reader && !shutdown_emitted);
+          CHECK(reader && a.role == *reader, "only the thread that read gets texts");
+          CHECK(!shutdown_emitted, "no text is read after the end");
           not_handed_on.insert(texts_read);
-          threads[thread].after_lock.push_back({a.kind, a.text, a.role, texts_read++});
+          threads[thread].after_lock.push_back({a.kind, a.text, texts_read++});
           break;
-        case LineAction::Kind::Silent: CHECK(++silences == 1 && !shutdown_emitted); break;
+        case LineAction::Kind::Silent:
+          CHECK(++silences == 1 && !shutdown_emitted, "silence is told once, and only before the end");
+          break;
         case LineAction::Kind::Stopped:
-          CHECK(stop_before);
-          threads[thread].after_lock.push_back({a.kind, {}, a.role, 0, *stop_before});
+          CHECK(stop_before, "a Stopped answers a stop");
+          threads[thread].after_lock.push_back({a.kind, {}, 0, *stop_before});
           stop_before.reset();
           break;
         case LineAction::Kind::Shutdown:
-          CHECK(!shutdown_emitted);
+          CHECK(!shutdown_emitted, "the end is told once");
           shutdown_emitted = true;
-          threads[thread].after_lock.push_back({a.kind, {}, a.role, 0, texts_read});
+          threads[thread].after_lock.push_back({a.kind, {}, 0, texts_read});
           break;
       }
     }
@@ -157,20 +160,22 @@ struct Run {
       case LineAction::Kind::Deliver: {
         not_handed_on.erase(p.read_no);
         if (t.refused) break;
-        CHECK(!ended);  // no text after the end
+        CHECK(!ended, "no text is handed on after the end");
         // Stray bytes can make texts of their own; only the numbered ones are ours.
         char* end = nullptr;
         const long n = p.text.size() > 4 ? std::strtol(p.text.c_str() + 4, &end, 10) : -1;
         if (p.text.rfind("seq:", 0) == 0 && end == p.text.c_str() + p.text.size()) {
-          CHECK(n > last_seq);  // once each, in wire order
+          CHECK(n > last_seq, "each text is handed on once, in wire order");
           last_seq = n;
         }
         t.refused = in.ConsumeIntegralInRange(0, 15) == 15;
         break;
       }
-      case LineAction::Kind::Stopped: CHECK(handed_on_before(p.before)); break;  // the stop's texts first
+      case LineAction::Kind::Stopped:
+        CHECK(handed_on_before(p.before), "Stopped comes behind every text read before the stop");
+        break;
       case LineAction::Kind::Shutdown:
-        CHECK(handed_on_before(p.before));  // the end behind every text read before it
+        CHECK(handed_on_before(p.before), "the Shutdown comes behind every text read before it");
         ended = true;
         machine.shutdown_told();
         break;
@@ -189,7 +194,7 @@ struct Run {
       case 7: machine.write_failed(boost::asio::error::broken_pipe, failed); break;
       default: machine.wrote(waiting); return;
     }
-    for (const auto& a : failed) CHECK(a.kind == LineAction::Kind::Log);
+    for (const auto& a : failed) CHECK(a.kind == LineAction::Kind::Log, "a failed write only logs");
   }
 
   // A step of the machine on `thread`, which has nothing left to carry out.
@@ -234,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string stream = gateway_bytes(in);
   // Some bytes may come with the handshake's answer.
   std::size_t at = std::min(stream.size(), in.ConsumeIntegralInRange<std::size_t>(0, 8));
-  run.step(static_cast<std::size_t>(ReaderRole::Io), std::nullopt,
+  run.step(kIoThread, std::nullopt,
            [&](LineActions& a) { run.machine.start(run.now, run.wall, std::string_view(stream).substr(0, at), a); });
 
   while (in.remaining_bytes() > 0) {
@@ -242,12 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t reader = static_cast<std::size_t>(role);
     const std::size_t sender = kReaderRoles + in.ConsumeIntegralInRange(0, 1);
     const unsigned what = in.ConsumeIntegralInRange(0, 11);
-    // A thread takes its next step only once it has carried out its last one.
     if (what >= 9) {
       run.hand_on(what == 11 ? sender : reader);
       continue;
     }
-    const std::size_t thread = what == 5 || what == 6 ? sender : what == 7 || what == 8 ? 0 : reader;
+    const std::size_t thread = what == 5 || what == 6 ? sender : what == 7 || what == 8 ? kIoThread : reader;
+    // A thread takes its next step only once it has carried out its last one.
     if (run.threads[thread].busy()) continue;
     switch (what) {
       case 0: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.want_read(role, a); }); break;
@@ -283,7 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       more = true;
     }
   }
-  CHECK(!run.stop_before);  // every stop is answered
-  CHECK(run.shutdown_emitted || run.machine.phase() != LinePhase::Ended);
+  CHECK(!run.stop_before, "every stop is answered by a Stopped");
+  CHECK(run.shutdown_emitted || run.machine.phase() != LinePhase::Ended, "an ended line tells its end");
   return 0;
 }
