@@ -12,6 +12,7 @@
 
 using namespace vorel;
 using namespace vorel::models::condition;
+using namespace vorel::methods::condition;
 using json = nlohmann::json;
 using vorel::models::PersonalInfo;
 

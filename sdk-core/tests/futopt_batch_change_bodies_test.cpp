@@ -7,8 +7,8 @@
 
 using namespace vorel;
 using namespace vorel::methods::futopt;
-using models::futopt::FutOptModifyLot;
-using models::futopt::FutOptModifyPrice;
+using methods::futopt::FutOptModifyLot;
+using methods::futopt::FutOptModifyPrice;
 using models::futopt::FutOptOrderResult;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "vorel/methods/futopt_change_bodies.hpp"
 
 using namespace vorel;
-using namespace vorel::models::futopt;
+using namespace vorel::methods::futopt;
 using nlohmann::json;
 
 namespace {

@@ -9,7 +9,7 @@
 #include "util/date.hpp"
 
 using namespace vorel;
-using namespace vorel::models::futopt;
+using namespace vorel::methods::futopt;
 
 namespace {
 

@@ -11,6 +11,7 @@
 
 using namespace vorel;
 using namespace vorel::models;
+using namespace vorel::methods;
 using nlohmann::json;
 
 namespace {

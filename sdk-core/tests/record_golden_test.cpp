@@ -35,6 +35,7 @@ using nlohmann::json;
 using namespace vorel;
 using namespace vorel::models;
 using namespace vorel::models::stock;
+using namespace vorel::methods::stock;
 
 template <class T>
 std::string texts(const Result<T>& r, std::function<std::string(const T&)> form) {

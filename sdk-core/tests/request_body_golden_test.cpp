@@ -19,6 +19,7 @@ using namespace vorel;
 using namespace vorel::methods;
 namespace fo = vorel::methods::futopt;
 namespace ms = vorel::models::stock;
+namespace mso = methods::stock;
 namespace mf = vorel::models::futopt;
 
 namespace {
@@ -36,7 +37,7 @@ Golden envelope_body(const Body& b) {
 
 template <class Body>
 Golden whole_body(const Body& b) {
-  return {compact_json_text(models::request_json(b)), models::text_form(b)};
+  return {compact_json_text(methods::request_json(b)), methods::text_form(b)};
 }
 
 struct Case {
@@ -53,17 +54,17 @@ void check(const std::vector<Case>& cases) {
   }
 }
 
-ms::Order stock_order(std::optional<std::string> price, std::optional<std::string> sess,
-                      std::optional<std::string> user_def) {
-  ms::Order o = ms::build_order(BSAction::Sell, "2330", std::move(price), 2000, MarketType::Fixing, PriceType::Limit,
-                                TimeInForce::IOC, OrderType::DayTrade, std::move(user_def));
+mso::Order stock_order(std::optional<std::string> price, std::optional<std::string> sess,
+                       std::optional<std::string> user_def) {
+  mso::Order o = mso::build_order(BSAction::Sell, "2330", std::move(price), 2000, MarketType::Fixing, PriceType::Limit,
+                                  TimeInForce::IOC, OrderType::DayTrade, std::move(user_def));
   o.sess = std::move(sess);
   return o;
 }
 
-ms::ModifyPrice stock_price_change(std::optional<std::string> price, std::optional<PriceType> type) {
-  return ms::build_modify_price_request("00007", "A01", "20240105", "2330", PriceType::Limit, std::move(price), type,
-                                        MarketType::IntradayOdd);
+mso::ModifyPrice stock_price_change(std::optional<std::string> price, std::optional<PriceType> type) {
+  return mso::build_modify_price_request("00007", "A01", "20240105", "2330", PriceType::Limit, std::move(price), type,
+                                         MarketType::IntradayOdd);
 }
 
 fo::FutOptOrderRequest single_leg() {
@@ -151,8 +152,8 @@ TEST(RequestBodyGolden, StockQueries) {
 }
 
 TEST(RequestBodyGolden, StockOrders) {
-  ms::ModifyQuantity quantity =
-      ms::build_modify_quantity_request("00008", "", "20240105", MarketType::Emg, "6488", 3000);
+  mso::ModifyQuantity quantity =
+      mso::build_modify_quantity_request("00008", "", "20240105", MarketType::Emg, "6488", 3000);
   check({
       {"order", envelope_body(stock_order("580.5", "1", "mine")),
        R"({"_oxtp":"0","clor":"mine","lino":"30","losh":"2","sess":"1","symb":"2330","txcn":"20","txpr":"580.5","txpt":"0","txsh":2000,"txtr":"10"})",
@@ -160,7 +161,7 @@ TEST(RequestBodyGolden, StockOrders) {
       {"order, no price", envelope_body(stock_order(std::nullopt, std::nullopt, std::nullopt)),
        R"({"_oxtp":"0","lino":"30","losh":"2","symb":"2330","txcn":"20","txpr":null,"txpt":"0","txsh":2000,"txtr":"10"})",
        R"(Order { oxtp: NewOrder, market_type: Fixing, sess: None, date: None, buy_sell: Sell, stock_no: "2330", price_type: Limit, price: None, quantity: 2000, time_in_force: IOC, order_type: DayTrade, user_def: None })"},
-      {"cancel", envelope_body(ms::build_cancel_order_request("00006", "", "20240105", "2330", MarketType::Odd)),
+      {"cancel", envelope_body(mso::build_cancel_order_request("00006", "", "20240105", "2330", MarketType::Odd)),
        R"({"_oxtp":"30","asty":"1","comm":"","date":"20240105","lino":"20","symb":"2330","txse":"00006"})",
        R"(CancelOrderRequest { txse: "00006", order_no: "", date: "20240105", asty: "1", stock_no: "2330", market_type: Odd, oxtp: CancelOrder })"},
       {"price change", envelope_body(stock_price_change("66", std::nullopt)),
@@ -195,7 +196,7 @@ TEST(RequestBodyGolden, StockBatches) {
        R"([OrderResult { function_type: None, date: "", seq_no: "00009", branch_no: "", account: "", order_no: Some("B02"), asset_type: None, market: None, market_type: Odd, stock_no: None, buy_sell: None, price_type: None, price: None, quantity: None, time_in_force: None, order_type: None, is_pre_order: false, status: None, after_price_type: None, after_price: None, unit: None, after_qty: None, filled_qty: None, filled_money: None, before_qty: None, before_price: None, user_def: None, last_time: "", details: None, error_message: None }])"},
       {"batch quantity",
        envelope_body(BatchModifyQuantity{
-           {ms::build_modify_quantity_request("00008", "", "20240105", MarketType::Emg, "6488", 3000)}}),
+           {mso::build_modify_quantity_request("00008", "", "20240105", MarketType::Emg, "6488", 3000)}}),
        R"({"_oxtp":"20","domn":"1","lino1":"0","sbdm":"0","sess":"0","ttva1":3000,"txse1":"00008"})",
        R"([ModifyQuantity { txse: "00008", order_no: "", date: "20240105", asty: "1", market_type: Emg, stock_no: "6488", new_quantity: 3000 }])"},
       {"batch price", envelope_body(*prices),
@@ -221,14 +222,14 @@ TEST(RequestBodyGolden, FutOptOrders) {
 }
 
 TEST(RequestBodyGolden, FutOptChanges) {
-  mf::FutOptModifyPrice by_price;
+  fo::FutOptModifyPrice by_price;
   by_price.txse = "00001";
   by_price.order_no = "A0001";
   by_price.date = "20250314";
   by_price.market_type = FutOptMarketType::OptionNight;
   by_price.stock_no = "TXFC5";
   by_price.new_price = "20100";
-  mf::FutOptModifyPrice by_type = by_price;
+  fo::FutOptModifyPrice by_type = by_price;
   by_type.new_price.reset();
   by_type.new_price_type = FutOptPriceType::RangeMarket;
   check({
@@ -238,7 +239,7 @@ TEST(RequestBodyGolden, FutOptChanges) {
       {"price type", envelope_body(by_type),
        R"({"asty":"1","comm":"A0001","date":"20250314","symb":"TXFC5","ttpt":"15","txse":"00001"})",
        R"(FutOptModifyPrice { txse: "00001", order_no: "A0001", date: "20250314", asty: "1", market_type: OptionNight, price_type: Limit, stock_no: "TXFC5", new_price: None, new_price_type: Some(RangeMarket) })"},
-      {"lot", envelope_body(mf::futopt_modify_lot_new("00002", "", "20250314", FutOptMarketType::Future, "TXFC5", 2)),
+      {"lot", envelope_body(fo::futopt_modify_lot_new("00002", "", "20250314", FutOptMarketType::Future, "TXFC5", 2)),
        R"({"asty":"1","comm":"","date":"20250314","symb":"TXFC5","ttva":2,"txse":"00002"})",
        R"(FutOptModifyLot { txse: "00002", order_no: "", date: "20250314", asty: "1", market_type: Future, symbol: "TXFC5", new_quantity: 2 })"},
   });
@@ -249,8 +250,8 @@ TEST(RequestBodyGolden, FutOptBatchChanges) {
   with_no.order_no = "A0001";
   with_no.market_type = FutOptMarketType::OptionNight;
   without_no.market_type = FutOptMarketType::UnDefined;
-  mf::FutOptModifyLot lot = mf::futopt_modify_lot_new("00001", "A0001", "20261201", FutOptMarketType::Future, "TXF", 3);
-  mf::FutOptModifyPrice by_price, by_type;
+  fo::FutOptModifyLot lot = fo::futopt_modify_lot_new("00001", "A0001", "20261201", FutOptMarketType::Future, "TXF", 3);
+  fo::FutOptModifyPrice by_price, by_type;
   by_price.txse = "00002";
   by_price.market_type = FutOptMarketType::Option;
   by_price.new_price = "101.5";

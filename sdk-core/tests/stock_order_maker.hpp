@@ -8,7 +8,7 @@
 
 #include "vorel/methods/stock_order.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 inline Order build_order(BSAction buy_sell, std::string stock_no, std::optional<std::string> price,
                          std::int64_t quantity, MarketType market_type, PriceType price_type, TimeInForce time_in_force,
@@ -27,4 +27,4 @@ inline Order build_order(BSAction buy_sell, std::string stock_no, std::optional<
   return o;
 }
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

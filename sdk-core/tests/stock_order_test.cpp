@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 using namespace vorel;
-using namespace vorel::models::stock;
+using namespace vorel::methods::stock;
 
 // A request's members as the envelope writes them.
 template <class Request>

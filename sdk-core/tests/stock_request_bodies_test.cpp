@@ -12,6 +12,7 @@ using nlohmann::json;
 using namespace vorel;
 using namespace vorel::methods;
 using namespace vorel::models::stock;
+using namespace vorel::methods::stock;
 
 template <class B>
 std::string written(const B& body) {

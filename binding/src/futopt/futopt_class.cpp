@@ -28,13 +28,14 @@ struct Receiver<FutoptHandle> {
 namespace {
 
 namespace mf = vorel::models::futopt;
+namespace mfo = methods::futopt;
 
 // The request makers work without a session; their failure is a ValueError.
-Result<mf::FutOptModifyPrice> make_modify_price_obj(mf::FutOptOrderResult order, std::optional<std::string> price,
-                                                    std::optional<FutOptPriceType> price_type) {
+Result<mfo::FutOptModifyPrice> make_modify_price_obj(mf::FutOptOrderResult order, std::optional<std::string> price,
+                                                     std::optional<FutOptPriceType> price_type) {
   return futopt::to_modify_price(order, std::move(price), price_type);
 }
-Result<mf::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std::int64_t lot) {
+Result<mfo::FutOptModifyLot> make_modify_lot_obj(mf::FutOptOrderResult order, std::int64_t lot) {
   return futopt::to_modify_lot(order, lot);
 }
 

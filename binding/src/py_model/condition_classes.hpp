@@ -16,6 +16,7 @@
 namespace vorel::py {
 
 namespace cond = vorel::models::condition;
+namespace mco = methods::condition;
 
 template <class R>
 struct ConditionClass {
@@ -24,8 +25,8 @@ struct ConditionClass {
 };
 
 template <>
-struct RecordClass<cond::Condition> : ConditionClass<cond::Condition> {
-  using R = cond::Condition;
+struct RecordClass<mco::Condition> : ConditionClass<mco::Condition> {
+  using R = mco::Condition;
   static constexpr const char* name = "Condition";
   static inline const Constructor<R> constructor{{
       param<&R::market_type>("market_type"),
@@ -37,8 +38,8 @@ struct RecordClass<cond::Condition> : ConditionClass<cond::Condition> {
 };
 
 template <>
-struct RecordClass<cond::ConditionOrder> : ConditionClass<cond::ConditionOrder> {
-  using R = cond::ConditionOrder;
+struct RecordClass<mco::ConditionOrder> : ConditionClass<mco::ConditionOrder> {
+  using R = mco::ConditionOrder;
   static constexpr const char* name = "ConditionOrder";
   static inline const Constructor<R> constructor{{
       param<&R::buy_sell>("buy_sell"),
@@ -53,8 +54,8 @@ struct RecordClass<cond::ConditionOrder> : ConditionClass<cond::ConditionOrder> 
 };
 
 template <>
-struct RecordClass<cond::FutOptConditionOrder> : ConditionClass<cond::FutOptConditionOrder> {
-  using R = cond::FutOptConditionOrder;
+struct RecordClass<mco::FutOptConditionOrder> : ConditionClass<mco::FutOptConditionOrder> {
+  using R = mco::FutOptConditionOrder;
   static constexpr const char* name = "FutOptConditionOrder";
   static constexpr FieldDoc docs[] = {
       {"market_type", "盤別"}, {"buy_sell", "買賣別"}, {"symbol", "商品代碼"},           {"price_type", "價格別"},
@@ -73,8 +74,8 @@ struct RecordClass<cond::FutOptConditionOrder> : ConditionClass<cond::FutOptCond
 };
 
 template <>
-struct RecordClass<cond::SplitDescription> : ConditionClass<cond::SplitDescription> {
-  using R = cond::SplitDescription;
+struct RecordClass<mco::SplitDescription> : ConditionClass<mco::SplitDescription> {
+  using R = mco::SplitDescription;
   static constexpr const char* name = "SplitDescription";
   static inline const Constructor<R> constructor{{
       param<&R::method>("method"),
@@ -87,8 +88,8 @@ struct RecordClass<cond::SplitDescription> : ConditionClass<cond::SplitDescripti
 };
 
 template <>
-struct RecordClass<cond::ConditionDayTrade> : ConditionClass<cond::ConditionDayTrade> {
-  using R = cond::ConditionDayTrade;
+struct RecordClass<mco::ConditionDayTrade> : ConditionClass<mco::ConditionDayTrade> {
+  using R = mco::ConditionDayTrade;
   static constexpr const char* name = "ConditionDayTrade";
   static inline const Constructor<R> constructor{{
       param<&R::day_trade_end_time>("day_trade_end_time"),
@@ -115,11 +116,11 @@ struct TpslOrderClass : ConditionClass<R> {
 };
 
 template <>
-struct RecordClass<cond::TPSLOrder> : TpslOrderClass<cond::TPSLOrder> {
+struct RecordClass<mco::TPSLOrder> : TpslOrderClass<mco::TPSLOrder> {
   static constexpr const char* name = "TPSLOrder";
 };
 template <>
-struct RecordClass<cond::FutOptTPSLOrder> : TpslOrderClass<cond::FutOptTPSLOrder> {
+struct RecordClass<mco::FutOptTPSLOrder> : TpslOrderClass<mco::FutOptTPSLOrder> {
   static constexpr const char* name = "FutOptTPSLOrder";
 };
 
@@ -135,17 +136,17 @@ struct TpslWrapperClass : ConditionClass<R> {
 };
 
 template <>
-struct RecordClass<cond::TPSLWrapper> : TpslWrapperClass<cond::TPSLWrapper> {
+struct RecordClass<mco::TPSLWrapper> : TpslWrapperClass<mco::TPSLWrapper> {
   static constexpr const char* name = "TPSLWrapper";
 };
 template <>
-struct RecordClass<cond::FutOptTPSLWrapper> : TpslWrapperClass<cond::FutOptTPSLWrapper> {
+struct RecordClass<mco::FutOptTPSLWrapper> : TpslWrapperClass<mco::FutOptTPSLWrapper> {
   static constexpr const char* name = "FutOptTPSLWrapper";
 };
 
 template <>
-struct RecordClass<cond::TrailOrder> : ConditionClass<cond::TrailOrder> {
-  using R = cond::TrailOrder;
+struct RecordClass<mco::TrailOrder> : ConditionClass<mco::TrailOrder> {
+  using R = mco::TrailOrder;
   static constexpr const char* name = "TrailOrder";
   static constexpr FieldDoc docs[] = {{"symbol", "交易類別"}};
   static inline const Constructor<R> constructor{{
@@ -163,8 +164,8 @@ struct RecordClass<cond::TrailOrder> : ConditionClass<cond::TrailOrder> {
 };
 
 template <>
-struct RecordClass<cond::FutOptTrailOrder> : ConditionClass<cond::FutOptTrailOrder> {
-  using R = cond::FutOptTrailOrder;
+struct RecordClass<mco::FutOptTrailOrder> : ConditionClass<mco::FutOptTrailOrder> {
+  using R = mco::FutOptTrailOrder;
   static constexpr const char* name = "FutOptTrailOrder";
   static constexpr FieldDoc docs[] = {{"symbol", "交易類別"}};
   static inline const Constructor<R> constructor{{

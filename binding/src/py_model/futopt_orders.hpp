@@ -13,7 +13,7 @@ namespace vorel::py {
 
 namespace detail {
 // What no constructor parameter gives: the kind of request, today's local date and the exchange.
-inline void finish_futopt_order(models::futopt::FutOptOrder& o) {
+inline void finish_futopt_order(methods::futopt::FutOptOrder& o) {
   o.oxtp = Oxtp::NewOrder;
   o.date = compact_date(today_local());
   o.market = "TAIMEX";
@@ -21,8 +21,8 @@ inline void finish_futopt_order(models::futopt::FutOptOrder& o) {
 }  // namespace detail
 
 template <>
-struct RecordClass<models::futopt::FutOptOrder> {
-  using R = models::futopt::FutOptOrder;
+struct RecordClass<methods::futopt::FutOptOrder> {
+  using R = methods::futopt::FutOptOrder;
   static constexpr const char* name = "FutOptOrder";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::Debug;
@@ -58,7 +58,7 @@ struct RecordClass<models::futopt::FutOptOrder> {
 };
 
 template <>
-struct RecordClass<models::futopt::FutOptModifyPrice> {
+struct RecordClass<methods::futopt::FutOptModifyPrice> {
   static constexpr const char* name = "FutOptModifyPrice";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;
@@ -75,7 +75,7 @@ struct RecordClass<models::futopt::FutOptModifyPrice> {
 };
 
 template <>
-struct RecordClass<models::futopt::FutOptModifyLot> {
+struct RecordClass<methods::futopt::FutOptModifyLot> {
   static constexpr const char* name = "FutOptModifyLot";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;

@@ -10,12 +10,12 @@
 namespace vorel::py {
 
 template <>
-struct RecordClass<models::stock::Order> {
-  using R = models::stock::Order;
+struct RecordClass<methods::stock::Order> {
+  using R = methods::stock::Order;
   static constexpr TextForm text_form = TextForm::Debug;
   static constexpr const char* name = "Order";
   static constexpr const char* doc = "";
-  static const auto& body() { return models::stock::kOrderBody; }
+  static const auto& body() { return methods::stock::kOrderBody; }
   static inline const Constructor<R> constructor{{
                                                      param<&R::buy_sell>("buy_sell"),
                                                      param<&R::stock_no>("symbol"),
@@ -27,7 +27,7 @@ struct RecordClass<models::stock::Order> {
                                                      param<&R::price>("price"),
                                                      param<&R::user_def>("user_def"),
                                                  },
-                                                 &models::stock::set_session_flag};
+                                                 &methods::stock::set_session_flag};
 };
 
 }  // namespace vorel::py

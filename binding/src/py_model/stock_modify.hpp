@@ -11,7 +11,7 @@
 namespace vorel::py {
 
 template <>
-struct RecordClass<models::stock::ModifyPrice> {
+struct RecordClass<methods::stock::ModifyPrice> {
   static constexpr const char* name = "ModifyPrice";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;
@@ -29,7 +29,7 @@ struct RecordClass<models::stock::ModifyPrice> {
 };
 
 template <>
-struct RecordClass<models::stock::ModifyQuantity> {
+struct RecordClass<methods::stock::ModifyQuantity> {
   static constexpr const char* name = "ModifyQuantity";
   static constexpr const char* doc = "";
   static constexpr TextForm text_form = TextForm::None;

@@ -30,13 +30,14 @@ struct Receiver<StockHandle> {
 namespace {
 
 namespace ms = vorel::models::stock;
+namespace mso = methods::stock;
 
 // The request makers work without a session; their failure is a ValueError.
-Result<ms::ModifyPrice> make_modify_price_obj(ms::OrderResult order, std::optional<std::string> price,
-                                              std::optional<PriceType> price_type) {
+Result<mso::ModifyPrice> make_modify_price_obj(ms::OrderResult order, std::optional<std::string> price,
+                                               std::optional<PriceType> price_type) {
   return stock::to_modify_price(order, std::move(price), price_type);
 }
-Result<ms::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::int64_t quantity) {
+Result<mso::ModifyQuantity> make_modify_quantity_obj(ms::OrderResult order, std::int64_t quantity) {
   return stock::to_modify_quantity(order, quantity);
 }
 

@@ -53,8 +53,8 @@ std::pair<std::string_view, Ref (*)(PyObject*)> entry() {
 
 const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
   static const std::map<std::string_view, Ref (*)(PyObject*)> table{
-      entry<vorel::models::stock::ModifyPrice>(),
-      entry<vorel::models::stock::ModifyQuantity>(),
+      entry<vorel::methods::stock::ModifyPrice>(),
+      entry<vorel::methods::stock::ModifyQuantity>(),
       entry<vorel::models::stock::OrderResult>(),
       entry<vorel::models::stock::OrderDetail>(),
       entry<vorel::models::stock::FilledData>(),
@@ -75,8 +75,8 @@ const std::map<std::string_view, Ref (*)(PyObject*)>& makers() {
       entry<vorel::models::stock::DayTradeStockInfo>(),
       entry<vorel::models::stock::SymbolQuote>(),
       entry<vorel::models::Recover>(),
-      entry<vorel::models::futopt::FutOptModifyPrice>(),
-      entry<vorel::models::futopt::FutOptModifyLot>(),
+      entry<vorel::methods::futopt::FutOptModifyPrice>(),
+      entry<vorel::methods::futopt::FutOptModifyLot>(),
       entry<vorel::models::futopt::FutOptOrderResult>(),
       entry<vorel::models::futopt::FutOptOrderDetail>(),
       entry<vorel::models::futopt::FutOptFilledData>(),
@@ -108,8 +108,8 @@ PyObject* make(PyObject*, PyObject* args, PyObject* kwargs) {
 PyObject* core_order(PyObject*, PyObject* args, PyObject* kwargs) {
   return guarded<PyObject*>(nullptr, [&] {
     auto a = bind_arguments(kOrderSpec, args, kwargs);
-    auto core = from_py_named<vorel::models::stock::Order>(a[0], "order");
-    return to_py(vorel::models::stock::debug_text(core)).release();
+    auto core = from_py_named<vorel::methods::stock::Order>(a[0], "order");
+    return to_py(vorel::methods::stock::debug_text(core)).release();
   });
 }
 
@@ -137,8 +137,8 @@ PyModuleDef module_def = {
 
 PyMODINIT_FUNC PyInit__vorel_stock_testkit() {
   return testkit::create_module(&module_def, [](PyObject* module) {
-    register_class(module, class_cell<vorel::models::stock::Order>());
-    register_class(module, class_cell<vorel::models::futopt::FutOptOrder>());
+    register_class(module, class_cell<vorel::methods::stock::Order>());
+    register_class(module, class_cell<vorel::methods::futopt::FutOptOrder>());
     for (EnumClass* e :
          {&enums::bs_action, &enums::time_in_force, &enums::order_type, &enums::price_type, &enums::market_type,
           &enums::futopt_order_type, &enums::futopt_market_type, &enums::futopt_price_type, &enums::call_put})

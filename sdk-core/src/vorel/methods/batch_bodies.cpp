@@ -7,16 +7,16 @@
 namespace vorel::methods {
 namespace {
 
-using models::stock::ModifyPrice;
-using models::stock::ModifyQuantity;
-using models::stock::Order;
+using methods::stock::ModifyPrice;
+using methods::stock::ModifyQuantity;
+using methods::stock::Order;
 using models::stock::OrderResult;
 
 // A batch item always carries "sess": the order's own flag, else "0".
 nlohmann::json sess_or_regular(const std::optional<std::string>& sess) { return sess.value_or("0"); }
 
 // An item is the order without its own "_oxtp".
-constexpr auto kPlaceItemFields = replacing(not_sending(models::stock::kOrderFields, "_oxtp"), "sess",
+constexpr auto kPlaceItemFields = replacing(not_sending(methods::stock::kOrderFields, "_oxtp"), "sess",
                                             converted<&Order::sess, &sess_or_regular>("sess"));
 constexpr BodyTable<Order> kPlaceItem{"", kPlaceItemFields};
 
@@ -62,7 +62,7 @@ constexpr BodyTable<BatchModifyPrice> kPrice{"", kPriceFields};
 
 }  // namespace
 
-Result<BatchModifyPrice> make_batch_modify_price(std::vector<models::stock::ModifyPrice> orders) {
+Result<BatchModifyPrice> make_batch_modify_price(std::vector<methods::stock::ModifyPrice> orders) {
   for (const auto& item : orders)
     if (!item.new_price && !item.new_price_type) return Error::message("modify price must use new_price");
   return BatchModifyPrice{std::move(orders)};
@@ -75,16 +75,16 @@ void write_members(const BatchModifyPrice& b, nlohmann::json& o) { kPrice.write(
 
 // The items show their own record forms.
 std::string text_form(const BatchPlaceOrders& b) {
-  return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return methods::stock::debug_text(x); });
 }
 std::string text_form(const BatchCancelOrders& b) {
   return items_text(b.orders, [](const auto& x) { return rec::line_text(x); });
 }
 std::string text_form(const BatchModifyQuantity& b) {
-  return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return methods::stock::debug_text(x); });
 }
 std::string text_form(const BatchModifyPrice& b) {
-  return items_text(b.orders, [](const auto& x) { return models::stock::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return methods::stock::debug_text(x); });
 }
 
 }  // namespace vorel::methods

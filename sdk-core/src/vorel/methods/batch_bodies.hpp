@@ -15,21 +15,21 @@
 namespace vorel::methods {
 
 struct BatchPlaceOrders {
-  std::vector<models::stock::Order> orders;
+  std::vector<methods::stock::Order> orders;
 };
 struct BatchCancelOrders {
   std::vector<models::stock::OrderResult> orders;
 };
 struct BatchModifyQuantity {
-  std::vector<models::stock::ModifyQuantity> orders;
+  std::vector<methods::stock::ModifyQuantity> orders;
 };
 struct BatchModifyPrice {
-  std::vector<models::stock::ModifyPrice> orders;
+  std::vector<methods::stock::ModifyPrice> orders;
 };
 
 // The price-change body refuses an item with neither a new price nor a new price type, so that the
 // writer itself can never fail.
-Result<BatchModifyPrice> make_batch_modify_price(std::vector<models::stock::ModifyPrice> orders);
+Result<BatchModifyPrice> make_batch_modify_price(std::vector<methods::stock::ModifyPrice> orders);
 
 void write_members(const BatchPlaceOrders& b, nlohmann::json& o);
 void write_members(const BatchCancelOrders& b, nlohmann::json& o);

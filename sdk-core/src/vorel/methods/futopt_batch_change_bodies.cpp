@@ -9,8 +9,6 @@
 namespace vorel::methods::futopt {
 namespace {
 
-using models::futopt::FutOptModifyLot;
-using models::futopt::FutOptModifyPrice;
 using models::futopt::FutOptOrderResult;
 
 nlohmann::json change_market(FutOptMarketType market_type) {
@@ -60,7 +58,7 @@ constexpr BodyTable<FutOptBatchModifyPrice> kPrice{"", kPriceFields};
 
 }  // namespace
 
-Result<FutOptBatchModifyPrice> make_futopt_batch_modify_price(std::vector<models::futopt::FutOptModifyPrice> orders) {
+Result<FutOptBatchModifyPrice> make_futopt_batch_modify_price(std::vector<methods::futopt::FutOptModifyPrice> orders) {
   for (const auto& item : orders)
     if (!item.new_price && !item.new_price_type) return Error::message("modify price must use new_price");
   return FutOptBatchModifyPrice{std::move(orders)};
@@ -75,10 +73,10 @@ std::string text_form(const FutOptBatchCancel& b) {
   return items_text(b.orders, [](const auto& x) { return models::futopt::futopt_order_result_debug(x); });
 }
 std::string text_form(const FutOptBatchModifyLot& b) {
-  return items_text(b.orders, [](const auto& x) { return models::futopt::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return methods::futopt::debug_text(x); });
 }
 std::string text_form(const FutOptBatchModifyPrice& b) {
-  return items_text(b.orders, [](const auto& x) { return models::futopt::debug_text(x); });
+  return items_text(b.orders, [](const auto& x) { return methods::futopt::debug_text(x); });
 }
 
 }  // namespace vorel::methods::futopt

@@ -17,16 +17,16 @@ struct FutOptBatchCancel {
 };
 
 struct FutOptBatchModifyLot {
-  std::vector<models::futopt::FutOptModifyLot> orders;
+  std::vector<methods::futopt::FutOptModifyLot> orders;
 };
 
 // Made only through `make_futopt_batch_modify_price`, so every item has something to change.
 struct FutOptBatchModifyPrice {
-  std::vector<models::futopt::FutOptModifyPrice> orders;
+  std::vector<methods::futopt::FutOptModifyPrice> orders;
 };
 
 // Refuses a list with an item that has neither a new price nor a new price type.
-Result<FutOptBatchModifyPrice> make_futopt_batch_modify_price(std::vector<models::futopt::FutOptModifyPrice> orders);
+Result<FutOptBatchModifyPrice> make_futopt_batch_modify_price(std::vector<methods::futopt::FutOptModifyPrice> orders);
 
 void write_members(const FutOptBatchCancel& b, nlohmann::json& o);
 void write_members(const FutOptBatchModifyLot& b, nlohmann::json& o);

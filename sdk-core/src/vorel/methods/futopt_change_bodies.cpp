@@ -2,7 +2,7 @@
 
 #include "vorel/methods/body_writer.hpp"
 
-namespace vorel::models::futopt {
+namespace vorel::methods::futopt {
 namespace {
 
 using methods::BodyField;
@@ -32,4 +32,4 @@ void write_members(const FutOptModifyLot& request, nlohmann::json& object) { kLo
 std::string text_form(const FutOptModifyPrice& request) { return debug_text(request); }
 std::string text_form(const FutOptModifyLot& request) { return debug_text(request); }
 
-}  // namespace vorel::models::futopt
+}  // namespace vorel::methods::futopt

@@ -7,7 +7,7 @@
 
 #include "vorel/methods/futopt_modify.hpp"
 
-namespace vorel::models::futopt {
+namespace vorel::methods::futopt {
 
 void write_members(const FutOptModifyPrice& request, nlohmann::json& object);
 void write_members(const FutOptModifyLot& request, nlohmann::json& object);
@@ -15,4 +15,4 @@ void write_members(const FutOptModifyLot& request, nlohmann::json& object);
 std::string text_form(const FutOptModifyPrice& request);
 std::string text_form(const FutOptModifyLot& request);
 
-}  // namespace vorel::models::futopt
+}  // namespace vorel::methods::futopt

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-namespace vorel::models::futopt {
+namespace vorel::methods::futopt {
 FutOptModifyLot futopt_modify_lot_new(std::string txse, std::string order_no, std::string date,
                                       FutOptMarketType market_type, std::string symbol, std::int64_t new_quantity) {
   FutOptModifyLot r;
@@ -21,4 +21,4 @@ std::string debug_text(const FutOptModifyPrice& r) { return rec::line_text(r); }
 
 std::string debug_text(const FutOptModifyLot& r) { return rec::line_text(r); }
 
-}  // namespace vorel::models::futopt
+}  // namespace vorel::methods::futopt

@@ -10,7 +10,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::futopt {
+namespace vorel::methods::futopt {
 
 struct FutOptModifyPrice {
   std::string txse;      // the order's sequence number
@@ -58,4 +58,4 @@ FutOptModifyLot futopt_modify_lot_new(std::string txse, std::string order_no, st
 std::string debug_text(const FutOptModifyPrice& request);
 std::string debug_text(const FutOptModifyLot& request);
 
-}  // namespace vorel::models::futopt
+}  // namespace vorel::methods::futopt

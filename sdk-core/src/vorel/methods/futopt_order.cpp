@@ -5,7 +5,7 @@
 
 #include "util/text.hpp"
 
-namespace vorel::models::futopt {
+namespace vorel::methods::futopt {
 namespace {
 
 Status fail(OrderCheckError::Kind kind) { return Error(OrderCheckError::of(kind)); }
@@ -99,4 +99,4 @@ std::string debug_text(const FutOptOrder& order) {
 
 std::string multi_line_text(const FutOptOrder& order) { return rec::block_text(order); }
 
-}  // namespace vorel::models::futopt
+}  // namespace vorel::methods::futopt

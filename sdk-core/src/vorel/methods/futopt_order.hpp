@@ -12,7 +12,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::futopt {
+namespace vorel::methods::futopt {
 
 struct FutOptOrder {
   Oxtp oxtp = Oxtp::NewOrder;
@@ -73,4 +73,4 @@ std::string debug_text(const FutOptOrder& order);
 // The same fields one per line: the Python str and repr.
 std::string multi_line_text(const FutOptOrder& order);
 
-}  // namespace vorel::models::futopt
+}  // namespace vorel::methods::futopt

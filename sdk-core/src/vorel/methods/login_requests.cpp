@@ -4,7 +4,7 @@
 
 #include "vorel/methods/body_writer.hpp"
 
-namespace vorel::models {
+namespace vorel::methods {
 
 namespace {
 
@@ -161,4 +161,4 @@ std::string text_form(const AuthEncrypt& r) { return kEncrypt.text(r); }
 std::string text_form(const AuthenticateApiKey& r) { return kApiKey.text(r); }
 std::string text_form(const AuthenticateApiKeyDMA& r) { return kApiKeyDma.text(r); }
 
-}  // namespace vorel::models
+}  // namespace vorel::methods

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorel::models {
+namespace vorel::methods {
 
 // "32800" marks the certificate and API-key logins, "32801" the two DMA logins.
 inline constexpr std::string_view kClerkCertificate = "32800";
@@ -110,4 +110,4 @@ std::string text_form(const AuthEncrypt& r);
 std::string text_form(const AuthenticateApiKey& r);
 std::string text_form(const AuthenticateApiKeyDMA& r);
 
-}  // namespace vorel::models
+}  // namespace vorel::methods

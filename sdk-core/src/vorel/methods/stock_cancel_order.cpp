@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
                                               std::string stock_no, MarketType market_type) {
@@ -16,4 +16,4 @@ CancelOrderRequest build_cancel_order_request(std::string txse, std::string orde
   return r;
 }
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

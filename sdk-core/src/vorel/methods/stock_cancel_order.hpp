@@ -7,7 +7,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 struct CancelOrderRequest {
   std::string txse;
@@ -30,4 +30,4 @@ constexpr auto description(wire::Tag<CancelOrderRequest>) {
 CancelOrderRequest build_cancel_order_request(std::string txse, std::string order_no, std::string date,
                                               std::string stock_no, MarketType market_type);
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

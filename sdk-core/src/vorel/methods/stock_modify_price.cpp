@@ -6,7 +6,7 @@
 #include "vorel/methods/stock_order.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 namespace {
 
 Status fail(OrderCheckError::Kind kind) { return Error(OrderCheckError::of(kind)); }
@@ -62,4 +62,4 @@ Status check_modify_price(const ModifyPrice& request) {
 
 std::string debug_text(const ModifyPrice& request) { return rec::line_text(request); }
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

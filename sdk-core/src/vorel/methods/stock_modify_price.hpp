@@ -9,7 +9,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 struct ModifyPrice {
   std::string txse;      // the order's sequence number
@@ -41,4 +41,4 @@ Status check_modify_price(const ModifyPrice& request);
 
 std::string debug_text(const ModifyPrice& request);
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

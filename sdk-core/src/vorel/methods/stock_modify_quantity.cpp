@@ -5,7 +5,7 @@
 
 #include "vorel/models/utils/text_form.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 ModifyQuantity build_modify_quantity_request(std::string txse, std::string order_no, std::string date,
                                              MarketType market_type, std::string stock_no, std::int64_t new_quantity) {
@@ -21,4 +21,4 @@ ModifyQuantity build_modify_quantity_request(std::string txse, std::string order
 
 std::string debug_text(const ModifyQuantity& request) { return rec::line_text(request); }
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

@@ -8,7 +8,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 struct ModifyQuantity {
   std::string txse;
@@ -34,4 +34,4 @@ ModifyQuantity build_modify_quantity_request(std::string txse, std::string order
 
 std::string debug_text(const ModifyQuantity& request);
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

@@ -7,7 +7,7 @@
 #include "vorel/models/stock/text_rules.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 namespace {
 
 constexpr std::int64_t kBoardLot = 1000;
@@ -44,7 +44,7 @@ Status check_quantity(MarketType market, std::int64_t q) {
 }  // namespace
 
 Status check_price_text(const std::string& price) {
-  if (is_valid_price_text(price)) return {};
+  if (models::stock::is_valid_price_text(price)) return {};
   return Error(OrderCheckError::with_text(OrderCheckError::Kind::PriceFormatError, price));
 }
 
@@ -79,4 +79,4 @@ Status check_order(const Order& order) {
 
 std::string debug_text(const Order& order) { return kOrderBody.text(order); }
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

@@ -9,7 +9,7 @@
 #include "vorel/errors/domain_errors.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 struct Order {
   Oxtp oxtp = Oxtp::NewOrder;
@@ -39,4 +39,4 @@ Status check_order(const Order& order);
 // One-line debug text for log lines, from the order's writer table: Order { oxtp: NewOrder, ... }.
 std::string debug_text(const Order& order);
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

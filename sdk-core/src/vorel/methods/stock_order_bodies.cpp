@@ -2,7 +2,7 @@
 
 #include "vorel/methods/body_writer.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 namespace {
 
 using methods::BodyField;
@@ -50,4 +50,4 @@ std::string text_form(const CancelOrderRequest& r) { return kCancel.text(r); }
 std::string text_form(const ModifyPrice& request) { return debug_text(request); }
 std::string text_form(const ModifyQuantity& request) { return debug_text(request); }
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

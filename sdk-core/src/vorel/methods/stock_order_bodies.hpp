@@ -11,7 +11,7 @@
 #include "vorel/methods/stock_modify_quantity.hpp"
 #include "vorel/methods/stock_order.hpp"
 
-namespace vorel::models::stock {
+namespace vorel::methods::stock {
 
 // The order's writer table, which is also its description: its rows in the log lines' text order, each
 // with its wire key, its name in the text form and its place in the Python class's text. No price is
@@ -42,4 +42,4 @@ std::string text_form(const CancelOrderRequest& request);
 std::string text_form(const ModifyPrice& request);
 std::string text_form(const ModifyQuantity& request);
 
-}  // namespace vorel::models::stock
+}  // namespace vorel::methods::stock

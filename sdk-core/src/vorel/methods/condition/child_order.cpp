@@ -7,7 +7,7 @@
 #include "vorel/methods/condition/price_text.hpp"
 #include "vorel/methods/date_checks.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using CK = ContractError::Kind;
@@ -81,8 +81,8 @@ Result<OrderContent> exit_content(const OrderContent& parent, const Exit& exit, 
 
 template <class Order, class W, class Content>
 Result<ContractOrder> build_child(const std::string& start_date, const std::string& default_end_date,
-                                  const Order& order, const PersonalInfo& person, const Account& account, const W& w,
-                                  std::string_view order_kind_no, Content&& content_of) {
+                                  const Order& order, const models::PersonalInfo& person, const Account& account,
+                                  const W& w, std::string_view order_kind_no, Content&& content_of) {
   auto parent = identified_content(order, account, person);
   if (!parent) return std::move(parent).error();
   std::vector<OrderContent> contents;
@@ -174,7 +174,7 @@ Result<OrderContent> futopt_tpsl_order_content(const OrderContent& parent, const
 }
 
 Result<ContractOrder> build_tpsl_child_order(const std::string& start_date, const std::string& default_end_date,
-                                             const ConditionOrder& order, const PersonalInfo& person,
+                                             const ConditionOrder& order, const models::PersonalInfo& person,
                                              const Account& account, const TPSLWrapper& w,
                                              std::string_view order_kind_no) {
   return build_child(start_date, default_end_date, order, person, account, w, order_kind_no,
@@ -184,13 +184,13 @@ Result<ContractOrder> build_tpsl_child_order(const std::string& start_date, cons
 }
 
 Result<ContractOrder> build_futopt_tpsl_child_order(const std::string& start_date, const std::string& default_end_date,
-                                                    const FutOptConditionOrder& order, const PersonalInfo& person,
-                                                    const Account& account, const FutOptTPSLWrapper& w,
-                                                    std::string_view order_kind_no) {
+                                                    const FutOptConditionOrder& order,
+                                                    const models::PersonalInfo& person, const Account& account,
+                                                    const FutOptTPSLWrapper& w, std::string_view order_kind_no) {
   return build_child(start_date, default_end_date, order, person, account, w, order_kind_no,
                      [&](const OrderContent& parent, const FutOptTPSLOrder& exit) {
                        return futopt_tpsl_order_content(parent, exit, w.end_date, w.intraday, account, order.buy_sell);
                      });
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -9,7 +9,7 @@
 #include "vorel/methods/condition/contract_order.hpp"
 #include "vorel/models/utils/record.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 template <class PriceType, class OrderType>
 struct TpslExit {
@@ -90,12 +90,12 @@ Result<OrderContent> futopt_tpsl_order_content(const OrderContent& parent, const
 // The child record: the take-profit exit in sc1/si1 and the stop-loss exit in sc2/si2 (or in sc1/si1
 // when there is no take profit). The wrapper must be prepared.
 Result<ContractOrder> build_tpsl_child_order(const std::string& start_date, const std::string& default_end_date,
-                                             const ConditionOrder& order, const PersonalInfo& person,
+                                             const ConditionOrder& order, const models::PersonalInfo& person,
                                              const Account& account, const TPSLWrapper& w,
                                              std::string_view order_kind_no);
 Result<ContractOrder> build_futopt_tpsl_child_order(const std::string& start_date, const std::string& default_end_date,
-                                                    const FutOptConditionOrder& order, const PersonalInfo& person,
-                                                    const Account& account, const FutOptTPSLWrapper& w,
-                                                    std::string_view order_kind_no);
+                                                    const FutOptConditionOrder& order,
+                                                    const models::PersonalInfo& person, const Account& account,
+                                                    const FutOptTPSLWrapper& w, std::string_view order_kind_no);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -5,7 +5,7 @@
 
 #include "vorel/models/futopt/symbol.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kAliases{{
@@ -40,11 +40,11 @@ std::string_view futopt_product_alias(std::string_view product) {
 
 std::string convert_futopt_symbol(std::string_view symbol) {
   if (symbol.size() >= 8) return split_with_alias(symbol, 7);
-  if (auto parsed = futopt::parse_future_symbol(symbol)) {
+  if (auto parsed = models::futopt::parse_future_symbol(symbol)) {
     std::string out(futopt_product_alias(parsed->product));
     return out + parsed->expiry;
   }
   return split_with_alias(symbol, 2);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

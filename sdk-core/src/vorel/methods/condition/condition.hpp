@@ -7,7 +7,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/condition_enums.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct Condition {
   TradingType market_type = TradingType::Reference;
@@ -34,4 +34,4 @@ std::string_view futopt_product_alias(std::string_view product);
 // bytes) or an option symbol (the product before the last 7 bytes takes its alias).
 std::string convert_futopt_symbol(std::string_view symbol);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

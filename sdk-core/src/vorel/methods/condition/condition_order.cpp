@@ -5,7 +5,7 @@
 
 #include "vorel/methods/condition/price_text.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using K = OrderCheckError::Kind;
@@ -102,4 +102,4 @@ std::optional<OrderCheckError> separator_fault(std::string_view value, std::stri
   return OrderCheckError::with_text(K::ParamError, std::string(field));
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

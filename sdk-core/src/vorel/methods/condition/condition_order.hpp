@@ -15,7 +15,7 @@
 #include "vorel/types/stock_condition_enums.hpp"
 #include "vorel/types/trading_enums.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct ConditionOrder {
   BSAction buy_sell = BSAction::Buy;
@@ -96,4 +96,4 @@ std::string_view time_slice_order_kind_no(const FutOptConditionOrder& o);
 std::optional<OrderCheckError> separator_fault(std::string_view value, std::string_view field,
                                                std::string_view separators = ",;");
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

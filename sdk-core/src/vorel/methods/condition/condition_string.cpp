@@ -2,7 +2,7 @@
 
 #include "vorel/methods/condition/decimal.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 template <class Order>
@@ -59,4 +59,4 @@ Result<std::string> joined_condition_strings(const std::vector<Condition>& condi
   return joined(conditions, o);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

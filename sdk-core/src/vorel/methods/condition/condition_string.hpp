@@ -10,7 +10,7 @@
 #include "vorel/methods/condition/condition.hpp"
 #include "vorel/methods/condition/condition_order.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 // The value field: a price trigger's decimal value in hundredths (ties to even), anything else as written.
 std::string trigger_wire_value(const Condition& c);
@@ -22,4 +22,4 @@ Result<std::string> condition_wire_string(const Condition& c, const FutOptCondit
 Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions, const ConditionOrder& o);
 Result<std::string> joined_condition_strings(const std::vector<Condition>& conditions, const FutOptConditionOrder& o);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -5,7 +5,7 @@
 #include "vorel/methods/body_writer.hpp"
 #include "vorel/methods/condition/condition_string.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using methods::member;
@@ -60,7 +60,7 @@ bool night_with_time(const std::vector<Condition>& conditions, const FutOptCondi
 }
 
 template <class Order>
-Result<OrderContent> content_of(const Order& order, const Account& account, const PersonalInfo& person) {
+Result<OrderContent> content_of(const Order& order, const Account& account, const models::PersonalInfo& person) {
   auto content = build_order_content(order);
   if (!content) return std::move(content).error();
   fill_content_identity(content.value(), account, person);
@@ -69,8 +69,8 @@ Result<OrderContent> content_of(const Order& order, const Account& account, cons
 
 template <class Order>
 Result<ContractOrder> parent(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                             const std::vector<Condition>& conditions, const Order& order, const PersonalInfo& person,
-                             const Account& account) {
+                             const std::vector<Condition>& conditions, const Order& order,
+                             const models::PersonalInfo& person, const Account& account) {
   if (!same_symbol(conditions)) return Error(ContractError::of(ContractError::Kind::MultiConditionSymbolError));
   if (night_with_time(conditions, order))
     return SdkError::wrap(OrderCheckError::of(OrderCheckError::Kind::NightOrderNotSupportTimeConditionError));
@@ -98,26 +98,26 @@ nlohmann::json contract_order_json(const ContractOrder& r) { return kTable.json(
 std::string text_form(const ContractOrder& r) { return kTable.text(r); }
 
 Result<OrderContent> identified_content(const ConditionOrder& order, const Account& account,
-                                        const PersonalInfo& person) {
+                                        const models::PersonalInfo& person) {
   return content_of(order, account, person);
 }
 Result<OrderContent> identified_content(const FutOptConditionOrder& order, const Account& account,
-                                        const PersonalInfo& person) {
+                                        const models::PersonalInfo& person) {
   return content_of(order, account, person);
 }
 
 Result<ContractOrder> build_condition_order(const std::string& start_date, const std::string& end_date,
                                             StopSign stop_sign, const std::vector<Condition>& conditions,
-                                            const ConditionOrder& order, const PersonalInfo& person,
+                                            const ConditionOrder& order, const models::PersonalInfo& person,
                                             const Account& account) {
   return parent(start_date, end_date, stop_sign, conditions, order, person, account);
 }
 
 Result<ContractOrder> build_futopt_condition_order(const std::string& start_date, const std::string& end_date,
                                                    StopSign stop_sign, const std::vector<Condition>& conditions,
-                                                   const FutOptConditionOrder& order, const PersonalInfo& person,
-                                                   const Account& account) {
+                                                   const FutOptConditionOrder& order,
+                                                   const models::PersonalInfo& person, const Account& account) {
   return parent(start_date, end_date, stop_sign, conditions, order, person, account);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -10,7 +10,7 @@
 #include "util/error.hpp"
 #include "vorel/methods/condition/order_content.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct ContractOrder {
   std::string stDate;
@@ -41,17 +41,17 @@ inline constexpr const char* kSubscribeChannel = "32802";
 // MultiConditionSymbolError; a night futures/options order with a Time condition is refused.
 Result<ContractOrder> build_condition_order(const std::string& start_date, const std::string& end_date,
                                             StopSign stop_sign, const std::vector<Condition>& conditions,
-                                            const ConditionOrder& order, const PersonalInfo& person,
+                                            const ConditionOrder& order, const models::PersonalInfo& person,
                                             const Account& account);
 Result<ContractOrder> build_futopt_condition_order(const std::string& start_date, const std::string& end_date,
                                                    StopSign stop_sign, const std::vector<Condition>& conditions,
-                                                   const FutOptConditionOrder& order, const PersonalInfo& person,
-                                                   const Account& account);
+                                                   const FutOptConditionOrder& order,
+                                                   const models::PersonalInfo& person, const Account& account);
 
 // The order's content with the account and person filled in.
 Result<OrderContent> identified_content(const ConditionOrder& order, const Account& account,
-                                        const PersonalInfo& person);
+                                        const models::PersonalInfo& person);
 Result<OrderContent> identified_content(const FutOptConditionOrder& order, const Account& account,
-                                        const PersonalInfo& person);
+                                        const models::PersonalInfo& person);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

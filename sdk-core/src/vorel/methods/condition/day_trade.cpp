@@ -2,10 +2,10 @@
 
 #include "vorel/methods/condition/condition_string.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
-ContractOrder day_record(const std::string& date, std::string_view level, const PersonalInfo& person) {
+ContractOrder day_record(const std::string& date, std::string_view level, const models::PersonalInfo& person) {
   ContractOrder r;
   r.stDate = date;
   r.endDate = date;
@@ -23,8 +23,9 @@ Error as_contract_failure(Error e) {
   return e;
 }
 
-Result<ContractOrder> exit_record(const std::string& date, const ConditionOrder& order, const PersonalInfo& person,
-                                  const Account& account, const ConditionDayTrade& d, bool fixing) {
+Result<ContractOrder> exit_record(const std::string& date, const ConditionOrder& order,
+                                  const models::PersonalInfo& person, const Account& account,
+                                  const ConditionDayTrade& d, bool fixing) {
   if (!fixing)
     if (auto e = separator_fault(d.day_trade_end_time, "day_trade_end_time")) return Error(*e);
   auto parent = identified_content(order, account, person);
@@ -66,7 +67,7 @@ Result<OrderContent> day_trade_order_content(const OrderContent& parent, const C
 
 Result<ContractOrder> build_day_trade_parent_order(const std::string& date, const std::string& end_time,
                                                    StopSign stop_sign, const std::vector<Condition>& conditions,
-                                                   const ConditionOrder& order, const PersonalInfo& person,
+                                                   const ConditionOrder& order, const models::PersonalInfo& person,
                                                    const Account& account, bool auto_cancel) {
   auto content = identified_content(order, account, person);
   if (!content) return as_contract_failure(std::move(content).error());
@@ -82,21 +83,21 @@ Result<ContractOrder> build_day_trade_parent_order(const std::string& date, cons
 }
 
 Result<ContractOrder> build_day_trade_exit_order(const std::string& date, const ConditionOrder& order,
-                                                 const PersonalInfo& person, const Account& account,
+                                                 const models::PersonalInfo& person, const Account& account,
                                                  const ConditionDayTrade& d) {
   return exit_record(date, order, person, account, d, false);
 }
 
 Result<ContractOrder> build_fix_session_order(const std::string& date, const ConditionOrder& order,
-                                              const PersonalInfo& person, const Account& account,
+                                              const models::PersonalInfo& person, const Account& account,
                                               const ConditionDayTrade& d) {
   return exit_record(date, order, person, account, d, true);
 }
 
 Result<ContractOrder> build_day_trade_child_order(const std::string& date, const ConditionOrder& order,
-                                                  const PersonalInfo& person, const Account& account,
+                                                  const models::PersonalInfo& person, const Account& account,
                                                   const TPSLWrapper& prepared, std::string_view order_kind_no) {
   return build_tpsl_child_order(date, date, order, person, account, prepared, order_kind_no);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -11,7 +11,7 @@
 #include "vorel/methods/condition/child_order.hpp"
 #include "vorel/models/utils/record.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct ConditionDayTrade {
   std::string day_trade_end_time;  // the exit's trigger value, sent as written
@@ -40,16 +40,16 @@ Result<OrderContent> day_trade_order_content(const OrderContent& parent, const C
 
 Result<ContractOrder> build_day_trade_parent_order(const std::string& date, const std::string& end_time,
                                                    StopSign stop_sign, const std::vector<Condition>& conditions,
-                                                   const ConditionOrder& order, const PersonalInfo& person,
+                                                   const ConditionOrder& order, const models::PersonalInfo& person,
                                                    const Account& account, bool auto_cancel);
 Result<ContractOrder> build_day_trade_exit_order(const std::string& date, const ConditionOrder& order,
-                                                 const PersonalInfo& person, const Account& account,
+                                                 const models::PersonalInfo& person, const Account& account,
                                                  const ConditionDayTrade& d);
 Result<ContractOrder> build_fix_session_order(const std::string& date, const ConditionOrder& order,
-                                              const PersonalInfo& person, const Account& account,
+                                              const models::PersonalInfo& person, const Account& account,
                                               const ConditionDayTrade& d);
 Result<ContractOrder> build_day_trade_child_order(const std::string& date, const ConditionOrder& order,
-                                                  const PersonalInfo& person, const Account& account,
+                                                  const models::PersonalInfo& person, const Account& account,
                                                   const TPSLWrapper& prepared, std::string_view order_kind_no);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using u128 = unsigned __int128;
@@ -84,4 +84,4 @@ std::optional<std::int32_t> hundredths_exact(const Decimal& d) {
   return static_cast<std::int32_t>(d.negative ? -magnitude : magnitude);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct Decimal {
   unsigned __int128 mantissa = 0;  // below 2^96
@@ -26,4 +26,4 @@ std::string hundredths_rounded(const Decimal& d);
 // The value times 100 when that is a whole number within 32 bits; nothing otherwise.
 std::optional<std::int32_t> hundredths_exact(const Decimal& d);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

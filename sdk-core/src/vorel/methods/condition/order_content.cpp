@@ -7,7 +7,7 @@
 #include "vorel/models/auth/accounts.hpp"
 #include "vorel/models/futopt/symbol.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using methods::member;
@@ -111,7 +111,7 @@ std::string futopt_content_symbol(const FutOptConditionOrder& o) {
     return std::string(futopt_product_alias(s.substr(0, cut))) + std::string(s.substr(cut));
   };
   if (is_option(o.market_type)) return with_tail(7);
-  if (auto parsed = futopt::parse_future_symbol(s))
+  if (auto parsed = models::futopt::parse_future_symbol(s))
     return std::string(futopt_product_alias(parsed->product)) + parsed->expiry;
   return with_tail(2);
 }
@@ -151,12 +151,12 @@ Result<OrderContent> build_order_content(const FutOptConditionOrder& o) {
   return c;
 }
 
-void fill_content_identity(OrderContent& c, const Account& a, const PersonalInfo& person) {
+void fill_content_identity(OrderContent& c, const Account& a, const models::PersonalInfo& person) {
   c.ID = person.ptid;
   c.acno = a.account;
   c.unit = a.branch_no;
-  auto ip = login_ip(person);
+  auto ip = models::login_ip(person);
   c.IPAddress = ip ? ip.value() : std::string();
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -14,7 +14,7 @@
 #include "vorel/models/account.hpp"
 #include "vorel/models/auth/login_reply.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct OrderContent {
   std::string ID;
@@ -73,6 +73,6 @@ Result<OrderContent> build_order_content(const ConditionOrder& o);
 Result<OrderContent> build_order_content(const FutOptConditionOrder& o);
 
 // Sets the user, account, branch and client address ("" when the login gave none).
-void fill_content_identity(OrderContent& c, const Account& a, const PersonalInfo& person);
+void fill_content_identity(OrderContent& c, const Account& a, const models::PersonalInfo& person);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

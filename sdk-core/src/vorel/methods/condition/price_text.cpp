@@ -1,6 +1,6 @@
 #include "vorel/methods/condition/price_text.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 bool price_text_ok(std::string_view s, bool at_most_two_places) {
   for (char c : s)
@@ -14,4 +14,4 @@ bool price_text_ok(std::string_view s, bool at_most_two_places) {
   return s.find_first_of("0123456789") != std::string_view::npos && dot == s.rfind('.');
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 bool price_text_ok(std::string_view price, bool at_most_two_places);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -5,7 +5,7 @@
 #include "vorel/methods/body_writer.hpp"
 #include "vorel/methods/condition/condition_string.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using methods::member;
@@ -36,7 +36,7 @@ Error param(const char* field) { return Error(OrderCheckError::with_text(K::Para
 
 template <class Order>
 Result<ContractOrder> time_slice(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                                 const SplitDescription& wire, const Order& order, const PersonalInfo& person,
+                                 const SplitDescription& wire, const Order& order, const models::PersonalInfo& person,
                                  const Account& account) {
   if (auto e = separator_fault(wire.start_time, "start_time")) return Error(*e);
   auto content = identified_content(order, account, person);
@@ -97,16 +97,16 @@ Condition time_condition(const SplitDescription& wire) {
 
 Result<ContractOrder> build_time_slice_order(const std::string& start_date, const std::string& end_date,
                                              StopSign stop_sign, const SplitDescription& wire,
-                                             const ConditionOrder& order, const PersonalInfo& person,
+                                             const ConditionOrder& order, const models::PersonalInfo& person,
                                              const Account& account) {
   return time_slice(start_date, end_date, stop_sign, wire, order, person, account);
 }
 
 Result<ContractOrder> build_futopt_time_slice_order(const std::string& start_date, const std::string& end_date,
                                                     StopSign stop_sign, const SplitDescription& wire,
-                                                    const FutOptConditionOrder& order, const PersonalInfo& person,
-                                                    const Account& account) {
+                                                    const FutOptConditionOrder& order,
+                                                    const models::PersonalInfo& person, const Account& account) {
   return time_slice(start_date, end_date, stop_sign, wire, order, person, account);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

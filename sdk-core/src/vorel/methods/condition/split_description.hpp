@@ -11,7 +11,7 @@
 #include "vorel/methods/condition/contract_order.hpp"
 #include "vorel/models/utils/record.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct SplitDescription {
   TimeSliceOrderType method = TimeSliceOrderType::Type1;
@@ -50,11 +50,11 @@ Condition time_condition(const SplitDescription& wire);
 
 Result<ContractOrder> build_time_slice_order(const std::string& start_date, const std::string& end_date,
                                              StopSign stop_sign, const SplitDescription& wire,
-                                             const ConditionOrder& order, const PersonalInfo& person,
+                                             const ConditionOrder& order, const models::PersonalInfo& person,
                                              const Account& account);
 Result<ContractOrder> build_futopt_time_slice_order(const std::string& start_date, const std::string& end_date,
                                                     StopSign stop_sign, const SplitDescription& wire,
-                                                    const FutOptConditionOrder& order, const PersonalInfo& person,
-                                                    const Account& account);
+                                                    const FutOptConditionOrder& order,
+                                                    const models::PersonalInfo& person, const Account& account);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

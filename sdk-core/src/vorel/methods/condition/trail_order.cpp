@@ -5,7 +5,7 @@
 #include "vorel/methods/condition/decimal.hpp"
 #include "vorel/methods/condition/price_text.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 namespace {
 
 using K = OrderCheckError::Kind;
@@ -65,8 +65,8 @@ Result<OrderContent> content_base(const Order& o, std::string_view price_mark_co
 }
 
 ContractOrder trail_record(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                           std::string_view kind, std::string trail, OrderContent content, const PersonalInfo& person,
-                           const Account& account) {
+                           std::string_view kind, std::string trail, OrderContent content,
+                           const models::PersonalInfo& person, const Account& account) {
   fill_content_identity(content, account, person);
   ContractOrder r;
   r.stDate = start_date;
@@ -130,7 +130,8 @@ Result<OrderContent> trail_order_content(const FutOptTrailOrder& o) {
 }
 
 Result<ContractOrder> build_trail_order(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                                        const TrailOrder& o, const PersonalInfo& person, const Account& account) {
+                                        const TrailOrder& o, const models::PersonalInfo& person,
+                                        const Account& account) {
   auto trail = trail_condition_string(o);
   if (!trail) return std::move(trail).error();
   auto content = trail_order_content(o);
@@ -141,7 +142,7 @@ Result<ContractOrder> build_trail_order(const std::string& start_date, const std
 
 Result<ContractOrder> build_futopt_trail_order(const std::string& start_date, const std::string& end_date,
                                                StopSign stop_sign, const FutOptTrailOrder& o,
-                                               const PersonalInfo& person, const Account& account) {
+                                               const models::PersonalInfo& person, const Account& account) {
   auto trail = trail_condition_string(o);
   if (!trail) return std::move(trail).error();
   auto content = trail_order_content(o);
@@ -150,4 +151,4 @@ Result<ContractOrder> build_futopt_trail_order(const std::string& start_date, co
                       std::move(content.value()), person, account);
 }
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

@@ -11,7 +11,7 @@
 #include "vorel/models/utils/record.hpp"
 #include "vorel/types/trail_direction.hpp"
 
-namespace vorel::models::condition {
+namespace vorel::methods::condition {
 
 struct TrailOrder {
   std::string symbol;
@@ -78,9 +78,10 @@ inline constexpr std::string_view kFutoptTrailKind = "2305";
 
 // The subscription record of a checked trailing order (dates already "%Y/%m/%d").
 Result<ContractOrder> build_trail_order(const std::string& start_date, const std::string& end_date, StopSign stop_sign,
-                                        const TrailOrder& o, const PersonalInfo& person, const Account& account);
+                                        const TrailOrder& o, const models::PersonalInfo& person,
+                                        const Account& account);
 Result<ContractOrder> build_futopt_trail_order(const std::string& start_date, const std::string& end_date,
                                                StopSign stop_sign, const FutOptTrailOrder& o,
-                                               const PersonalInfo& person, const Account& account);
+                                               const models::PersonalInfo& person, const Account& account);
 
-}  // namespace vorel::models::condition
+}  // namespace vorel::methods::condition

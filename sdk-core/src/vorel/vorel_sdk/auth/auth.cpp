@@ -147,11 +147,11 @@ Result<std::vector<Account>> certificate_login(SdkCore& core, const std::string&
 
   if (auto s = check_cert_validity(*cert, personal_id); !s) return std::move(s).error();
 
-  auto proof =
-      models::new_authenticate_phase2(personal_id, personal_id, sign_text(*cert, personal_id), cert_serial_text(*cert));
+  auto proof = methods::new_authenticate_phase2(personal_id, personal_id, sign_text(*cert, personal_id),
+                                                cert_serial_text(*cert));
   auto second = login_request(core, WaitingService::AuthenticatePhase2, proof, true, target);
   if (!second) return std::move(second).error();
-  set_clerk(core, models::kClerkCertificate);
+  set_clerk(core, methods::kClerkCertificate);
 
   auto reply2 = read_reply(second.value());
   if (!reply2) return std::move(reply2).error();
@@ -174,7 +174,7 @@ Result<std::vector<Account>> single_request_login(SdkCore& core, const WaitingSe
   if (!result) return std::move(result).error();
   auto reply = read_reply(result.value());
   if (!reply) return std::move(reply).error();
-  set_clerk(core, models::kClerkDma);
+  set_clerk(core, methods::kClerkDma);
   announce_notice(core, reply->XPSAUTHN, target);
   std::optional<std::set<Permission>> permissions;
   if (kind == LoginKind::ApiKeyDma) permissions = permissions_of(*reply, "apikey_dma_login");
@@ -288,7 +288,7 @@ Result<std::vector<Account>> login(SdkCore& core, const std::string& personal_id
   log::info(log::kClient, "[login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&] {
     return certificate_login(core, personal_id, cert_path, cert_pass, WaitingService::AuthenticatePhase1,
-                             models::new_authenticate_phase1(personal_id, pass, core.version()), kAuthTarget,
+                             methods::new_authenticate_phase1(personal_id, pass, core.version()), kAuthTarget,
                              "this account require 2fa", LoginKind::Certificate);
   });
 }
@@ -297,10 +297,10 @@ Result<std::vector<Account>> apikey_login(SdkCore& core, const std::string& pers
                                           const std::string& cert_path, const std::optional<std::string>& cert_pass) {
   log::info(log::kClient, "[apikey_login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&] {
-    return certificate_login(
-        core, personal_id, cert_path, cert_pass, WaitingService::ApikeyAuthenticate,
-        models::new_authenticate_api_key(personal_id, api_key, std::string(models::kClerkCertificate), core.version()),
-        kApiKeyAuthTarget, "API Key account requires certificate validation", LoginKind::ApiKey);
+    return certificate_login(core, personal_id, cert_path, cert_pass, WaitingService::ApikeyAuthenticate,
+                             methods::new_authenticate_api_key(personal_id, api_key,
+                                                               std::string(methods::kClerkCertificate), core.version()),
+                             kApiKeyAuthTarget, "API Key account requires certificate validation", LoginKind::ApiKey);
   });
 }
 
@@ -309,7 +309,7 @@ Result<std::vector<Account>> apikey_dma_login(SdkCore& core, const std::string& 
   log::info(log::kClient, "[apikey_dma_login] personal_id=" + text::quoted(personal_id));
   return fresh_login(core, [&] {
     return single_request_login(core, WaitingService::ApikeyDmaAuthenticate,
-                                models::new_authenticate_api_key_dma(personal_id, api_key, core.version()),
+                                methods::new_authenticate_api_key_dma(personal_id, api_key, core.version()),
                                 kApiKeyAuthTarget, LoginKind::ApiKeyDma);
   });
 }
@@ -319,7 +319,7 @@ Result<std::vector<Account>> dma_login(SdkCore& core, const std::string& persona
   return fresh_login(core, [&]() -> Result<std::vector<Account>> {
     if (auto s = check_dma_settings(std::string(kDmaSettingsPath)); !s) return std::move(s).error();
     return single_request_login(core, WaitingService::DmaAuthenticate,
-                                models::new_dma_authenticate(personal_id, pass, core.version()), kDmaAuthTarget,
+                                methods::new_dma_authenticate(personal_id, pass, core.version()), kDmaAuthTarget,
                                 LoginKind::Dma);
   });
 }

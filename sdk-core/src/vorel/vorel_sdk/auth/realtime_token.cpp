@@ -159,10 +159,10 @@ Result<std::string> post_sdk_token(const std::string& base_url, const std::strin
 Result<std::string> exchange_realtime_token(SdkCore& core) {
   // The session lock covers the check and the send only: neither the gateway's reply nor the
   // market-data service is awaited with it held.
-  auto reply = query_call(core, WaitingService::AuthEncrypt, [&]() -> Result<models::AuthEncrypt> {
+  auto reply = query_call(core, WaitingService::AuthEncrypt, [&]() -> Result<methods::AuthEncrypt> {
     if (auto s = core.check_permission(Permission::MarketData); !s) return std::move(s).error();
     log::info(kTarget, "[login] exchange_realtime_token");
-    return models::AuthEncrypt{};
+    return methods::AuthEncrypt{};
   });
   if (!reply) {
     // A refused permission is not a failed call.

@@ -63,83 +63,85 @@ Details own_rows(Details rows, const Account& account) {
 }
 
 // The child of a take-profit/stop-loss wrapper, already checked.
-Result<mc::ContractOrder> tpsl_child(const std::string& start, const std::string& end, const mc::ConditionOrder& order,
-                                     const models::PersonalInfo& person, const Account& account,
-                                     const mc::TPSLWrapper& w, std::string_view kind_no) {
-  auto prepared = mc::prepare_tpsl_child(w);
+Result<mco::ContractOrder> tpsl_child(const std::string& start, const std::string& end,
+                                      const mco::ConditionOrder& order, const models::PersonalInfo& person,
+                                      const Account& account, const mco::TPSLWrapper& w, std::string_view kind_no) {
+  auto prepared = mco::prepare_tpsl_child(w);
   if (!prepared) return std::move(prepared).error();
-  return mc::build_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
+  return mco::build_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
 }
 
 template <class Order>
-std::string_view child_kind_no(const Order& order, const std::vector<mc::Condition>& conditions) {
-  return conditions.size() == 1 ? mc::single_order_kind_no(order, conditions.front()) : mc::multi_order_kind_no(order);
+std::string_view child_kind_no(const Order& order, const std::vector<mco::Condition>& conditions) {
+  return conditions.size() == 1 ? mco::single_order_kind_no(order, conditions.front())
+                                : mco::multi_order_kind_no(order);
 }
 
 // What a placement does differently for a stock and a futures/options order.
-Market market_of(const mc::ConditionOrder&) { return Market::Stock; }
-Market market_of(const mc::FutOptConditionOrder&) { return Market::FutOpt; }
+Market market_of(const mco::ConditionOrder&) { return Market::Stock; }
+Market market_of(const mco::FutOptConditionOrder&) { return Market::FutOpt; }
 
 // Stock requests have no market; a futures/options order's market gives the night lines.
-ConditionRequest placement_request(const mc::ConditionOrder&, std::string webapi, const json& body) {
+ConditionRequest placement_request(const mco::ConditionOrder&, std::string webapi, const json& body) {
   return stock_request(std::move(webapi), body);
 }
-ConditionRequest placement_request(const mc::FutOptConditionOrder& order, std::string webapi, const json& body) {
+ConditionRequest placement_request(const mco::FutOptConditionOrder& order, std::string webapi, const json& body) {
   return ConditionRequest{futopt_domain_common(), std::move(webapi), body_text(body),
                           lino_of_market(order.market_type)};
 }
 
-Status wrapper_check(const mc::TPSLWrapper& w) { return contract_status(mc::check_tpsl_wrapper(w)); }
-Status wrapper_check(const mc::FutOptTPSLWrapper& w) { return contract_status(mc::check_futopt_tpsl_wrapper(w)); }
+Status wrapper_check(const mco::TPSLWrapper& w) { return contract_status(mco::check_tpsl_wrapper(w)); }
+Status wrapper_check(const mco::FutOptTPSLWrapper& w) { return contract_status(mco::check_futopt_tpsl_wrapper(w)); }
 
-Result<mc::ContractOrder> tpsl_child(const std::string& start, const std::string& end,
-                                     const mc::FutOptConditionOrder& order, const models::PersonalInfo& person,
-                                     const Account& account, const mc::FutOptTPSLWrapper& w, std::string_view kind_no) {
-  auto prepared = mc::prepare_futopt_tpsl_child(w);
+Result<mco::ContractOrder> tpsl_child(const std::string& start, const std::string& end,
+                                      const mco::FutOptConditionOrder& order, const models::PersonalInfo& person,
+                                      const Account& account, const mco::FutOptTPSLWrapper& w,
+                                      std::string_view kind_no) {
+  auto prepared = mco::prepare_futopt_tpsl_child(w);
   if (!prepared) return std::move(prepared).error();
-  return mc::build_futopt_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
+  return mco::build_futopt_tpsl_child_order(start, end, order, person, account, *prepared, kind_no);
 }
 
-Result<mc::ContractOrder> parent_order(const std::string& start, const std::string& end, StopSign stop_sign,
-                                       const std::vector<mc::Condition>& conditions, const mc::ConditionOrder& order,
-                                       const models::PersonalInfo& person, const Account& account) {
-  return mc::build_condition_order(start, end, stop_sign, conditions, order, person, account);
+Result<mco::ContractOrder> parent_order(const std::string& start, const std::string& end, StopSign stop_sign,
+                                        const std::vector<mco::Condition>& conditions, const mco::ConditionOrder& order,
+                                        const models::PersonalInfo& person, const Account& account) {
+  return mco::build_condition_order(start, end, stop_sign, conditions, order, person, account);
 }
-Result<mc::ContractOrder> parent_order(const std::string& start, const std::string& end, StopSign stop_sign,
-                                       const std::vector<mc::Condition>& conditions,
-                                       const mc::FutOptConditionOrder& order, const models::PersonalInfo& person,
-                                       const Account& account) {
-  return mc::build_futopt_condition_order(start, end, stop_sign, conditions, order, person, account);
-}
-
-Result<mc::SplitDescription> split_wire(const mc::ConditionOrder& order, const mc::SplitDescription& split) {
-  return mc::split_description_wire(order, split);
-}
-Result<mc::SplitDescription> split_wire(const mc::FutOptConditionOrder& order, const mc::SplitDescription& split) {
-  return mc::futopt_split_description_wire(order, split);
+Result<mco::ContractOrder> parent_order(const std::string& start, const std::string& end, StopSign stop_sign,
+                                        const std::vector<mco::Condition>& conditions,
+                                        const mco::FutOptConditionOrder& order, const models::PersonalInfo& person,
+                                        const Account& account) {
+  return mco::build_futopt_condition_order(start, end, stop_sign, conditions, order, person, account);
 }
 
-Result<mc::ContractOrder> time_slice_record(const std::string& start, const std::string& end, StopSign stop_sign,
-                                            const mc::SplitDescription& wire, const mc::ConditionOrder& order,
-                                            const models::PersonalInfo& person, const Account& account) {
-  return mc::build_time_slice_order(start, end, stop_sign, wire, order, person, account);
+Result<mco::SplitDescription> split_wire(const mco::ConditionOrder& order, const mco::SplitDescription& split) {
+  return mco::split_description_wire(order, split);
 }
-Result<mc::ContractOrder> time_slice_record(const std::string& start, const std::string& end, StopSign stop_sign,
-                                            const mc::SplitDescription& wire, const mc::FutOptConditionOrder& order,
-                                            const models::PersonalInfo& person, const Account& account) {
-  return mc::build_futopt_time_slice_order(start, end, stop_sign, wire, order, person, account);
+Result<mco::SplitDescription> split_wire(const mco::FutOptConditionOrder& order, const mco::SplitDescription& split) {
+  return mco::futopt_split_description_wire(order, split);
+}
+
+Result<mco::ContractOrder> time_slice_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                             const mco::SplitDescription& wire, const mco::ConditionOrder& order,
+                                             const models::PersonalInfo& person, const Account& account) {
+  return mco::build_time_slice_order(start, end, stop_sign, wire, order, person, account);
+}
+Result<mco::ContractOrder> time_slice_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                             const mco::SplitDescription& wire, const mco::FutOptConditionOrder& order,
+                                             const models::PersonalInfo& person, const Account& account) {
+  return mco::build_futopt_time_slice_order(start, end, stop_sign, wire, order, person, account);
 }
 
 template <class Order, class Wrapper>
 Result<mc::ConditionOrderResult> contract_placement(SdkCore& core, const Account& account,
                                                     const std::string& start_date, const std::string& end_date,
                                                     StopSign stop_sign, const Order& order,
-                                                    const std::vector<mc::Condition>& conditions,
+                                                    const std::vector<mco::Condition>& conditions,
                                                     const std::optional<Wrapper>& child_info) {
   auto prepare = [&]() -> Result<ConditionRequest> {
-    if (Status st = placement_checks(core, account, mc::check_account_type(order, account), market_of(order)); !st)
+    if (Status st = placement_checks(core, account, mco::check_account_type(order, account), market_of(order)); !st)
       return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
+    if (Status st = mco::check(order); !st) return std::move(st).error();
     if (child_info)
       if (Status st = wrapper_check(*child_info); !st) return std::move(st).error();
     auto start = normalize_slash_date(start_date);
@@ -150,10 +152,10 @@ Result<mc::ConditionOrderResult> contract_placement(SdkCore& core, const Account
     if (!person) return std::move(person).error();
     auto parent = parent_order(*start, *end, stop_sign, conditions, order, *person, account);
     if (!parent) return std::move(parent).error();
-    if (!child_info) return placement_request(order, "Subscribe", mc::contract_order_json(*parent));
+    if (!child_info) return placement_request(order, "Subscribe", mco::contract_order_json(*parent));
     auto child = tpsl_child(*start, *end, order, *person, account, *child_info, child_kind_no(order, conditions));
     if (!child) return std::move(child).error();
-    json body = {{"sO_C", mc::contract_order_json(*child)}, {"sO_P", mc::contract_order_json(*parent)}};
+    json body = {{"sO_C", mco::contract_order_json(*child)}, {"sO_P", mco::contract_order_json(*parent)}};
     return placement_request(order, "Subscribe2", body);
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[place_contract_order]: ", prepare));
@@ -163,12 +165,12 @@ template <class Order>
 Result<mc::ConditionOrderResult> time_slice_placement(SdkCore& core, const Account& account,
                                                       const std::string& start_date, const std::string& end_date,
                                                       StopSign stop_sign, const Order& order,
-                                                      const mc::SplitDescription& split) {
+                                                      const mco::SplitDescription& split) {
   auto prepare = [&]() -> Result<ConditionRequest> {
-    if (Status st = placement_checks(core, account, mc::check_account_type(order, account), market_of(order)); !st)
+    if (Status st = placement_checks(core, account, mco::check_account_type(order, account), market_of(order)); !st)
       return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
-    if (auto fault = mc::check_split_description(split)) return SdkError::wrap(std::move(*fault));
+    if (Status st = mco::check(order); !st) return std::move(st).error();
+    if (auto fault = mco::check_split_description(split)) return SdkError::wrap(std::move(*fault));
     auto wire = split_wire(order, split);
     if (!wire) return std::move(wire).error();
     auto start = normalize_slash_date(start_date);
@@ -180,7 +182,7 @@ Result<mc::ConditionOrderResult> time_slice_placement(SdkCore& core, const Accou
     auto record = time_slice_record(*start, *end, stop_sign, *wire, order, *person, account);
     if (!record) return std::move(record).error();
     json body = {
-        {"pso", {{"Description", mc::split_description_json(*wire)}, {"po", mc::contract_order_json(*record)}}}};
+        {"pso", {{"Description", mco::split_description_json(*wire)}, {"po", mco::contract_order_json(*record)}}}};
     return placement_request(order, "SplitSmartOrder", body);
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[condition_single]: ", prepare));
@@ -204,29 +206,29 @@ Result<Details> read_details(Result<json> reply) {
 
 Result<mc::ConditionOrderResult> place_contract_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
-                                                      std::optional<mc::TPSLWrapper> child_info) {
+                                                      std::vector<mco::Condition> conditions, mco::ConditionOrder order,
+                                                      std::optional<mco::TPSLWrapper> child_info) {
   return contract_placement(core, account, start_date, end_date, stop_sign, order, conditions, child_info);
 }
 
 Result<mc::ConditionOrderResult> place_futopt_contract_order(SdkCore& core, Account account, std::string start_date,
                                                              std::string end_date, StopSign stop_sign,
-                                                             std::vector<mc::Condition> conditions,
-                                                             mc::FutOptConditionOrder order,
-                                                             std::optional<mc::FutOptTPSLWrapper> child_info) {
+                                                             std::vector<mco::Condition> conditions,
+                                                             mco::FutOptConditionOrder order,
+                                                             std::optional<mco::FutOptTPSLWrapper> child_info) {
   return contract_placement(core, account, start_date, end_date, stop_sign, order, conditions, child_info);
 }
 
 Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
-                                                      std::vector<mc::Condition> stop_conditions,
-                                                      std::optional<std::vector<mc::Condition>> second_stop_conditions,
-                                                      std::optional<mc::TPSLWrapper> child_info) {
+                                                      std::vector<mco::Condition> conditions, mco::ConditionOrder order,
+                                                      std::vector<mco::Condition> stop_conditions,
+                                                      std::optional<std::vector<mco::Condition>> second_stop_conditions,
+                                                      std::optional<mco::TPSLWrapper> child_info) {
   auto prepare = [&]() -> Result<ConditionRequest> {
-    if (Status st = stock_placement_checks(core, account, mc::check_account_type(order, account)); !st)
+    if (Status st = stock_placement_checks(core, account, mco::check_account_type(order, account)); !st)
       return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
+    if (Status st = mco::check(order); !st) return std::move(st).error();
     auto start = normalize_slash_date(start_date);
     if (!start) return std::move(start).error();
     auto end = check_date_window(end_date, kConditionWindow, kConditionWindowName);
@@ -234,28 +236,28 @@ Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account acc
     auto person = session_person(core);
     if (!person) return std::move(person).error();
     // The parent is a plain condition parent of its own kind.
-    auto parent = mc::build_condition_order(*start, *end, stop_sign, conditions, order, *person, account);
+    auto parent = mco::build_condition_order(*start, *end, stop_sign, conditions, order, *person, account);
     if (!parent) return std::move(parent).error();
     parent->orderKindNo = "1310";
-    json body = {{"sO_P", mc::contract_order_json(*parent)}};
+    json body = {{"sO_P", mco::contract_order_json(*parent)}};
     if (child_info) {
-      if (Status st = contract_status(mc::check_tpsl_wrapper(*child_info)); !st) return std::move(st).error();
+      if (Status st = contract_status(mco::check_tpsl_wrapper(*child_info)); !st) return std::move(st).error();
       auto child = tpsl_child(*start, *end, order, *person, account, *child_info, child_kind_no(order, conditions));
       if (!child) return std::move(child).error();
-      body["sO_C"] = mc::contract_order_json(*child);
+      body["sO_C"] = mco::contract_order_json(*child);
     }
     // The exit: the same order on the stop conditions, marked as a closing notice at level 2.
-    auto exit = mc::build_condition_order(*start, *end, stop_sign, stop_conditions, order, *person, account);
+    auto exit = mco::build_condition_order(*start, *end, stop_sign, stop_conditions, order, *person, account);
     if (!exit) return std::move(exit).error();
     if (exit->si1) exit->si1->notify = "C";
     exit->orderLevel = "2";
     if (second_stop_conditions) {
-      auto strings = mc::joined_condition_strings(*second_stop_conditions, order);
+      auto strings = mco::joined_condition_strings(*second_stop_conditions, order);
       if (!strings) return std::move(strings).error();
       exit->si2 = exit->si1;
       exit->sc2 = std::move(strings).value();
     }
-    body["sO_PEO"] = mc::contract_order_json(*exit);
+    body["sO_PEO"] = mco::contract_order_json(*exit);
     return stock_request("SubscribeAPI", body);
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[condition_stop_order]: ", prepare));
@@ -263,51 +265,51 @@ Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account acc
 
 Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                         std::string end_date, StopSign stop_sign,
-                                                        mc::SplitDescription split, mc::ConditionOrder order) {
+                                                        mco::SplitDescription split, mco::ConditionOrder order) {
   return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }
 
 Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                                std::string end_date, StopSign stop_sign,
-                                                               mc::SplitDescription split,
-                                                               mc::FutOptConditionOrder order) {
+                                                               mco::SplitDescription split,
+                                                               mco::FutOptConditionOrder order) {
   return time_slice_placement(core, account, start_date, end_date, stop_sign, order, split);
 }
 
 Result<mc::ConditionOrderResult> condition_daytrade(SdkCore& core, Account account, StopSign stop_sign,
-                                                    std::string end_time, std::vector<mc::Condition> conditions,
-                                                    mc::ConditionOrder order, mc::ConditionDayTrade day_trade,
-                                                    std::optional<mc::TPSLWrapper> child_info,
+                                                    std::string end_time, std::vector<mco::Condition> conditions,
+                                                    mco::ConditionOrder order, mco::ConditionDayTrade day_trade,
+                                                    std::optional<mco::TPSLWrapper> child_info,
                                                     std::optional<bool> fix_session) {
   auto prepare = [&]() -> Result<ConditionRequest> {
     Status kind = account.account_type == "stock" ? Status{} : Status(SdkError::of(SdkError::Kind::AccountTypeError));
     if (Status st = stock_placement_checks(core, account, std::move(kind)); !st) return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
+    if (Status st = mco::check(order); !st) return std::move(st).error();
     // Every record of a day-trade order carries today at UTC+8.
     const std::string today = slash_date(today_utc_plus_8());
     auto date = normalize_slash_date(today);
     if (!date) return std::move(date).error();
     auto person = session_person(core);
     if (!person) return std::move(person).error();
-    auto parent = mc::build_day_trade_parent_order(*date, end_time, stop_sign, conditions, order, *person, account,
-                                                   day_trade.auto_cancel);
+    auto parent = mco::build_day_trade_parent_order(*date, end_time, stop_sign, conditions, order, *person, account,
+                                                    day_trade.auto_cancel);
     if (!parent) return std::move(parent).error();
-    json body = {{"sO_P", mc::contract_order_json(*parent)}};
+    json body = {{"sO_P", mco::contract_order_json(*parent)}};
     if (child_info) {
-      if (Status st = contract_status(mc::check_tpsl_wrapper(*child_info)); !st) return std::move(st).error();
-      auto prepared = mc::prepare_tpsl_child(*child_info);
+      if (Status st = contract_status(mco::check_tpsl_wrapper(*child_info)); !st) return std::move(st).error();
+      auto prepared = mco::prepare_tpsl_child(*child_info);
       if (!prepared) return std::move(prepared).error();
-      auto child = mc::build_day_trade_child_order(*date, order, *person, account, *prepared, mc::kDayTradeKind);
+      auto child = mco::build_day_trade_child_order(*date, order, *person, account, *prepared, mco::kDayTradeKind);
       if (!child) return std::move(child).error();
-      body["sO_C"] = mc::contract_order_json(*child);
+      body["sO_C"] = mco::contract_order_json(*child);
     }
-    auto exit = mc::build_day_trade_exit_order(*date, order, *person, account, day_trade);
+    auto exit = mco::build_day_trade_exit_order(*date, order, *person, account, day_trade);
     if (!exit) return std::move(exit).error();
-    body["sO_DT"] = mc::contract_order_json(*exit);
+    body["sO_DT"] = mco::contract_order_json(*exit);
     if (fix_session.value_or(false)) {
-      auto fixing = mc::build_fix_session_order(*date, order, *person, account, day_trade);
+      auto fixing = mco::build_fix_session_order(*date, order, *person, account, day_trade);
       if (!fixing) return std::move(fixing).error();
-      body["sO_DTF"] = mc::contract_order_json(*fixing);
+      body["sO_DTF"] = mco::contract_order_json(*fixing);
     }
     return stock_request("SubscribeDT", body);
   };
@@ -319,7 +321,7 @@ Result<std::string> cancel_condition_order(SdkCore& core, Account account, std::
     if (Status st = market_checks(core, account, market); !st) return std::move(st).error();
     auto person = session_person(core);
     if (!person) return std::move(person).error();
-    json body = {{"cancelCH", mc::kSubscribeChannel}, {"cancelUser", person->ptid}, {"guid", guid}};
+    json body = {{"cancelCH", mco::kSubscribeChannel}, {"cancelUser", person->ptid}, {"guid", guid}};
     return ConditionRequest{market_header(market), "CancelSubScribe", body_text(body), lino_of_market(market)};
   };
   auto reply = condition_call(core, ConditionCall::Set, "[cancel_condition_order]: ", prepare);

@@ -22,41 +22,42 @@
 namespace vorel::condition {
 
 namespace mc = models::condition;
+namespace mco = methods::condition;
 using Details = std::vector<mc::ConditionDetail>;
 
 Result<mc::ConditionOrderResult> place_contract_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
-                                                      std::optional<mc::TPSLWrapper> child_info);
+                                                      std::vector<mco::Condition> conditions, mco::ConditionOrder order,
+                                                      std::optional<mco::TPSLWrapper> child_info);
 
 // The futures/options placements: a "futopt" account of this login, the futures/options trading
 // permission, and the order's night market in the request's line.
 Result<mc::ConditionOrderResult> place_futopt_contract_order(SdkCore& core, Account account, std::string start_date,
                                                              std::string end_date, StopSign stop_sign,
-                                                             std::vector<mc::Condition> conditions,
-                                                             mc::FutOptConditionOrder order,
-                                                             std::optional<mc::FutOptTPSLWrapper> child_info);
+                                                             std::vector<mco::Condition> conditions,
+                                                             mco::FutOptConditionOrder order,
+                                                             std::optional<mco::FutOptTPSLWrapper> child_info);
 
 Result<mc::ConditionOrderResult> condition_stop_order(SdkCore& core, Account account, std::string start_date,
                                                       std::string end_date, StopSign stop_sign,
-                                                      std::vector<mc::Condition> conditions, mc::ConditionOrder order,
-                                                      std::vector<mc::Condition> stop_conditions,
-                                                      std::optional<std::vector<mc::Condition>> second_stop_conditions,
-                                                      std::optional<mc::TPSLWrapper> child_info);
+                                                      std::vector<mco::Condition> conditions, mco::ConditionOrder order,
+                                                      std::vector<mco::Condition> stop_conditions,
+                                                      std::optional<std::vector<mco::Condition>> second_stop_conditions,
+                                                      std::optional<mco::TPSLWrapper> child_info);
 
 Result<mc::ConditionOrderResult> place_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                         std::string end_date, StopSign stop_sign,
-                                                        mc::SplitDescription split, mc::ConditionOrder order);
+                                                        mco::SplitDescription split, mco::ConditionOrder order);
 
 Result<mc::ConditionOrderResult> place_futopt_time_slice_order(SdkCore& core, Account account, std::string start_date,
                                                                std::string end_date, StopSign stop_sign,
-                                                               mc::SplitDescription split,
-                                                               mc::FutOptConditionOrder order);
+                                                               mco::SplitDescription split,
+                                                               mco::FutOptConditionOrder order);
 
 Result<mc::ConditionOrderResult> condition_daytrade(SdkCore& core, Account account, StopSign stop_sign,
-                                                    std::string end_time, std::vector<mc::Condition> conditions,
-                                                    mc::ConditionOrder order, mc::ConditionDayTrade day_trade,
-                                                    std::optional<mc::TPSLWrapper> child_info,
+                                                    std::string end_time, std::vector<mco::Condition> conditions,
+                                                    mco::ConditionOrder order, mco::ConditionDayTrade day_trade,
+                                                    std::optional<mco::TPSLWrapper> child_info,
                                                     std::optional<bool> fix_session);
 
 // The gateway's advisory text of the cancel.

@@ -16,8 +16,8 @@ StockCommon account_header(const Account& account) {
 }
 
 std::string trail_kind_of(const Account& account) {
-  if (account.account_type == "stock") return std::string(mc::kStockTrailKind);
-  if (account.account_type == "futopt") return std::string(mc::kFutoptTrailKind);
+  if (account.account_type == "stock") return std::string(mco::kStockTrailKind);
+  if (account.account_type == "futopt") return std::string(mco::kFutoptTrailKind);
   return {};
 }
 
@@ -27,19 +27,19 @@ Status look_up_checks(const SdkCore& core, const Account& account, const FutOptM
 }
 
 // What a trailing placement does differently for a stock and a futures/options order.
-Market market_of(const mc::TrailOrder&) { return Market::Stock; }
-Market market_of(const mc::FutOptTrailOrder&) { return Market::FutOpt; }
-StockCommon header_of(const mc::TrailOrder&) { return stock_domain_common(); }
-StockCommon header_of(const mc::FutOptTrailOrder&) { return futopt_domain_common(); }
-Result<mc::ContractOrder> trail_record(const std::string& start, const std::string& end, StopSign stop_sign,
-                                       const mc::TrailOrder& order, const models::PersonalInfo& person,
-                                       const Account& account) {
-  return mc::build_trail_order(start, end, stop_sign, order, person, account);
+Market market_of(const mco::TrailOrder&) { return Market::Stock; }
+Market market_of(const mco::FutOptTrailOrder&) { return Market::FutOpt; }
+StockCommon header_of(const mco::TrailOrder&) { return stock_domain_common(); }
+StockCommon header_of(const mco::FutOptTrailOrder&) { return futopt_domain_common(); }
+Result<mco::ContractOrder> trail_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                        const mco::TrailOrder& order, const models::PersonalInfo& person,
+                                        const Account& account) {
+  return mco::build_trail_order(start, end, stop_sign, order, person, account);
 }
-Result<mc::ContractOrder> trail_record(const std::string& start, const std::string& end, StopSign stop_sign,
-                                       const mc::FutOptTrailOrder& order, const models::PersonalInfo& person,
-                                       const Account& account) {
-  return mc::build_futopt_trail_order(start, end, stop_sign, order, person, account);
+Result<mco::ContractOrder> trail_record(const std::string& start, const std::string& end, StopSign stop_sign,
+                                        const mco::FutOptTrailOrder& order, const models::PersonalInfo& person,
+                                        const Account& account) {
+  return mco::build_futopt_trail_order(start, end, stop_sign, order, person, account);
 }
 
 // The account must be one of this login's, of the order's domain, with that domain's permission.
@@ -54,7 +54,7 @@ Result<mc::ConditionOrderResult> trail_placement(SdkCore& core, const Account& a
             core.check_permission(market == Market::Stock ? Permission::StockTrading : Permission::FutoptTrading);
         !st)
       return std::move(st).error();
-    if (Status st = mc::check(order); !st) return std::move(st).error();
+    if (Status st = mco::check(order); !st) return std::move(st).error();
     auto start = normalize_slash_date(start_date);
     if (!start) return std::move(start).error();
     auto end = check_date_window(end_date, 90, "Conditional orders");
@@ -63,7 +63,7 @@ Result<mc::ConditionOrderResult> trail_placement(SdkCore& core, const Account& a
     if (!person) return std::move(person).error();
     auto record = trail_record(*start, *end, stop_sign, order, *person, account);
     if (!record) return std::move(record).error();
-    return ConditionRequest{header_of(order), "Subscribe", body_text(mc::contract_order_json(*record)), std::nullopt};
+    return ConditionRequest{header_of(order), "Subscribe", body_text(mco::contract_order_json(*record)), std::nullopt};
   };
   return read_placement(condition_call(core, ConditionCall::Set, "[trail_profit_order]: ", prepare));
 }
@@ -71,13 +71,13 @@ Result<mc::ConditionOrderResult> trail_placement(SdkCore& core, const Account& a
 }  // namespace
 
 Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account account, std::string start_date,
-                                                    std::string end_date, StopSign stop_sign, mc::TrailOrder order) {
+                                                    std::string end_date, StopSign stop_sign, mco::TrailOrder order) {
   return trail_placement(core, account, start_date, end_date, stop_sign, order);
 }
 
 Result<mc::ConditionOrderResult> futopt_trail_profit_order(SdkCore& core, Account account, std::string start_date,
                                                            std::string end_date, StopSign stop_sign,
-                                                           mc::FutOptTrailOrder order) {
+                                                           mco::FutOptTrailOrder order) {
   return trail_placement(core, account, start_date, end_date, stop_sign, order);
 }
 

@@ -10,11 +10,11 @@
 namespace vorel::condition {
 
 Result<mc::ConditionOrderResult> trail_profit_order(SdkCore& core, Account account, std::string start_date,
-                                                    std::string end_date, StopSign stop_sign, mc::TrailOrder order);
+                                                    std::string end_date, StopSign stop_sign, mco::TrailOrder order);
 // Sent under the futures/options header whatever the account, with no night line.
 Result<mc::ConditionOrderResult> futopt_trail_profit_order(SdkCore& core, Account account, std::string start_date,
                                                            std::string end_date, StopSign stop_sign,
-                                                           mc::FutOptTrailOrder order);
+                                                           mco::FutOptTrailOrder order);
 
 Result<Details> query_trail_order(SdkCore& core, Account account, FutOptMarket market);
 Result<Details> query_trail_order_history(SdkCore& core, Account account, std::string start_date, std::string end_date,

@@ -21,13 +21,13 @@ namespace mfo = methods::futopt;
 
 constexpr std::string_view kBatchTarget = "sdk_core::vorel::vorel_sdk::futopt::futopt_batch";
 
-using Orders = std::vector<mf::FutOptOrder>;
-using Lots = std::vector<mf::FutOptModifyLot>;
-using Prices = std::vector<mf::FutOptModifyPrice>;
+using Orders = std::vector<mfo::FutOptOrder>;
+using Lots = std::vector<mfo::FutOptModifyLot>;
+using Prices = std::vector<mfo::FutOptModifyPrice>;
 using Cancels = std::vector<mf::FutOptOrderResult>;
 
 std::string orders_text(const Orders& orders) {
-  return methods::items_text(orders, [](const mf::FutOptOrder& o) { return mf::debug_text(o); });
+  return methods::items_text(orders, [](const mfo::FutOptOrder& o) { return mfo::debug_text(o); });
 }
 
 void condition_line(const std::string& list_text) { log::info(kBatchTarget, "[batch order] condition=" + list_text); }
@@ -40,13 +40,13 @@ BatchOutcome read_batch(const nlohmann::json& reply, const Account&) {
 
 // One order of a placement. Unlike the single placement, the order is checked before its user_def is
 // cut, so an order that fails its check queues no "400" event.
-Result<mfo::FutOptOrderRequest> batch_item(SdkCore& core, mf::FutOptOrder& order) {
-  if (auto invalid = mf::check_futopt_user_def(order)) {
+Result<mfo::FutOptOrderRequest> batch_item(SdkCore& core, mfo::FutOptOrder& order) {
+  if (auto invalid = mfo::check_futopt_user_def(order)) {
     log::warn(log::kClient, "[batch_place_futopt_order] user_def contains invalid characters: '" + *invalid + "'");
     queue_event(core, SdkEvent::user_def_invalid(*invalid));
   }
-  if (Status st = mf::validate_futopt_order(order); !st) return std::move(st).error();
-  if (auto uncut = mf::truncate_futopt_user_def(order)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
+  if (Status st = mfo::validate_futopt_order(order); !st) return std::move(st).error();
+  if (auto uncut = mfo::truncate_futopt_user_def(order)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
   auto request = order_to_wire(order);
   if (!request) return Error(SdkError::with_err(SdkError::Kind::OtherError, request.error().text()));
   if (Status st = apply_symbol_maps(core, *request); !st)
@@ -103,7 +103,7 @@ const OrderCall<mfo::FutOptBatchModifyPrice, std::vector<mf::FutOptOrderResult>,
     .entry =
         [](const Account& a, const Prices& items) {
           return "[batch modify price] account=" + text_form(a) + ", order_array=" +
-                 methods::items_text(items, [](const mf::FutOptModifyPrice& p) { return mf::debug_text(p); });
+                 methods::items_text(items, [](const mfo::FutOptModifyPrice& p) { return mfo::debug_text(p); });
         },
     .entry_line = {},
     .permission = Permission::FutoptTrading,

@@ -17,9 +17,9 @@ namespace vorel::futopt {
 
 using BatchOutcome = Result<std::vector<models::futopt::FutOptOrderResult>>;
 
-BatchOutcome batch_place_order(SdkCore& core, Account account, std::vector<models::futopt::FutOptOrder> orders);
-BatchOutcome batch_modify_lot(SdkCore& core, Account account, std::vector<models::futopt::FutOptModifyLot> orders);
-BatchOutcome batch_modify_price(SdkCore& core, Account account, std::vector<models::futopt::FutOptModifyPrice> orders);
+BatchOutcome batch_place_order(SdkCore& core, Account account, std::vector<methods::futopt::FutOptOrder> orders);
+BatchOutcome batch_modify_lot(SdkCore& core, Account account, std::vector<methods::futopt::FutOptModifyLot> orders);
+BatchOutcome batch_modify_price(SdkCore& core, Account account, std::vector<methods::futopt::FutOptModifyPrice> orders);
 BatchOutcome batch_cancel_order(SdkCore& core, Account account, std::vector<models::futopt::FutOptOrderResult> orders);
 
 Result<std::vector<models::stock::BatchResult>> batch_order_lists(SdkCore& core, Account account);

@@ -17,6 +17,7 @@ namespace vorel::futopt {
 namespace {
 
 namespace mf = models::futopt;
+namespace mfo = methods::futopt;
 using methods::futopt::EstimateMarginRequest;
 
 constexpr std::string_view kResultTarget = "sdk_core::vorel::vorel_sdk::futopt::futopt_result";
@@ -89,11 +90,11 @@ std::string at_least_five_digits(std::int64_t n) {
 
 }  // namespace
 
-Result<mf::EstimateMargin> query_estimate_margin(SdkCore& core, Account account, mf::FutOptOrder order) {
+Result<mf::EstimateMargin> query_estimate_margin(SdkCore& core, Account account, mfo::FutOptOrder order) {
   auto prepare = [&]() -> Result<Command<EstimateMarginRequest>> {
     if (Status st = core.check_trading_account(account, Market::FutOpt, Permission::FutoptTrading); !st)
       return std::move(st).error();
-    if (Status st = mf::validate_futopt_order(order); !st) return std::move(st).error();
+    if (Status st = mfo::validate_futopt_order(order); !st) return std::move(st).error();
     auto request = order_to_wire(order);
     if (!request) return std::move(request).error();
     if (Status st = apply_symbol_maps(core, *request); !st) return std::move(st).error();

@@ -16,7 +16,7 @@ namespace vorel::futopt {
 
 // The order is checked and converted as for placing it; a missing reply member reads "查無資料".
 Result<models::futopt::EstimateMargin> query_estimate_margin(SdkCore& core, Account account,
-                                                             models::futopt::FutOptOrder order);
+                                                             methods::futopt::FutOptOrder order);
 
 // Product code, then for an option (strike and call/put both given) the strike times the product's
 // multiplier rounded to a whole number in at least five digits, then the month letter (puts shifted by

@@ -14,6 +14,7 @@ namespace vorel::futopt {
 namespace {
 
 namespace mf = models::futopt;
+namespace mfo = methods::futopt;
 using methods::futopt::FutOptCancelOrderRequest;
 using methods::futopt::FutOptOrderRequest;
 
@@ -41,19 +42,19 @@ Result<mf::FutOptOrderResult> read_order(const nlohmann::json& reply, const Acco
   return mf::parse_futopt_order_result(reply);
 }
 
-const OrderCall<FutOptOrderRequest, mf::FutOptOrderResult, mf::FutOptOrder, bool> kPlaceOrder{
+const OrderCall<FutOptOrderRequest, mf::FutOptOrderResult, mfo::FutOptOrder, bool> kPlaceOrder{
     .entry =
-        [](const Account& a, const mf::FutOptOrder& order, const bool& is_async) {
-          return "[place_futopt_order] account=" + text_form(a) + ",order=" + mf::debug_text(order) +
+        [](const Account& a, const mfo::FutOptOrder& order, const bool& is_async) {
+          return "[place_futopt_order] account=" + text_form(a) + ",order=" + mfo::debug_text(order) +
                  ", is_async=" + flag(is_async);
         },
     .entry_line = {.after_checks = true},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptPlaceOrder,
-    .command = [](SdkCore& core, const Account& a, mf::FutOptOrder& order,
+    .command = [](SdkCore& core, const Account& a, mfo::FutOptOrder& order,
                   bool& is_async) -> Result<Command<FutOptOrderRequest>> {
       apply_user_def_rules(core, order, "place_futopt_order");
-      if (Status st = mf::validate_futopt_order(order); !st) return std::move(st).error();
+      if (Status st = mfo::validate_futopt_order(order); !st) return std::move(st).error();
       auto request = order_to_wire(order);
       if (!request) return std::move(request).error();
       if (Status st = apply_symbol_maps(core, *request); !st) return std::move(st).error();
@@ -84,16 +85,16 @@ const OrderCall<FutOptCancelOrderRequest, mf::FutOptOrderResult, mf::FutOptOrder
     .market = Market::FutOpt,
 };
 
-const OrderCall<mf::FutOptModifyPrice, mf::FutOptOrderResult, mf::FutOptModifyPrice, bool> kModifyPrice{
+const OrderCall<mfo::FutOptModifyPrice, mf::FutOptOrderResult, mfo::FutOptModifyPrice, bool> kModifyPrice{
     .entry =
-        [](const Account&, const mf::FutOptModifyPrice& request, const bool& is_async) {
-          return "[modify_price] order=" + mf::debug_text(request) + ",is_async=" + flag(is_async);
+        [](const Account&, const mfo::FutOptModifyPrice& request, const bool& is_async) {
+          return "[modify_price] order=" + mfo::debug_text(request) + ",is_async=" + flag(is_async);
         },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptModifyPrice,
-    .command = [](SdkCore& core, const Account& a, mf::FutOptModifyPrice& request,
-                  bool& is_async) -> Result<Command<mf::FutOptModifyPrice>> {
+    .command = [](SdkCore& core, const Account& a, mfo::FutOptModifyPrice& request,
+                  bool& is_async) -> Result<Command<mfo::FutOptModifyPrice>> {
       if (Status st = validate_modify_price(request); !st) return std::move(st).error();
       return account_command(core, a, std::move(request), Market::FutOpt, Oxtp::ModifyPrice, is_async);
     },
@@ -102,16 +103,16 @@ const OrderCall<mf::FutOptModifyPrice, mf::FutOptOrderResult, mf::FutOptModifyPr
     .market = Market::FutOpt,
 };
 
-const OrderCall<mf::FutOptModifyLot, mf::FutOptOrderResult, mf::FutOptModifyLot, bool> kModifyLot{
+const OrderCall<mfo::FutOptModifyLot, mf::FutOptOrderResult, mfo::FutOptModifyLot, bool> kModifyLot{
     .entry =
-        [](const Account&, const mf::FutOptModifyLot& request, const bool& is_async) {
-          return "[modify_lot] order=" + mf::debug_text(request) + ", is_async=" + flag(is_async);
+        [](const Account&, const mfo::FutOptModifyLot& request, const bool& is_async) {
+          return "[modify_lot] order=" + mfo::debug_text(request) + ", is_async=" + flag(is_async);
         },
     .entry_line = {},
     .permission = Permission::FutoptTrading,
     .service = OrderService::FutoptModifyLot,
-    .command = [](SdkCore& core, const Account& a, mf::FutOptModifyLot& request,
-                  bool& is_async) -> Result<Command<mf::FutOptModifyLot>> {
+    .command = [](SdkCore& core, const Account& a, mfo::FutOptModifyLot& request,
+                  bool& is_async) -> Result<Command<mfo::FutOptModifyLot>> {
       return account_command(core, a, std::move(request), Market::FutOpt, Oxtp::ModifyQuantity, is_async);
     },
     .elapsed = "[modify_futopt_lot]: ",
@@ -121,15 +122,15 @@ const OrderCall<mf::FutOptModifyLot, mf::FutOptOrderResult, mf::FutOptModifyLot,
 
 }  // namespace
 
-void apply_user_def_rules(SdkCore& core, mf::FutOptOrder& order, std::string_view label) {
-  if (auto invalid = mf::check_futopt_user_def(order)) {
+void apply_user_def_rules(SdkCore& core, mfo::FutOptOrder& order, std::string_view label) {
+  if (auto invalid = mfo::check_futopt_user_def(order)) {
     log::warn(log::kClient, "[" + std::string(label) + "] user_def contains invalid characters: '" + *invalid + "'");
     queue_event(core, SdkEvent::user_def_invalid(*invalid));
   }
-  if (auto uncut = mf::truncate_futopt_user_def(order)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
+  if (auto uncut = mfo::truncate_futopt_user_def(order)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
 }
 
-Result<FutOptOrderRequest> order_to_wire(const mf::FutOptOrder& order) {
+Result<FutOptOrderRequest> order_to_wire(const mfo::FutOptOrder& order) {
   FutOptOrderRequest r;
   r.lot = order.lot;
   r.date = order.date;
@@ -208,7 +209,7 @@ Status apply_symbol_maps(const SdkCore& core, FutOptOrderRequest& r) {
   return {};
 }
 
-Status validate_modify_price(const mf::FutOptModifyPrice& request) {
+Status validate_modify_price(const mfo::FutOptModifyPrice& request) {
   using K = OrderCheckError::Kind;
   if (!request.new_price) {
     if (!request.new_price_type) return fail(K::ModifyPriceParamError);
@@ -226,10 +227,10 @@ Status validate_modify_price(const mf::FutOptModifyPrice& request) {
   return {};
 }
 
-Result<mf::FutOptModifyPrice> to_modify_price(const mf::FutOptOrderResult& r, std::optional<std::string> price,
-                                              std::optional<FutOptPriceType> price_type) {
+Result<mfo::FutOptModifyPrice> to_modify_price(const mf::FutOptOrderResult& r, std::optional<std::string> price,
+                                               std::optional<FutOptPriceType> price_type) {
   if (!r.symbol || !r.price_type) return Error(cannot_modify());
-  mf::FutOptModifyPrice m;
+  mfo::FutOptModifyPrice m;
   m.txse = r.seq_no;
   m.order_no = r.order_no.value_or("");
   m.date = r.date;
@@ -243,12 +244,12 @@ Result<mf::FutOptModifyPrice> to_modify_price(const mf::FutOptOrderResult& r, st
   return m;
 }
 
-Result<mf::FutOptModifyLot> to_modify_lot(const mf::FutOptOrderResult& r, std::int64_t lot) {
+Result<mfo::FutOptModifyLot> to_modify_lot(const mf::FutOptOrderResult& r, std::int64_t lot) {
   if (!r.symbol) return Error(cannot_modify());
-  return mf::futopt_modify_lot_new(r.seq_no, r.order_no.value_or(""), r.date, r.market_type, *r.symbol, lot);
+  return mfo::futopt_modify_lot_new(r.seq_no, r.order_no.value_or(""), r.date, r.market_type, *r.symbol, lot);
 }
 
-Result<mf::FutOptOrderResult> place_order(SdkCore& core, Account account, mf::FutOptOrder order, bool is_async) {
+Result<mf::FutOptOrderResult> place_order(SdkCore& core, Account account, mfo::FutOptOrder order, bool is_async) {
   return kPlaceOrder(core, std::move(account), std::move(order), is_async);
 }
 
@@ -256,12 +257,12 @@ Result<mf::FutOptOrderResult> cancel_order(SdkCore& core, Account account, mf::F
   return kCancelOrder(core, std::move(account), std::move(order), is_async);
 }
 
-Result<mf::FutOptOrderResult> modify_price(SdkCore& core, Account account, mf::FutOptModifyPrice request,
+Result<mf::FutOptOrderResult> modify_price(SdkCore& core, Account account, mfo::FutOptModifyPrice request,
                                            bool is_async) {
   return kModifyPrice(core, std::move(account), std::move(request), is_async);
 }
 
-Result<mf::FutOptOrderResult> modify_lot(SdkCore& core, Account account, mf::FutOptModifyLot request, bool is_async) {
+Result<mf::FutOptOrderResult> modify_lot(SdkCore& core, Account account, mfo::FutOptModifyLot request, bool is_async) {
   return kModifyLot(core, std::move(account), std::move(request), is_async);
 }
 

@@ -17,28 +17,28 @@
 
 namespace vorel::futopt {
 
-Result<models::futopt::FutOptOrderResult> place_order(SdkCore& core, Account account, models::futopt::FutOptOrder order,
-                                                      bool is_async);
+Result<models::futopt::FutOptOrderResult> place_order(SdkCore& core, Account account,
+                                                      methods::futopt::FutOptOrder order, bool is_async);
 Result<models::futopt::FutOptOrderResult> cancel_order(SdkCore& core, Account account,
                                                        models::futopt::FutOptOrderResult order, bool is_async);
 Result<models::futopt::FutOptOrderResult> modify_price(SdkCore& core, Account account,
-                                                       models::futopt::FutOptModifyPrice request, bool is_async);
+                                                       methods::futopt::FutOptModifyPrice request, bool is_async);
 Result<models::futopt::FutOptOrderResult> modify_lot(SdkCore& core, Account account,
-                                                     models::futopt::FutOptModifyLot request, bool is_async);
+                                                     methods::futopt::FutOptModifyLot request, bool is_async);
 
 // The change requests made from an order result; CanNotModifyError when it has no symbol (or, for a
 // price change, no price type). Nothing else is checked until the change is sent.
-Result<models::futopt::FutOptModifyPrice> to_modify_price(const models::futopt::FutOptOrderResult& r,
-                                                          std::optional<std::string> price,
-                                                          std::optional<FutOptPriceType> price_type);
-Result<models::futopt::FutOptModifyLot> to_modify_lot(const models::futopt::FutOptOrderResult& r, std::int64_t lot);
+Result<methods::futopt::FutOptModifyPrice> to_modify_price(const models::futopt::FutOptOrderResult& r,
+                                                           std::optional<std::string> price,
+                                                           std::optional<FutOptPriceType> price_type);
+Result<methods::futopt::FutOptModifyLot> to_modify_lot(const models::futopt::FutOptOrderResult& r, std::int64_t lot);
 
 // The first rule a price change breaks, as an OrderCheckError.
-Status validate_modify_price(const models::futopt::FutOptModifyPrice& request);
+Status validate_modify_price(const methods::futopt::FutOptModifyPrice& request);
 
 // The order's legs split into product, expiry, strike and call/put; a symbol that cannot be split fails
 // with its symbol error.
-Result<methods::futopt::FutOptOrderRequest> order_to_wire(const models::futopt::FutOptOrder& order);
+Result<methods::futopt::FutOptOrderRequest> order_to_wire(const methods::futopt::FutOptOrder& order);
 // Futures products replaced by the gateway's codes, option strikes divided as sent; a product missing
 // from its map fails with "Symbol Name error". Unknown market types look nothing up.
 Status apply_symbol_maps(const SdkCore& core, methods::futopt::FutOptOrderRequest& request);
@@ -47,6 +47,6 @@ std::string strike_text(std::int32_t strike, std::int32_t divisor);
 
 // The user_def rules of a futures/options placement: invalid characters cleared (Warn line, event 401),
 // an over-long text cut (event 400). `label` names the operation in the Warn line.
-void apply_user_def_rules(SdkCore& core, models::futopt::FutOptOrder& order, std::string_view label);
+void apply_user_def_rules(SdkCore& core, methods::futopt::FutOptOrder& order, std::string_view label);
 
 }  // namespace vorel::futopt

@@ -14,12 +14,13 @@ namespace vorel::stock {
 namespace {
 
 namespace ms = models::stock;
+namespace mso = methods::stock;
 
 constexpr std::string_view kBatchTarget = "sdk_core::vorel::vorel_sdk::stock::batch";
 
-using Orders = std::vector<ms::Order>;
-using Quantities = std::vector<ms::ModifyQuantity>;
-using Prices = std::vector<ms::ModifyPrice>;
+using Orders = std::vector<mso::Order>;
+using Quantities = std::vector<mso::ModifyQuantity>;
+using Prices = std::vector<mso::ModifyPrice>;
 using Cancels = std::vector<ms::OrderResult>;
 
 template <class Body, class Items>
@@ -45,7 +46,7 @@ const OrderCall<methods::BatchPlaceOrders, std::vector<ms::OrderResult>, Orders>
       for (auto& order : body.orders) apply_user_def_rules(core, order, "batch_place_order");
       if (Status st = check_batch_length(body.orders.size()); !st) return std::move(st).error();
       for (const auto& order : body.orders)
-        if (Status st = ms::check_order(order); !st) return std::move(st).error();
+        if (Status st = mso::check_order(order); !st) return std::move(st).error();
       return account_command(core, a, std::move(body));
     },
     .elapsed = "[batch_place_order]: ",
@@ -83,7 +84,7 @@ const OrderCall<methods::BatchModifyPrice, std::vector<ms::OrderResult>, Prices>
     .command = [](SdkCore& core, const Account& a, Prices& items) -> Result<Command<methods::BatchModifyPrice>> {
       if (Status st = check_batch_length(items.size()); !st) return std::move(st).error();
       for (const auto& item : items)
-        if (Status st = ms::check_modify_price(item); !st) return std::move(st).error();
+        if (Status st = mso::check_modify_price(item); !st) return std::move(st).error();
       auto body = methods::make_batch_modify_price(std::move(items));
       if (!body) return std::move(body).error();
       return account_command(core, a, std::move(body).value());

@@ -17,9 +17,9 @@ namespace vorel::stock {
 
 using BatchOutcome = Result<std::vector<models::stock::OrderResult>>;
 
-BatchOutcome place_batch_order(SdkCore& core, Account account, std::vector<models::stock::Order> orders);
-BatchOutcome modify_batch_quantity(SdkCore& core, Account account, std::vector<models::stock::ModifyQuantity> orders);
-BatchOutcome modify_batch_price(SdkCore& core, Account account, std::vector<models::stock::ModifyPrice> orders);
+BatchOutcome place_batch_order(SdkCore& core, Account account, std::vector<methods::stock::Order> orders);
+BatchOutcome modify_batch_quantity(SdkCore& core, Account account, std::vector<methods::stock::ModifyQuantity> orders);
+BatchOutcome modify_batch_price(SdkCore& core, Account account, std::vector<methods::stock::ModifyPrice> orders);
 BatchOutcome cancel_batch_order(SdkCore& core, Account account, std::vector<models::stock::OrderResult> orders);
 
 Result<std::vector<models::stock::BatchResult>> query_batch_order_list(SdkCore& core, Account account);

@@ -11,6 +11,7 @@ namespace vorel::stock {
 namespace {
 
 namespace ms = models::stock;
+namespace mso = methods::stock;
 
 using operation::flag;
 using operation::queue_event;
@@ -19,25 +20,25 @@ Result<ms::OrderResult> read_order(const nlohmann::json& reply, const Account&) 
   return ms::parse_order_result(reply);
 }
 
-const OrderCall<ms::Order, ms::OrderResult, ms::Order, bool> kPlaceOrder{
+const OrderCall<mso::Order, ms::OrderResult, mso::Order, bool> kPlaceOrder{
     .entry =
-        [](const Account& a, const ms::Order& order, const bool& is_async) {
-          return "[place_order] account=" + text_form(a) + ",order=" + ms::debug_text(order) +
+        [](const Account& a, const mso::Order& order, const bool& is_async) {
+          return "[place_order] account=" + text_form(a) + ",order=" + mso::debug_text(order) +
                  ", is_async=" + flag(is_async);
         },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::PlaceOrder,
-    .command = [](SdkCore& core, const Account& a, ms::Order& order, bool& is_async) -> Result<Command<ms::Order>> {
+    .command = [](SdkCore& core, const Account& a, mso::Order& order, bool& is_async) -> Result<Command<mso::Order>> {
       apply_user_def_rules(core, order, "place_order");
-      if (Status st = ms::check_order(order); !st) return std::move(st).error();
+      if (Status st = mso::check_order(order); !st) return std::move(st).error();
       return account_command(core, a, std::move(order), Market::Stock, std::nullopt, is_async);
     },
     .elapsed = "[place_order]: ",
     .read = read_order,
 };
 
-const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> kCancelOrder{
+const OrderCall<mso::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> kCancelOrder{
     .entry =
         [](const Account&, const ms::OrderResult& order, const bool& is_async) {
           return "[cancel_order] order=" + debug_text(order) + ", is_async=" + flag(is_async);
@@ -46,7 +47,7 @@ const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> 
     .permission = Permission::StockTrading,
     .service = OrderService::CancelOrder,
     .command = [](SdkCore& core, const Account& a, ms::OrderResult& order,
-                  bool& is_async) -> Result<Command<ms::CancelOrderRequest>> {
+                  bool& is_async) -> Result<Command<mso::CancelOrderRequest>> {
       auto request = to_cancel_order(order);
       if (!request) return std::move(request).error();
       return account_command(core, a, std::move(request).value(), Market::Stock, std::nullopt, is_async);
@@ -55,33 +56,33 @@ const OrderCall<ms::CancelOrderRequest, ms::OrderResult, ms::OrderResult, bool> 
     .read = read_order,
 };
 
-const OrderCall<ms::ModifyPrice, ms::OrderResult, ms::ModifyPrice, bool> kModifyPrice{
+const OrderCall<mso::ModifyPrice, ms::OrderResult, mso::ModifyPrice, bool> kModifyPrice{
     .entry =
-        [](const Account&, const ms::ModifyPrice& request, const bool& is_async) {
-          return "[modify_price] order=" + ms::debug_text(request) + ",is_async=" + flag(is_async);
+        [](const Account&, const mso::ModifyPrice& request, const bool& is_async) {
+          return "[modify_price] order=" + mso::debug_text(request) + ",is_async=" + flag(is_async);
         },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::ModifyPrice,
-    .command = [](SdkCore& core, const Account& a, ms::ModifyPrice& request,
-                  bool& is_async) -> Result<Command<ms::ModifyPrice>> {
-      if (Status st = ms::check_modify_price(request); !st) return std::move(st).error();
+    .command = [](SdkCore& core, const Account& a, mso::ModifyPrice& request,
+                  bool& is_async) -> Result<Command<mso::ModifyPrice>> {
+      if (Status st = mso::check_modify_price(request); !st) return std::move(st).error();
       return account_command(core, a, std::move(request), Market::Stock, Oxtp::ModifyPrice, is_async);
     },
     .elapsed = "[modify_price]: ",
     .read = read_order,
 };
 
-const OrderCall<ms::ModifyQuantity, ms::OrderResult, ms::ModifyQuantity, bool> kModifyQuantity{
+const OrderCall<mso::ModifyQuantity, ms::OrderResult, mso::ModifyQuantity, bool> kModifyQuantity{
     .entry =
-        [](const Account&, const ms::ModifyQuantity& request, const bool& is_async) {
-          return "[modify_quantity] order=" + ms::debug_text(request) + ", is_async=" + flag(is_async);
+        [](const Account&, const mso::ModifyQuantity& request, const bool& is_async) {
+          return "[modify_quantity] order=" + mso::debug_text(request) + ", is_async=" + flag(is_async);
         },
     .entry_line = {},
     .permission = Permission::StockTrading,
     .service = OrderService::ModifyQuantity,
-    .command = [](SdkCore& core, const Account& a, ms::ModifyQuantity& request,
-                  bool& is_async) -> Result<Command<ms::ModifyQuantity>> {
+    .command = [](SdkCore& core, const Account& a, mso::ModifyQuantity& request,
+                  bool& is_async) -> Result<Command<mso::ModifyQuantity>> {
       if (Status st = check_modify_quantity(request.market_type, request.new_quantity); !st)
         return std::move(st).error();
       return account_command(core, a, std::move(request), Market::Stock, Oxtp::ModifyQuantity, is_async);
@@ -92,7 +93,7 @@ const OrderCall<ms::ModifyQuantity, ms::OrderResult, ms::ModifyQuantity, bool> k
 
 }  // namespace
 
-void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::string_view label) {
+void apply_user_def_rules(SdkCore& core, methods::stock::Order& order, std::string_view label) {
   if (auto invalid = sanitize_user_def_text(order.user_def)) {
     log::warn(kClientTarget, "[" + std::string(label) + "] user_def contains invalid characters: '" + *invalid + "'");
     queue_event(core, SdkEvent::user_def_invalid(*invalid));
@@ -100,7 +101,7 @@ void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::strin
   if (auto uncut = truncate_user_def_text(order.user_def)) queue_event(core, SdkEvent::user_def_too_long(*uncut));
 }
 
-Result<ms::OrderResult> place_order(SdkCore& core, Account account, ms::Order order, bool is_async) {
+Result<ms::OrderResult> place_order(SdkCore& core, Account account, mso::Order order, bool is_async) {
   return kPlaceOrder(core, std::move(account), std::move(order), is_async);
 }
 
@@ -108,11 +109,11 @@ Result<ms::OrderResult> cancel_order(SdkCore& core, Account account, ms::OrderRe
   return kCancelOrder(core, std::move(account), std::move(order), is_async);
 }
 
-Result<ms::OrderResult> modify_price(SdkCore& core, Account account, ms::ModifyPrice request, bool is_async) {
+Result<ms::OrderResult> modify_price(SdkCore& core, Account account, mso::ModifyPrice request, bool is_async) {
   return kModifyPrice(core, std::move(account), std::move(request), is_async);
 }
 
-Result<ms::OrderResult> modify_quantity(SdkCore& core, Account account, ms::ModifyQuantity request, bool is_async) {
+Result<ms::OrderResult> modify_quantity(SdkCore& core, Account account, mso::ModifyQuantity request, bool is_async) {
   return kModifyQuantity(core, std::move(account), std::move(request), is_async);
 }
 

@@ -15,17 +15,17 @@ namespace vorel::stock {
 
 inline constexpr std::string_view kClientTarget = "client";
 
-Result<models::stock::OrderResult> place_order(SdkCore& core, Account account, models::stock::Order order,
+Result<models::stock::OrderResult> place_order(SdkCore& core, Account account, methods::stock::Order order,
                                                bool is_async);
 Result<models::stock::OrderResult> cancel_order(SdkCore& core, Account account, models::stock::OrderResult order,
                                                 bool is_async);
-Result<models::stock::OrderResult> modify_price(SdkCore& core, Account account, models::stock::ModifyPrice request,
+Result<models::stock::OrderResult> modify_price(SdkCore& core, Account account, methods::stock::ModifyPrice request,
                                                 bool is_async);
 Result<models::stock::OrderResult> modify_quantity(SdkCore& core, Account account,
-                                                   models::stock::ModifyQuantity request, bool is_async);
+                                                   methods::stock::ModifyQuantity request, bool is_async);
 
 // The user-defined-text rules of a placement: events 401 and 400 queued, the Warn line written with
 // `label` ("place_order" or "batch_place_order"). Never fails the placement.
-void apply_user_def_rules(SdkCore& core, models::stock::Order& order, std::string_view label);
+void apply_user_def_rules(SdkCore& core, methods::stock::Order& order, std::string_view label);
 
 }  // namespace vorel::stock

@@ -10,17 +10,17 @@ SdkError cannot_modify() { return SdkError::of(SdkError::Kind::CanNotModifyError
 
 }  // namespace
 
-Result<models::stock::CancelOrderRequest> to_cancel_order(const models::stock::OrderResult& r) {
+Result<methods::stock::CancelOrderRequest> to_cancel_order(const models::stock::OrderResult& r) {
   if (!r.stock_no) return cannot_modify();
-  return models::stock::build_cancel_order_request(r.seq_no, r.order_no.value_or(""), r.date, *r.stock_no,
-                                                   r.market_type);
+  return methods::stock::build_cancel_order_request(r.seq_no, r.order_no.value_or(""), r.date, *r.stock_no,
+                                                    r.market_type);
 }
 
-Result<models::stock::ModifyPrice> to_modify_price(const models::stock::OrderResult& r,
-                                                   std::optional<std::string> price,
-                                                   std::optional<PriceType> price_type) {
+Result<methods::stock::ModifyPrice> to_modify_price(const models::stock::OrderResult& r,
+                                                    std::optional<std::string> price,
+                                                    std::optional<PriceType> price_type) {
   if (!r.stock_no || !r.price_type) return cannot_modify();
-  models::stock::ModifyPrice m;
+  methods::stock::ModifyPrice m;
   m.txse = r.seq_no;
   m.order_no = r.order_no.value_or("");
   m.date = r.date;
@@ -34,10 +34,10 @@ Result<models::stock::ModifyPrice> to_modify_price(const models::stock::OrderRes
   return m;
 }
 
-Result<models::stock::ModifyQuantity> to_modify_quantity(const models::stock::OrderResult& r, std::int64_t quantity) {
+Result<methods::stock::ModifyQuantity> to_modify_quantity(const models::stock::OrderResult& r, std::int64_t quantity) {
   if (!r.stock_no) return cannot_modify();
-  return models::stock::build_modify_quantity_request(r.seq_no, r.order_no.value_or(""), r.date, r.market_type,
-                                                      *r.stock_no, quantity);
+  return methods::stock::build_modify_quantity_request(r.seq_no, r.order_no.value_or(""), r.date, r.market_type,
+                                                       *r.stock_no, quantity);
 }
 
 Status check_modify_quantity(MarketType market_type, std::int64_t quantity) {

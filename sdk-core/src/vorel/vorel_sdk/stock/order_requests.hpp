@@ -18,11 +18,11 @@ inline constexpr std::size_t kMaxBatchItems = 30;
 
 // Each refuses an order result without a stock number (CanNotModifyError); to_modify_price also one
 // without a price type.
-Result<models::stock::CancelOrderRequest> to_cancel_order(const models::stock::OrderResult& r);
-Result<models::stock::ModifyPrice> to_modify_price(const models::stock::OrderResult& r,
-                                                   std::optional<std::string> price,
-                                                   std::optional<PriceType> price_type);
-Result<models::stock::ModifyQuantity> to_modify_quantity(const models::stock::OrderResult& r, std::int64_t quantity);
+Result<methods::stock::CancelOrderRequest> to_cancel_order(const models::stock::OrderResult& r);
+Result<methods::stock::ModifyPrice> to_modify_price(const models::stock::OrderResult& r,
+                                                    std::optional<std::string> price,
+                                                    std::optional<PriceType> price_type);
+Result<methods::stock::ModifyQuantity> to_modify_quantity(const models::stock::OrderResult& r, std::int64_t quantity);
 
 // Odd boards at most 999; Emg below 1000 or whole lots; the rest whole lots. No lower or upper bound.
 Status check_modify_quantity(MarketType market_type, std::int64_t quantity);
