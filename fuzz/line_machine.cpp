@@ -21,6 +21,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,13 +39,27 @@ std::string frame(unsigned first, const std::string& payload) {
 }
 
 // What the gateway writes: numbered texts ("seq:N"), whole or in fragments, between control frames.
-std::string gateway_bytes(FuzzedDataProvider& in) {
-  std::string out;
-  int seq = 0;
+struct Gateway {
+  std::string bytes;
+  std::vector<std::pair<std::size_t, long>> text_ends;  // where each numbered text's last frame ends
+
+  // The last numbered text wholly within the first `n` bytes (-1: none).
+  long last_text_within(std::size_t n) const {
+    long last = -1;
+    for (const auto& [end, seq] : text_ends)
+      if (end <= n) last = seq;
+    return last;
+  }
+};
+
+Gateway gateway_bytes(FuzzedDataProvider& in) {
+  Gateway g;
+  std::string& out = g.bytes;
   const int frames = in.ConsumeIntegralInRange(0, 40);
-  for (int i = 0; i < frames; ++i) {
-    const std::string text = "seq:" + std::to_string(seq++);
-    switch (in.ConsumeIntegralInRange(0, 7)) {
+  for (int seq = 0; seq < frames; ++seq) {
+    const std::string text = "seq:" + std::to_string(seq);
+    const unsigned kind = in.ConsumeIntegralInRange(0, 7);
+    switch (kind) {
       case 0:
       case 1: out += frame(0x81, text); break;
       case 2: out += frame(0x01, text.substr(0, 3)) + frame(0x89, "p") + frame(0x80, text.substr(3)); break;
@@ -53,8 +69,17 @@ std::string gateway_bytes(FuzzedDataProvider& in) {
       case 6: out += frame(0x88, in.ConsumeBool() ? std::string("\x03\xE8", 2) : std::string()); break;
       case 7: out += in.ConsumeRandomLengthString(4); break;
     }
+    if (kind <= 3) g.text_ends.emplace_back(out.size(), seq);
   }
-  return out;
+  return g;
+}
+
+// The number of a text the gateway numbered, or -1 (stray bytes can make texts of their own).
+long seq_of(const std::string& text) {
+  if (text.size() <= 4 || text.rfind("seq:", 0) != 0) return -1;
+  char* end = nullptr;
+  const long n = std::strtol(text.c_str() + 4, &end, 10);
+  return end == text.c_str() + text.size() ? n : -1;
 }
 
 // A broken rule names itself before the run ends.
@@ -76,8 +101,9 @@ constexpr std::size_t kIoThread = static_cast<std::size_t>(ReaderRole::Io);
 struct Pending {
   LineAction::Kind kind{};
   std::string text;
-  std::size_t read_no = 0;  // Deliver: its place among every text read
-  std::size_t before = 0;   // Shutdown, Stopped: the texts read before it that must be handed on first
+  std::size_t read_no = 0;  // Deliver: its place among the texts handed out
+  std::size_t before = 0;   // Shutdown: the texts handed out before it, which must be handed on first
+  long through = -1;        // Stopped: the last numbered text read before its stop
 };
 
 struct Thread {
@@ -88,9 +114,13 @@ struct Thread {
 };
 
 struct Run {
-  explicit Run(FuzzedDataProvider& in) : in(in) {}
+  explicit Run(FuzzedDataProvider& in) : in(in), gateway(gateway_bytes(in)) {}
 
   FuzzedDataProvider& in;
+  const Gateway gateway;
+  // Some bytes may come with the handshake's answer.
+  std::size_t at = std::min(gateway.bytes.size(), in.ConsumeIntegralInRange<std::size_t>(0, 8));
+  std::size_t read = 0;  // what the machine has read of the gateway's bytes: it reads the first ones late
   LineMachine machine{[] {
     LineMachine::Config c;
     c.ping.first_ping_delay = std::chrono::milliseconds(5);
@@ -105,9 +135,10 @@ struct Run {
   LineMachine::Wall wall{};
   std::array<Thread, kThreads> threads;
 
-  std::size_t texts_read = 0;
-  std::set<std::size_t> not_handed_on;     // texts read and neither handed on nor dropped behind a refusal
-  std::optional<std::size_t> stop_before;  // the latest stop not yet answered by a Stopped: texts read before it
+  std::size_t texts_out = 0;            // Deliver actions so far
+  std::set<std::size_t> not_handed_on;  // texts handed out and neither handed on nor dropped behind a refusal
+  std::optional<long> stop_through;     // the latest stop not yet answered by a Stopped: its last text read
+  long stopped_through = -1;            // the last text read before a stop whose Stopped is carried out
   long last_seq = -1;
   bool shutdown_emitted = false;
   bool ended = false;  // the receive side has been told of the end
@@ -130,27 +161,25 @@ struct Run {
         case LineAction::Kind::Deliver:
           CHECK(reader && a.role == *reader, "only the thread that read gets texts");
           CHECK(!shutdown_emitted, "no text is read after the end");
-          not_handed_on.insert(texts_read);
-          threads[thread].after_lock.push_back({a.kind, a.text, texts_read++});
+          not_handed_on.insert(texts_out);
+          threads[thread].after_lock.push_back({a.kind, a.text, texts_out++});
           break;
         case LineAction::Kind::Silent:
           CHECK(++silences == 1 && !shutdown_emitted, "silence is told once, and only before the end");
           break;
         case LineAction::Kind::Stopped:
-          CHECK(stop_before, "a Stopped answers a stop");
-          threads[thread].after_lock.push_back({a.kind, {}, 0, *stop_before});
-          stop_before.reset();
+          CHECK(stop_through, "a Stopped answers a stop");
+          threads[thread].after_lock.push_back({a.kind, {}, 0, 0, *stop_through});
+          stop_through.reset();
           break;
         case LineAction::Kind::Shutdown:
           CHECK(!shutdown_emitted, "the end is told once");
           shutdown_emitted = true;
-          threads[thread].after_lock.push_back({a.kind, {}, 0, texts_read});
+          threads[thread].after_lock.push_back({a.kind, {}, 0, texts_out});
           break;
       }
     }
   }
-
-  bool handed_on_before(std::size_t n) const { return not_handed_on.empty() || *not_handed_on.begin() >= n; }
 
   // One action of `t`, after the lock.
   void carry_out_one(Thread& t) {
@@ -161,21 +190,18 @@ struct Run {
         not_handed_on.erase(p.read_no);
         if (t.refused) break;
         CHECK(!ended, "no text is handed on after the end");
-        // Stray bytes can make texts of their own; only the numbered ones are ours.
-        char* end = nullptr;
-        const long n = p.text.size() > 4 ? std::strtol(p.text.c_str() + 4, &end, 10) : -1;
-        if (p.text.rfind("seq:", 0) == 0 && end == p.text.c_str() + p.text.size()) {
+        if (const long n = seq_of(p.text); n >= 0) {
           CHECK(n > last_seq, "each text is handed on once, in wire order");
+          CHECK(n > stopped_through, "Stopped comes behind every text read before the stop");
           last_seq = n;
         }
         t.refused = in.ConsumeIntegralInRange(0, 15) == 15;
         break;
       }
-      case LineAction::Kind::Stopped:
-        CHECK(handed_on_before(p.before), "Stopped comes behind every text read before the stop");
-        break;
+      case LineAction::Kind::Stopped: stopped_through = std::max(stopped_through, p.through); break;
       case LineAction::Kind::Shutdown:
-        CHECK(handed_on_before(p.before), "the Shutdown comes behind every text read before it");
+        CHECK(not_handed_on.empty() || *not_handed_on.begin() >= p.before,
+              "the Shutdown comes behind every text read before it");
         ended = true;
         machine.shutdown_told();
         break;
@@ -205,15 +231,17 @@ struct Run {
     split(actions, thread, reader);
   }
 
-  void read_turn(ReaderRole role, bool fails, std::string_view stream, std::size_t& at) {
+  void read_turn(ReaderRole role, bool fails) {
     const std::size_t thread = static_cast<std::size_t>(role);
     if (!machine.begin_read(role)) return;
     step(thread, role, [&](LineActions& a) {
       if (fails) return machine.read_failed(boost::asio::error::connection_reset, a);
       // An arbitrary cut of what the gateway wrote.
-      const std::size_t take = std::min(in.ConsumeIntegralInRange<std::size_t>(0, 64), stream.size() - at);
-      machine.bytes_read(stream.substr(at, take), now, wall, a);
+      const std::string_view bytes = gateway.bytes;
+      const std::size_t take = std::min(in.ConsumeIntegralInRange<std::size_t>(0, 64), bytes.size() - at);
+      machine.bytes_read(bytes.substr(at, take), now, wall, a);
       at += take;
+      read = at;
     });
     if (machine.holding(role)) threads[thread].holds = role;
   }
@@ -227,7 +255,8 @@ struct Run {
     const bool accepted = !t.refused;
     t.holds.reset();
     t.refused = false;
-    step(thread, std::nullopt, [&](LineActions& a) { machine.handed_on(role, accepted, a); });
+    step(thread, role, [&](LineActions& a) { machine.handed_on(role, accepted, a); });
+    if (machine.holding(role)) t.holds = role;
   }
 };
 
@@ -236,11 +265,9 @@ struct Run {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   Run run(in);
-  const std::string stream = gateway_bytes(in);
-  // Some bytes may come with the handshake's answer.
-  std::size_t at = std::min(stream.size(), in.ConsumeIntegralInRange<std::size_t>(0, 8));
-  run.step(kIoThread, std::nullopt,
-           [&](LineActions& a) { run.machine.start(run.now, run.wall, std::string_view(stream).substr(0, at), a); });
+  run.step(kIoThread, std::nullopt, [&](LineActions& a) {
+    run.machine.start(run.now, run.wall, std::string_view(run.gateway.bytes).substr(0, run.at), a);
+  });
 
   while (in.remaining_bytes() > 0) {
     const auto role = static_cast<ReaderRole>(in.ConsumeIntegralInRange(0, 2));
@@ -258,14 +285,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.want_read(role, a); }); break;
       case 1: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.stop_reading(role, a); }); break;
       case 2:
-      case 3: run.read_turn(role, false, stream, at); break;
-      case 4: run.read_turn(role, true, stream, at); break;
+      case 3: run.read_turn(role, false); break;
+      case 4: run.read_turn(role, true); break;
       case 5:
         run.step(thread, std::nullopt,
                  [&](LineActions& a) { (void)run.machine.send_text(in.ConsumeRandomLengthString(16), a); });
         break;
       case 6:
-        run.stop_before = run.texts_read;
+        run.stop_through = run.gateway.last_text_within(run.read);
         run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.stop(run.now, a); });
         break;
       case 7:
@@ -288,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       more = true;
     }
   }
-  CHECK(!run.stop_before, "every stop is answered by a Stopped");
+  CHECK(!run.stop_through, "every stop is answered by a Stopped");
   CHECK(run.shutdown_emitted || run.machine.phase() != LinePhase::Ended, "an ended line tells its end");
   return 0;
 }
