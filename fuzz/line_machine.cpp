@@ -149,15 +149,8 @@ struct Run {
   void split(const LineActions& actions, std::size_t thread, std::optional<ReaderRole> reader) {
     for (const auto& a : actions) {
       switch (a.kind) {
-        case LineAction::Kind::Write: flush(); break;
+        case LineAction::Kind::Write: flush(thread); break;
         case LineAction::Kind::Close: machine.socket_closed(); break;
-        case LineAction::Kind::ShutdownSend:
-        case LineAction::Kind::Watch:
-        case LineAction::Kind::Unwatch:
-        case LineAction::Kind::Wake:
-        case LineAction::Kind::Log:
-        case LineAction::Kind::PongMissed:
-        case LineAction::Kind::GiveUp: break;
         case LineAction::Kind::Deliver:
           CHECK(reader && a.role == *reader, "only the thread that read gets texts");
           CHECK(!shutdown_emitted, "no text is read after the end");
@@ -177,6 +170,7 @@ struct Run {
           shutdown_emitted = true;
           threads[thread].after_lock.push_back({a.kind, {}, 0, texts_out});
           break;
+        default: break;  // nothing the receive side sees
       }
     }
   }
@@ -209,18 +203,18 @@ struct Run {
     }
   }
 
-  // The socket takes all, part or none of the output, or the write fails.
-  void flush() {
+  // The socket takes all, part or none of the output, or the write fails, on `thread`.
+  void flush(std::size_t thread) {
     const std::size_t waiting = machine.output().size();
     if (waiting == 0) return;
-    LineActions failed;
+    LineActions after;
     switch (in.ConsumeIntegralInRange(0, 7)) {
       case 5: return;
-      case 6: machine.wrote(in.ConsumeIntegralInRange<std::size_t>(0, waiting)); return;
-      case 7: machine.write_failed(boost::asio::error::broken_pipe, failed); break;
-      default: machine.wrote(waiting); return;
+      case 6: machine.wrote(in.ConsumeIntegralInRange<std::size_t>(0, waiting)); break;
+      case 7: machine.write_failed(boost::asio::error::broken_pipe, after); break;
+      default: machine.wrote(waiting); break;
     }
-    for (const auto& a : failed) CHECK(a.kind == LineAction::Kind::Log, "a failed write only logs");
+    split(after, thread, std::nullopt);
   }
 
   // A step of the machine on `thread`, which has nothing left to carry out.
@@ -303,7 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           run.machine.timer_due(run.now, run.wall, a);
         });
         break;
-      case 8: run.flush(); break;  // the I/O thread writes what waited for room
+      case 8: run.flush(thread); break;  // the I/O thread writes what waited for room
     }
   }
   // Every thread finishes what it was doing.
