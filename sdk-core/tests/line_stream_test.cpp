@@ -1,7 +1,14 @@
 // The byte stream under the session.
+#include "transport/line_stream.hpp"
+
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/ssl.hpp>
+
 #include "line_test_support.hpp"
 
 using namespace vorel::line_test;
+namespace beast = boost::beast;
 
 TEST(LineStream, WritingToAPeerThatResetTheLineFailsWithoutASignal) {
   for (bool secure : {false, true}) {

@@ -1,9 +1,15 @@
 // Opening the line: the verdict on a handshake's answer, what a failed connect leaves, and the TLS
 // checks of a wss gateway.
-#include "line_test_support.hpp"
 #include "transport/ws_handshake.hpp"
 
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include "line_test_support.hpp"
+
 using namespace vorel::line_test;
+namespace beast = boost::beast;
+namespace http = beast::http;
 
 namespace {
 
@@ -48,9 +54,9 @@ TEST(WebSocketHandshake, AnswerVerdicts) {
        "HTTP error: 403 Forbidden"},
       {"server error", "HTTP/1.1 503 Service Unavailable\r\n\r\n", true, std::nullopt,
        "HTTP error: 503 Service Unavailable"},
-      {"wrong HTTP version", "HTTP/1.0 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: upgrade\r\n" +
-                                 accept + "\r\n",
-       true, std::nullopt, "The WebSocket handshake was not HTTP/1.1"},
+      {"wrong HTTP version",
+       "HTTP/1.0 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: upgrade\r\n" + accept + "\r\n", true,
+       std::nullopt, "The WebSocket handshake was not HTTP/1.1"},
       {"no Connection", "HTTP/1.1 101 x\r\nUpgrade: websocket\r\n" + accept + "\r\n", true, std::nullopt,
        "The WebSocket handshake Connection field is missing"},
       {"Connection without the upgrade token",
@@ -58,8 +64,8 @@ TEST(WebSocketHandshake, AnswerVerdicts) {
        "The WebSocket handshake Connection field is missing"},
       {"no Upgrade", "HTTP/1.1 101 x\r\nConnection: upgrade\r\n" + accept + "\r\n", true, std::nullopt,
        "The WebSocket handshake Upgrade field is missing"},
-      {"Upgrade to something else", "HTTP/1.1 101 x\r\nUpgrade: h2c\r\nConnection: upgrade\r\n" + accept + "\r\n",
-       true, std::nullopt, "The WebSocket handshake Upgrade field is missing"},
+      {"Upgrade to something else", "HTTP/1.1 101 x\r\nUpgrade: h2c\r\nConnection: upgrade\r\n" + accept + "\r\n", true,
+       std::nullopt, "The WebSocket handshake Upgrade field is missing"},
       {"no Sec-WebSocket-Accept", upgrade + "\r\n", true, std::nullopt,
        "The WebSocket handshake Sec-WebSocket-Accept field is missing"},
       {"wrong Sec-WebSocket-Accept", upgrade + "Sec-WebSocket-Accept: " + std::string(kKey) + "\r\n\r\n", true,

@@ -1,7 +1,14 @@
 // Redirections of the opening handshake.
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
 #include "line_test_support.hpp"
 
 using namespace vorel::line_test;
+namespace beast = boost::beast;
+namespace http = beast::http;
 
 TEST(WebSocketConnection, RedirectionIsFollowedWithinTheSameScheme) {
   TestServer target(ws_handler([](Peer& peer) {
