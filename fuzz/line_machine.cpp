@@ -120,7 +120,7 @@ struct Run {
   const Gateway gateway;
   // Some bytes may come with the handshake's answer.
   std::size_t at = std::min(gateway.bytes.size(), in.ConsumeIntegralInRange<std::size_t>(0, 8));
-  std::size_t read = 0;  // what the machine has read of the gateway's bytes: it reads the first ones late
+  std::size_t read = 0;  // the bytes the machine has read; those that came with the answer, at its first read
   LineMachine machine{[] {
     LineMachine::Config c;
     c.ping.first_ping_delay = std::chrono::milliseconds(5);
