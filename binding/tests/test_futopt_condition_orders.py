@@ -119,6 +119,22 @@ def test_condition_order_with_take_profit_is_placed_found_and_cancelled(session,
     assert "[cancel_condition_order]: " in read_logged(capfd).out
 
 
+def test_a_child_with_both_exits_and_its_own_end_date(session):
+    f, a = session.sdk.futopt, session.futopt_account
+    # The take profit takes the first slot, the stop loss the second; the end date is the child's own.
+    sl = m.FutOptTPSLOrder("19900", E.TimeInForce.IOC, E.FutOptConditionPriceType.Market,
+                           E.FutOptConditionOrderType.Close, None, E.TriggerContent.BidPrice)
+    both = m.FutOptTPSLWrapper(E.StopSign.Partial, day(5, "%Y%m%d"), tp_wrapper().tp, sl)
+    assert f.single_condition(a, day(), day(90), E.StopSign.Full, cond(), order(), both).is_success
+    webapi, body, _ = session.last()
+    child = body["sO_C"]
+    assert (webapi, body["sO_P"]["endDate"], child["orderLevel"]) == ("Subscribe2", day(90), "1")
+    assert (child["endDate"], child["stopSign"], child["sc1"], child["sc2"]) == (
+        day(5), "P", "F,FITXA4,MP,2010000,1", "F,FITXA4,BP,1990000,2")
+    assert (child["si1"]["price"], child["si2"]["price"], child["si2"]["priceMark"]) == (2010000, 0, "1")
+    assert child["si1"]["buySell"] == child["si2"]["buySell"] == "S"
+
+
 @pytest.mark.parametrize("market,kind", [(E.FutOptConditionMarketType.Future, "2303"),
                                          (E.FutOptConditionMarketType.OptionNight, "3303")])
 def test_time_sliced_order_keeps_its_lots(session, capfd, market, kind):

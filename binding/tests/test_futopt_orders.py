@@ -181,6 +181,10 @@ def test_changes_made_from_a_result_are_sent_and_checked(fsession):
         '{"_asyn":2,"_json":1,"_oxtp":"30","clerk":"32800","comm":"f0001","comp":"6460","date":"2024/01/05",'
         '"domn":"2","sbdm":"0","sett":"7654321","symb":"FITX","txse":"00000000001"}')
     assert all(s.desk.signatures) and len(s.calls()) == 4
+    # A new price type other than Limit or Market needs no price.
+    range_market = s.futopt.make_modify_price_obj(placed, None, m.FutOptPriceType.RangeMarket)
+    assert s.futopt.modify_price(s.account, range_market).is_success
+    assert '"symb":"FITX","ttpt":"15","txse"' in s.last_body() and "ttra" not in s.last_body()
 
     sent = len(s.calls())
     empty = s.futopt.make_modify_price_obj(placed)

@@ -302,6 +302,13 @@ TEST(DayTrade, FourRecords) {
   EXPECT_EQ(contract_order_json(sold.value())["si1"]["buySell"], "B");
   EXPECT_EQ(contract_order_json(sold.value())["si1"]["orderKind"], "1");
   EXPECT_EQ(contract_order_json(sold.value())["si1"]["priceMark"], "1");
+  // an exit has no side opposite to an unsupported one
+  auto content = identified_content(order, kStock, person());
+  ASSERT_TRUE(content);
+  for (BSAction side : {BSAction::UnSupported, BSAction::UnDefined}) {
+    order.buy_sell = side;
+    EXPECT_EQ(failure(day_trade_order_content(content.value(), d, order)), "No UnSupported or UnDefined type");
+  }
   EXPECT_EQ(rec::block_text(ConditionDayTrade{"1300", false, "25.5", ConditionPriceType::Limit}),
             "ConditionDayTrade {\n    day_trade_end_time: \"1300\",\n    auto_cancel: false,\n    price: Some(\n"
             "        \"25.5\",\n    ),\n    price_type: Limit,\n}");

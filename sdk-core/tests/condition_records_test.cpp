@@ -247,6 +247,11 @@ TEST(ConditionOrderChecks, StockTable) {
       {with([](auto& o) { o.price = "."; }), "Price should be numbers with up to 2 decimal places, input is ."},
       {with([](auto& o) { o.price.reset(); }), "Must Provide Price"},
       {with([](auto& o) { o.price_type = ConditionPriceType::Market; }), "Price should be empty"},
+      {with([](auto& o) {
+         o.price_type = ConditionPriceType::Market;
+         o.price.reset();
+       }),
+       nullptr},
       {with([](auto& o) { o.buy_sell = BSAction::UnDefined; }), "No UnSupported or UnDefined type"},
       {with([](auto& o) { o.time_in_force = TimeInForce::UnSupported; }), "No UnSupported or UnDefined type"},
   };
