@@ -22,7 +22,7 @@ Bytes b(const SecretBytes& s) { return Bytes(s.begin(), s.end()); }
 
 AlgorithmIdentifier parse_alg(const Bytes& der) {
   auto a = AlgorithmIdentifier::parse(view(der));
-  if (!a) ADD_FAILURE() << a.error().message();
+  if (!a) ADD_FAILURE() << a.error().detail;
   return std::move(a).value();
 }
 
@@ -178,7 +178,7 @@ TEST(AlgorithmIdentifierRead, Failures) {
   for (const Case& c : cases) {
     auto a = AlgorithmIdentifier::parse(view(c.der));
     ASSERT_FALSE(a) << c.name;
-    EXPECT_EQ(a.error().kind, c.kind) << c.name << ": " << a.error().message();
+    EXPECT_EQ(a.error().kind, c.kind) << c.name << ": " << a.error().detail;
   }
   // The largest 64-bit count still reads.
   auto max =

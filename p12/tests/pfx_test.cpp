@@ -22,7 +22,7 @@ Bytes as_bytes(const SecretBytes& s) { return Bytes(s.begin(), s.end()); }
 
 Pfx parse_ok(const Bytes& file) {
   auto pfx = Pfx::parse(view(file));
-  if (!pfx) ADD_FAILURE() << pfx.error().message();
+  if (!pfx) ADD_FAILURE() << pfx.error().detail;
   return std::move(pfx).value();
 }
 
@@ -56,11 +56,11 @@ TEST(PfxWalk, EverySchemeForContentsAndKeys) {
       SCOPED_TRACE(std::string(c.name) + " / " + k.name);
       const Pfx p = parse_ok(usual_file(c.enc, k.enc));
       auto certs = p.certificates(kPw);
-      ASSERT_TRUE(certs) << certs.error().message();
+      ASSERT_TRUE(certs) << certs.error().detail;
       ASSERT_EQ(certs.value().size(), 1u);
       EXPECT_EQ(certs.value()[0], person().cert);
       auto keys = p.private_keys(kPw);
-      ASSERT_TRUE(keys) << keys.error().message();
+      ASSERT_TRUE(keys) << keys.error().detail;
       ASSERT_EQ(keys.value().size(), 1u);
       EXPECT_EQ(as_bytes(keys.value()[0]), person().pkcs8);
     }
@@ -77,7 +77,7 @@ TEST(PfxWalk, EncryptedAuthSafeAndUnicodeAndEmptyPasswords) {
       const Bytes file = der(seq({integer(3), std::move(auth)}));
       const Pfx p = parse_ok(file);
       auto keys = p.private_keys(pw);
-      ASSERT_TRUE(keys) << keys.error().message();
+      ASSERT_TRUE(keys) << keys.error().detail;
       ASSERT_EQ(keys.value().size(), 1u);
       EXPECT_EQ(as_bytes(keys.value()[0]), person().pkcs8);
       EXPECT_FALSE(p.certificates(pw + "x"));
@@ -90,11 +90,11 @@ TEST(PfxWalk, IndefiniteLengthsAndSegmentedStringsReadLikeDer) {
     SCOPED_TRACE(s.name);
     const Pfx p = parse_ok(usual_file(s.enc, s.enc, Mode::Ber));
     auto certs = p.certificates(kPw);
-    ASSERT_TRUE(certs) << certs.error().message();
+    ASSERT_TRUE(certs) << certs.error().detail;
     ASSERT_EQ(certs.value().size(), 1u);
     EXPECT_EQ(certs.value()[0], person().cert);
     auto keys = p.private_keys(kPw);
-    ASSERT_TRUE(keys) << keys.error().message();
+    ASSERT_TRUE(keys) << keys.error().detail;
     ASSERT_EQ(keys.value().size(), 1u);
     EXPECT_EQ(as_bytes(keys.value()[0]), person().pkcs8);
   }
@@ -146,7 +146,7 @@ TEST(PfxWalk, OtherBagsAndSdsiCertificatesStayOutOfTheCollections) {
   }))}));
   const Pfx p = parse_ok(file);
   auto bags = p.safe_bags(kPw);
-  ASSERT_TRUE(bags) << bags.error().message();
+  ASSERT_TRUE(bags) << bags.error().detail;
   ASSERT_EQ(bags.value().size(), 5u);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::holds_alternative<OtherBag>(bags.value()[i].value)) << i;
   EXPECT_EQ(std::get<OtherBag>(bags.value()[0].value).value, person().pkcs8);
@@ -175,7 +175,7 @@ TEST(PfxWalk, Attributes) {
       with_attrs({name({bmp(u"first"), bmp(u"second \U0001F511")}), key_id({octets(hex("01")), octets(hex("0203"))}),
                   attribute(Oid{1, 2, 3, 4}, {}), name({prim(0x1e, hex("d800"))})}));
   auto bags = good.safe_bags(kPw);
-  ASSERT_TRUE(bags) << bags.error().message();
+  ASSERT_TRUE(bags) << bags.error().detail;
   const auto& attrs = bags.value().at(0).attributes;
   ASSERT_EQ(attrs.size(), 4u);
   EXPECT_EQ(std::get<vorel::p12::BagAttribute::FriendlyName>(attrs[0].value).text, "second \xf0\x9f\x94\x91");
@@ -290,7 +290,7 @@ TEST(PfxParse, CorruptFiles) {
   for (const Case& c : cases) {
     auto r = Pfx::parse(view(c.file));
     ASSERT_FALSE(r) << c.name;
-    EXPECT_EQ(r.error().kind, c.kind) << c.name << ": " << r.error().message();
+    EXPECT_EQ(r.error().kind, c.kind) << c.name << ": " << r.error().detail;
   }
 }
 

@@ -81,9 +81,9 @@ TEST_F(ToolFiles, EveryFileGivesItsKeyAndCertificates) {
     SCOPED_TRACE(c.file);
     const Bytes file = read(c.file);
     auto pfx = Pfx::parse(view(file));
-    ASSERT_TRUE(pfx) << pfx.error().message();
+    ASSERT_TRUE(pfx) << pfx.error().detail;
     auto certs = pfx.value().certificates(c.password);
-    ASSERT_TRUE(certs) << certs.error().message();
+    ASSERT_TRUE(certs) << certs.error().detail;
     ASSERT_GE(certs.value().size(), 1u);
     EXPECT_EQ(certs.value()[0], cert);
     if (c.with_ca) {
@@ -91,7 +91,7 @@ TEST_F(ToolFiles, EveryFileGivesItsKeyAndCertificates) {
       EXPECT_EQ(certs.value()[1], ca);
     }
     auto keys = pfx.value().private_keys(c.password);
-    ASSERT_TRUE(keys) << keys.error().message();
+    ASSERT_TRUE(keys) << keys.error().detail;
     ASSERT_EQ(keys.value().size(), 1u);
     EXPECT_TRUE(same_key(keys.value()[0], key));
 

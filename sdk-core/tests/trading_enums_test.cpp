@@ -81,8 +81,6 @@ TEST(TradingEnums, RequestCodes) {
     ASSERT_TRUE(c.written.is_string()) << c.written.dump();
     EXPECT_EQ(c.written.get<std::string>(), c.code);
   }
-  EXPECT_EQ(bs_action_to_value(BSAction::Sell), json("2"));
-  EXPECT_EQ(oxtp_to_value(Oxtp::EstimateMargin), json("600"));
   std::string text;
   write_bs_action_code(text, BSAction::Sell);
   write_order_type_code(text, OrderType::DayTrade);

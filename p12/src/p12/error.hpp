@@ -1,5 +1,5 @@
 // Failures of the PKCS#12 reader. The certificate loader maps them to its own errors by call, never
-// by kind, so the kind and text only help tests and debugging.
+// by kind, so the kind and detail only help tests and debugging.
 #pragma once
 
 #include <string>
@@ -13,11 +13,7 @@ enum class ErrorKind { EndOfInput, TrailingData, IntegerTooLarge, NestingTooDeep
 struct Pkcs12Error {
   ErrorKind kind;
   std::string detail;
-
-  std::string message() const;
 };
-
-const char* kind_name(ErrorKind kind);
 
 // The parser throws Pkcs12Error internally; the public entry points catch it and hand it back here.
 template <class T>

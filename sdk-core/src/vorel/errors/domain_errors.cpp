@@ -249,10 +249,6 @@ SdkError into_sdk_error(const Error& e) {
 
 Error to_login_error2(const Error& e) { return SdkError::with_err(SdkError::Kind::LoginError2, e.text()); }
 
-Error json_error_to_login_error(const Error&) { return SdkError::of(SdkError::Kind::LoginError); }
-
-Error sdk_error_as_message(const SdkError& e) { return Error::message(e.display()); }
-
 Error json_error_to_parse_error(const Error& e) { return SdkError::parse_error(e.text(), std::nullopt); }
 
 }  // namespace vorel

@@ -181,8 +181,6 @@ SdkError into_sdk_error(const Error& e);
 
 // Mapping helpers used by the operations.
 Error to_login_error2(const Error& e);
-Error json_error_to_login_error(const Error& e);
-Error sdk_error_as_message(const SdkError& e);
 Error json_error_to_parse_error(const Error& e);
 
 }  // namespace vorel

@@ -19,17 +19,6 @@ void write_quoted_code(std::string& out, std::string_view code) {
 
 }  // namespace
 
-nlohmann::json bs_action_to_value(BSAction v) { return code_value(v); }
-nlohmann::json time_in_force_to_value(TimeInForce v) { return code_value(v); }
-nlohmann::json order_type_to_value(OrderType v) { return code_value(v); }
-nlohmann::json futopt_order_type_to_value(FutOptOrderType v) { return code_value(v); }
-nlohmann::json price_type_to_value(PriceType v) { return code_value(v); }
-nlohmann::json futopt_price_type_to_value(FutOptPriceType v) { return code_value(v); }
-nlohmann::json market_type_to_value(MarketType v) { return code_value(v); }
-nlohmann::json futopt_market_type_to_value(FutOptMarketType v) { return code_value(v); }
-nlohmann::json oxtp_to_value(Oxtp v) { return code_value(v); }
-nlohmann::json call_put_to_value(CallPut v) { return code_value(v); }
-
 void write_bs_action_code(std::string& out, BSAction v) { write_quoted_code(out, request_code(v)); }
 void write_order_type_code(std::string& out, OrderType v) { write_quoted_code(out, request_code(v)); }
 

@@ -134,18 +134,6 @@ struct EnumInfo<StockType> {
   static constexpr std::string_view members[] = {"Stock", "CovertBond", "EtfAndEtn"};
 };
 
-// The writers: each member as a JSON string holding its request code.
-nlohmann::json bs_action_to_value(BSAction v);
-nlohmann::json time_in_force_to_value(TimeInForce v);
-nlohmann::json order_type_to_value(OrderType v);
-nlohmann::json futopt_order_type_to_value(FutOptOrderType v);
-nlohmann::json price_type_to_value(PriceType v);
-nlohmann::json futopt_price_type_to_value(FutOptPriceType v);
-nlohmann::json market_type_to_value(MarketType v);
-nlohmann::json futopt_market_type_to_value(FutOptMarketType v);
-nlohmann::json oxtp_to_value(Oxtp v);
-nlohmann::json call_put_to_value(CallPut v);
-
 // Straight into JSON text: the code in double quotes ("2" quoted for Sell).
 void write_bs_action_code(std::string& out, BSAction v);
 void write_order_type_code(std::string& out, OrderType v);

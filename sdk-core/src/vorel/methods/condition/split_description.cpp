@@ -88,7 +88,6 @@ SplitDescription futopt_split_description_wire(const FutOptConditionOrder&, cons
 }
 
 nlohmann::json split_description_json(const SplitDescription& wire) { return kTable.json(wire); }
-std::string text_form_line(const SplitDescription& wire) { return kTable.text(wire); }
 
 Condition time_condition(const SplitDescription& wire) {
   return {TradingType::Scheduled, "TIME", TriggerContent::Time, opens_at_nine(wire.method) ? "091000" : wire.start_time,

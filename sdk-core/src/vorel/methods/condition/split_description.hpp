@@ -43,7 +43,6 @@ SplitDescription futopt_split_description_wire(const FutOptConditionOrder& o, co
 
 // {"endTime","interval","method","singleQuantity","startTime","totalQuantity"}; absent ones as null.
 nlohmann::json split_description_json(const SplitDescription& wire);
-std::string text_form_line(const SplitDescription& wire);
 
 // Scheduled, "TIME", Time, GreaterThanOrEqual at the start time (Type1-3) or "091000" (Type4-7).
 Condition time_condition(const SplitDescription& wire);

@@ -77,8 +77,6 @@ Result<std::vector<FutOptOrderResult>> parse_futopt_batch_order_results(const nl
   return rec::read_reply_rows<FutOptOrderResult>(reply, kFutOptBatchOrderReply, deserialize_futopt_order_result);
 }
 
-std::string futopt_order_detail_debug(const FutOptOrderDetail& d) { return rec::block_text(d); }
-
 std::string futopt_order_result_debug(const FutOptOrderResult& r) { return rec::block_text(r); }
 
 }  // namespace vorel::models::futopt

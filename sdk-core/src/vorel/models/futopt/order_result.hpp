@@ -205,7 +205,6 @@ inline constexpr rec::Reply kFutOptBatchOrderReply{
 Result<std::vector<FutOptOrderResult>> parse_futopt_batch_order_results(const nlohmann::json& reply);
 
 // The multi-line text form (Python str and repr).
-std::string futopt_order_detail_debug(const FutOptOrderDetail& detail);
 std::string futopt_order_result_debug(const FutOptOrderResult& result);
 
 }  // namespace vorel::models::futopt

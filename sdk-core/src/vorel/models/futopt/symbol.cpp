@@ -52,10 +52,6 @@ Result<Date> weekly_expiry_date(unsigned month, unsigned week, Date today) {
   return t;
 }
 
-Result<Date> weekly_expiry_date(unsigned month, unsigned week) {
-  return weekly_expiry_date(month, week, today_local());
-}
-
 Result<FutureSymbol> parse_future_symbol(std::string_view symbol, Date today) {
   // Works on characters: a multi-byte character in the month or year place fails those checks.
   std::size_t year_at = last_char_start(symbol, symbol.size());

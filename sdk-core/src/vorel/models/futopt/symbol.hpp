@@ -30,7 +30,6 @@ Result<std::string> year_from_digit(char c, Date today);
 
 // The Wednesday of `week` in `month` (this year when the month is not before the current one, else next
 // year); a week past the month's end is OptWeekCodeError "Week N exceeds month M".
-Result<Date> weekly_expiry_date(unsigned month, unsigned week);
 Result<Date> weekly_expiry_date(unsigned month, unsigned week, Date today);
 
 Result<FutureSymbol> parse_future_symbol(std::string_view symbol);

@@ -1,7 +1,5 @@
 #include "vorel/models/stock/inventory.hpp"
 
-#include <utility>
-
 namespace vorel::models::stock {
 
 void InventoryInner::finish() {
@@ -9,16 +7,9 @@ void InventoryInner::finish() {
   if (order_type != OrderType::Stock) odd = InventoryOdd{};
 }
 
-Result<Inventory> inventory_from_inner(const nlohmann::json& row) {
-  // The odd-lot cells lie flat beside the named keys, so only the object form can be read.
-  if (!row.is_object()) return json_error_to_parse_error(wire::invalid_type(row, "struct InventoryInner"));
-  auto inventory = wire::read_finished<InventoryInner>(row);
-  if (!inventory) return json_error_to_parse_error(inventory.error());
-  return inventory;
-}
-
 Result<std::vector<Inventory>> parse_inventory_response(const nlohmann::json& reply) {
   return rec::read_reply_rows<Inventory>(reply, kInventoryReply, [](const nlohmann::json& row) -> Result<Inventory> {
+    // The odd-lot cells lie flat beside the named keys, so only the object form can be read.
     if (!row.is_object()) return wire::invalid_type(row, "struct InventoryInner");
     return wire::read_finished<InventoryInner>(row);
   });

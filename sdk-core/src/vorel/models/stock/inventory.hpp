@@ -100,8 +100,6 @@ inline constexpr rec::Reply kInventoryReply{.envelope = "InventoryResponse",
                                             .missing = rec::Missing::EmptyList,
                                             .non_list_is_missing = false};
 
-// One row (object form only); the error is ResponseParseError with the decoding text.
-Result<Inventory> inventory_from_inner(const nlohmann::json& row);
 Result<std::vector<Inventory>> parse_inventory_response(const nlohmann::json& reply);
 
 std::string text_form(const InventoryOdd& odd);

@@ -88,11 +88,6 @@ OrderDetail build_order_detail(OrderDetailHidden hidden) {
   return std::move(static_cast<OrderDetail&>(hidden));
 }
 
-OrderResult build_order_result(OrderResultHidden hidden) {
-  hidden.finish();
-  return std::move(static_cast<OrderResult&>(hidden));
-}
-
 Result<OrderResult> order_result_from_value(const nlohmann::json& value) {
   return wire::read_finished<OrderResultHidden>(value);
 }

@@ -163,7 +163,7 @@ constexpr auto wire_record(wire::Tag<OrderResultHidden>) {
 }
 
 // The market type from the domain, board and session codes and the market name, with the Info line that
-// build_order_result writes under kOrderResultLogTarget for codes that name no market type.
+// reading a report writes under kOrderResultLogTarget for codes that name no market type.
 struct MarketTypeDecision {
   MarketType member;
   std::optional<std::string> info;
@@ -171,9 +171,8 @@ struct MarketTypeDecision {
 MarketTypeDecision decide_market_type(std::int32_t domn, std::optional<std::int32_t> lino,
                                       std::optional<std::int32_t> sess, const std::optional<std::string>& mark);
 
-// The public record of a wire row or report: its rules applied, the wire-only members dropped.
+// The public record of a wire row: its rules applied, the wire-only members dropped.
 OrderDetail build_order_detail(OrderDetailHidden hidden);
-OrderResult build_order_result(OrderResultHidden hidden);
 
 // One order report (object or array form); the error is the decoding text.
 Result<OrderResult> order_result_from_value(const nlohmann::json& value);

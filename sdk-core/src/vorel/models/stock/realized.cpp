@@ -13,11 +13,6 @@ void RealizedInner::finish() {
   realized_loss = xbbopast.front().joco10060.value_or(0);
 }
 
-Realized realized_from_inner(RealizedInner row) {
-  row.finish();
-  return std::move(static_cast<Realized&>(row));
-}
-
 Result<std::vector<Realized>> read_realized_rows(const std::optional<nlohmann::json>& xbbopaccs) {
   if (!xbbopaccs) return SdkError::of(SdkError::Kind::EmptyTargetResponseError);
   return rec::read_reply_rows<Realized>(*xbbopaccs, kRealizedRows, wire::read_finished<RealizedInner>);

@@ -66,6 +66,7 @@ constexpr auto description(wire::Tag<Realized>) {
 struct RealizedInner : Realized {
   using Public = Realized;
   std::vector<DetailInner> xbbopast;
+  // Profit and loss come from the first detail entry; 0 where it has none.
   void finish();
 };
 
@@ -98,9 +99,6 @@ constexpr auto description(wire::Tag<RealizedSummary>) {
                           member<&R::filled_avg_price>("filled_avg_price"),
                           member<&R::realized_profit_and_loss>("realized_profit_and_loss"));
 }
-
-// Profit and loss come from the first detail entry; 0 where it has none.
-Realized realized_from_inner(RealizedInner row);
 
 inline constexpr rec::Reply kRealizedRows{.pointer = "/XBBOPACCS/0/XBBOPRNSS/XBBOPRNSS", .non_list_is_missing = false};
 

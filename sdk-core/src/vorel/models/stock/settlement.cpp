@@ -48,11 +48,6 @@ void SettlementHidden::finish() {
   total_settlement_amount = wrap_sub(v.dbor1000.value_or(0), v.cror1000.value_or(0));
 }
 
-Settlement settlement_from_hidden(SettlementHidden row) {
-  row.finish();
-  return std::move(static_cast<Settlement&>(row));
-}
-
 Result<Settlement> settlement_from_value(const nlohmann::json& value) {
   return wire::read_finished<SettlementHidden>(value);
 }

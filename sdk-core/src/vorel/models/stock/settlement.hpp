@@ -94,6 +94,7 @@ constexpr auto description(wire::Tag<Settlement>) {
 struct SettlementHidden : Settlement {
   using Public = Settlement;
   std::optional<std::vector<SettlementValue>> values;
+  // Totals treat a missing amount as 0 and wrap in 64 bits.
   void finish();
 };
 
@@ -113,8 +114,6 @@ constexpr auto description(wire::Tag<SettlementData>) {
   return rec::describe<R>("SettlementData", rec::member<&R::account>("account"), rec::member<&R::details>("details"));
 }
 
-// Only the day's first value row counts; totals treat a missing amount as 0 and wrap in 64 bits.
-Settlement settlement_from_hidden(SettlementHidden row);
 Result<Settlement> settlement_from_value(const nlohmann::json& value);
 
 // The account block "XBBOPACCS" with "ptid", "comp" and the day rows "XBBOPACCS". A missing or mistyped

@@ -98,6 +98,5 @@ Status read_raw(const Json& v, Json& out) {
 }
 
 Status read_i64(const Json& v, std::int64_t& out) { return read_integer(v, out); }
-Status read_u64(const Json& v, std::uint64_t& out) { return read_integer(v, out); }
 
 }  // namespace vorel::wire

@@ -89,7 +89,6 @@ Status read_bool(const Json& v, bool& out);
 Status read_f64(const Json& v, double& out);
 Status read_raw(const Json& v, Json& out);
 Status read_i64(const Json& v, std::int64_t& out);
-Status read_u64(const Json& v, std::uint64_t& out);
 
 // Short names of the integer kinds, as the messages spell them.
 template <std::integral T>

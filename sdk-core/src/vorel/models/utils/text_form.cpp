@@ -181,22 +181,6 @@ MultiLine::MultiLine(std::string_view record_name) {
   out_ += " {\n";
 }
 
-MultiLine& MultiLine::text(std::string_view name, std::string_view value) { return raw(name, text::quoted(value)); }
-
-MultiLine& MultiLine::integer(std::string_view name, std::int64_t value) { return raw(name, std::to_string(value)); }
-
-MultiLine& MultiLine::real(std::string_view name, double value) { return raw(name, float_general(value)); }
-
-MultiLine& MultiLine::boolean(std::string_view name, bool value) { return raw(name, value ? "true" : "false"); }
-
-MultiLine& MultiLine::opt_text(std::string_view name, const std::optional<std::string>& value) {
-  return value ? raw(name, text::quoted(*value)) : raw(name, "None");
-}
-
-MultiLine& MultiLine::opt_real(std::string_view name, const std::optional<double>& value) {
-  return value ? raw(name, float_short(*value)) : raw(name, "None");
-}
-
 MultiLine& MultiLine::raw(std::string_view name, std::string_view formatted) {
   out_ += kIndent;
   out_ += name;
