@@ -150,3 +150,30 @@ def test_a_log_folder_that_cannot_be_made_installs_nothing_and_stops_no_session(
     client = (tmp_path / "later" / "log" / f"client.log.{datetime.date.today():%Y%m%d}").read_text().splitlines()
     assert [line.split("] ", 1)[1] for line in client][:1] == ['[login] personal_id="A123456789"'], client
     assert any(line.endswith('] [login] personal_id="A123456789"') for line in out[1:]), out
+
+
+def test_a_fifo_in_place_of_a_log_file_holds_up_neither_fork_nor_exit(tmp_path):
+    # Opening a FIFO for writing waits for a reader: the file is refused instead, the others are written,
+    # and the process forks and ends as usual.
+    day = f"{datetime.date.today():%Y%m%d}"
+    script = (
+        "import datetime, os, _vorel_qon\n"
+        "from fake_gateway import FakeGateway\n"
+        "os.mkdir('log', 0o700)\n"
+        f"os.mkfifo('log/program.log.{day}', 0o600)\n"
+        "with FakeGateway() as gw:\n"
+        "    sdk = _vorel_qon.CoreSDK(url=gw.url)\n"
+        "    sdk.login('A123456789', 'pw', 'missing.p12')\n"
+        "    pid = os.fork()\n"
+        "    if pid == 0:\n"
+        "        sdk.login('B123456789', 'pw', 'missing.p12')\n"
+        "        os._exit(0)\n"
+        "    assert os.waitpid(pid, 0)[1] == 0\n"
+        "    del sdk\n")
+    done = run_python(script, tmp_path, timeout=120)
+    assert done.returncode == 0, done.stderr
+    refused = f"cannot open log file {tmp_path}/./log/program.log.{day}: "
+    assert refused in done.stderr.decode(), done.stderr
+    client = (tmp_path / "log" / f"client.log.{day}").read_text()
+    assert 'personal_id="A123456789"' in client and 'personal_id="B123456789"' in client
+    assert 'personal_id="B123456789"' in done.stdout.decode()

@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -286,15 +289,19 @@ TEST(LogDispatcher, RecordsOfOneSecondAndTheNextEachKeepTheirOwnTime) {
 }
 
 TEST(LogDispatcher, AnUnwritableFileLosesOnlyItsOwnRecords) {
+  enum class Stands { Directory, Link, Fifo };
   struct Case {
     const char* name;
-    bool link;                // else a directory stands where the client file would go
-    bool link_target_exists;  // the file a link names
+    Stands stands;                   // what stands where the client file would go
+    bool link_target_exists = false;  // the file a link names
+    bool fifo_read = false;           // someone reads the FIFO
   };
   const Case cases[] = {
-      {"a directory", false, false},
-      {"a link to another file", true, true},
-      {"a link to a missing file", true, false},
+      {"a directory", Stands::Directory},
+      {"a link to another file", Stands::Link, true},
+      {"a link to a missing file", Stands::Link, false},
+      {"a FIFO nobody reads", Stands::Fifo},
+      {"a FIFO somebody reads", Stands::Fifo, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -302,16 +309,32 @@ TEST(LogDispatcher, AnUnwritableFileLosesOnlyItsOwnRecords) {
     const fs::path elsewhere = make_temp_dir();
     const fs::path target = elsewhere / "victim";
     if (c.link_target_exists) std::ofstream(target) << "kept\n";
-    if (c.link) {
-      fs::create_symlink(target, f.file("client.log."));
-    } else {
-      fs::create_directory(f.file("client.log."));
+    int reader = -1;
+    switch (c.stands) {
+      case Stands::Directory: fs::create_directory(f.file("client.log.")); break;
+      case Stands::Link: fs::create_symlink(target, f.file("client.log.")); break;
+      case Stands::Fifo:
+        ASSERT_EQ(::mkfifo(f.file("client.log.").c_str(), 0600), 0);
+        if (c.fifo_read) reader = ::open(f.file("client.log.").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        break;
     }
     StderrCapture err;
     f.dispatcher.write(Level::Warn, "client", "still elsewhere");
     f.dispatcher.write(Level::Warn, "client", "told once");
-    f.dispatcher.flush();
+    // An open that waits for a reader holds the writer for ever: a reader then lets it go, so that the
+    // test fails rather than hangs.
+    auto flushed = std::async(std::launch::async, [&] { f.dispatcher.flush(); });
+    if (flushed.wait_for(seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the writer is stuck";
+      if (reader < 0) reader = ::open(f.file("client.log.").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    flushed.get();
     const std::string said = err.take();
+    if (reader >= 0) {
+      char buf[256];
+      EXPECT_LE(::read(reader, buf, sizeof buf), 0) << "the FIFO was written";
+      ::close(reader);
+    }
     const std::string time = format_time(f.now);
     EXPECT_EQ(read_all(f.out), "[" + time + " WARN] still elsewhere\n[" + time + " WARN] told once\n");
     EXPECT_EQ(read_file(f.file("program.log.")), base64_encode("[" + time + " WARN client] still elsewhere") + "\n" +
@@ -324,7 +347,7 @@ TEST(LogDispatcher, AnUnwritableFileLosesOnlyItsOwnRecords) {
     } else {
       EXPECT_FALSE(fs::exists(target));
     }
-    EXPECT_EQ(c.link, fs::is_symlink(f.file("client.log.")));
+    EXPECT_EQ(c.stands == Stands::Link, fs::is_symlink(f.file("client.log.")));
     fs::remove_all(elsewhere);
   }
 }
@@ -403,63 +426,68 @@ std::string numbered_lines(system_clock::time_point now, int from, int to, const
   return out;
 }
 
+// A dispatcher writing to a HeldOutput, whose writer can be held inside its write of a first record.
+struct HeldRig {
+  explicit HeldRig(std::size_t queue_bound = Dispatcher::kDefaultQueueBound)
+      : d(dir, Level::Debug, [this] { return now; }, out.file(), true, queue_bound) {}
+  ~HeldRig() {
+    d.go_synchronous();
+    fs::remove_all(dir);
+  }
+  // Record "0" + `pad`, with the writer held inside its write.
+  bool hold_first(const std::string& pad = "") {
+    out.hold();
+    d.write(Level::Info, "client", "0" + pad);
+    return out.wait_holding();
+  }
+
+  const fs::path dir = make_temp_dir();
+  const system_clock::time_point now = system_clock::now();
+  HeldOutput out;
+  Dispatcher d;
+};
+
 }  // namespace
 
 // Records that arrive while the writer is busy are written together: one write per destination for
 // the whole batch, in the order of the calls.
 TEST(LogDispatcher, RecordsQueuedWhileTheWriterIsBusyGoOutAsOneBatch) {
-  const fs::path dir = make_temp_dir();
-  const auto now = system_clock::now();
-  HeldOutput out;
-  {
-    Dispatcher d(
-        dir, Level::Debug, [&] { return now; }, out.file());
-    out.hold();
-    d.write(Level::Info, "client", "0");
-    ASSERT_TRUE(out.wait_holding());
-    for (int i = 1; i < 100; ++i) d.write(Level::Info, "client", std::to_string(i));
-    out.release();
-    d.flush();
-    const auto writes = out.writes();
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0], numbered_lines(now, 0, 1));
-    EXPECT_EQ(writes[1], numbered_lines(now, 1, 100));
-    EXPECT_EQ(read_file(dir / ("client.log." + file_date(now))), numbered_lines(now, 0, 100));
-  }
-  fs::remove_all(dir);
+  HeldRig rig;
+  auto& [dir, now, out, d] = rig;
+  ASSERT_TRUE(rig.hold_first());
+  for (int i = 1; i < 100; ++i) d.write(Level::Info, "client", std::to_string(i));
+  out.release();
+  d.flush();
+  const auto writes = out.writes();
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0], numbered_lines(now, 0, 1));
+  EXPECT_EQ(writes[1], numbered_lines(now, 1, 100));
+  EXPECT_EQ(read_file(dir / ("client.log." + file_date(now))), numbered_lines(now, 0, 100));
 }
 
 // A writer that falls behind makes its callers wait: the queue never holds more than the bound, and
 // no record is dropped.
 TEST(LogDispatcher, ACallerWaitsForTheWriterBeyondTheQueueBound) {
-  const fs::path dir = make_temp_dir();
-  const auto now = system_clock::now();
   const std::string pad(1000, '.');
-  HeldOutput out;
-  {
-    // Room for two of these records, not three.
-    Dispatcher d(
-        dir, Level::Debug, [&] { return now; }, out.file(), true, 2 * (pad.size() + 200));
-    out.hold();
-    d.write(Level::Info, "client", "0" + pad);
-    ASSERT_TRUE(out.wait_holding());
-    std::atomic<int> written{1};
-    std::thread caller([&] {
-      for (int i = 1; i < 10; ++i, ++written) d.write(Level::Info, "client", std::to_string(i) + pad);
-    });
-    while (written < 3) std::this_thread::yield();
-    out.release();
-    caller.join();
-    d.flush();
-    const auto writes = out.writes();
-    std::string all;
-    for (const auto& w : writes) {
-      EXPECT_LE(std::count(w.begin(), w.end(), '\n'), 2) << "a batch beyond the bound";
-      all += w;
-    }
-    EXPECT_EQ(all, numbered_lines(now, 0, 10, pad));
+  // Room for two of these records, not three.
+  HeldRig rig(2 * (pad.size() + 200));
+  auto& [dir, now, out, d] = rig;
+  ASSERT_TRUE(rig.hold_first(pad));
+  std::atomic<int> written{1};
+  std::thread caller([&] {
+    for (int i = 1; i < 10; ++i, ++written) d.write(Level::Info, "client", std::to_string(i) + pad);
+  });
+  while (written < 3) std::this_thread::yield();
+  out.release();
+  caller.join();
+  d.flush();
+  const auto writes = out.writes();
+  std::string all;
+  for (const auto& w : writes) {
+    EXPECT_LE(std::count(w.begin(), w.end(), '\n'), 2) << "a batch beyond the bound";
+    all += w;
   }
-  fs::remove_all(dir);
+  EXPECT_EQ(all, numbered_lines(now, 0, 10, pad));
 }
 
 // Callers on several threads, a queue bound small enough to make them wait, and a dispatcher that ends
@@ -494,6 +522,30 @@ TEST(LogDispatcher, NoRecordIsLostOrReorderedWhateverTheQueueBound) {
     std::fclose(out);
     fs::remove_all(dir);
   }
+}
+
+// A fork while the writer is inside a write does not wait for it; the writer's batch and the records
+// after the fork are still written once each.
+TEST(LogDispatcher, AForkNeverWaitsForAWriterInTheMiddleOfAWrite) {
+  HeldRig rig;
+  auto& [dir, now, out, d] = rig;
+  ASSERT_TRUE(rig.hold_first());
+  auto prepared = std::async(std::launch::async, [&] { d.before_fork(); });
+  const bool waited = prepared.wait_for(seconds(20)) != std::future_status::ready;
+  EXPECT_FALSE(waited) << "the fork waited for the writer";
+  out.release();
+  prepared.get();
+  d.after_fork_in_parent();
+  d.write(Level::Info, "client", "1");
+  d.flush();
+  // Between batches the fork holds the writer back for its moment, and lets it go after.
+  d.before_fork();
+  d.after_fork_in_parent();
+  d.write(Level::Info, "client", "2");
+  d.flush();
+  std::string all;
+  for (const auto& w : out.writes()) all += w;
+  EXPECT_EQ(all, numbered_lines(now, 0, 3));
 }
 
 // At the end of the process: what is queued is written, and a record that comes later (from a thread
@@ -589,5 +641,40 @@ TEST(LogSetupDeathTest, RecordsStillQueuedAtExitAreWritten) {
     EXPECT_EQ(messages, want) << p;
   }
   ::unsetenv("VOREL_LOG_EXIT_TEST_DIR");
+  fs::remove_all(work);
+}
+
+// The log writer stuck in I/O holds up neither a fork nor the exit: a FIFO stands where the program
+// file would go (refused on standard error, the other files written) and standard output is a pipe
+// nobody reads. An alarm turns a hang into a failure.
+TEST(LogSetupDeathTest, AWriterStuckInIoHoldsUpNeitherForkNorExit) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* given = std::getenv("VOREL_LOG_STUCK_TEST_DIR");
+  const fs::path work = given ? fs::path(given) : make_temp_dir();
+  ::setenv("VOREL_LOG_STUCK_TEST_DIR", work.c_str(), 1);
+  const std::string date = file_date(system_clock::now());
+  EXPECT_EXIT(
+      {
+        ::alarm(60);
+        fs::current_path(work);
+        if (!create_log_directory(work / "log")) std::abort();
+        if (::mkfifo((work / "log" / ("program.log." + date)).c_str(), 0600) != 0) std::abort();
+        int fds[2];
+        if (::pipe(fds) != 0 || !std::freopen("/dev/null", "w", stdout) || ::dup2(fds[1], STDOUT_FILENO) < 0)
+          std::abort();
+        if (!setup_logger(Level::Debug)) std::abort();
+        // Far more than the pipe takes: the writer ends up stuck writing standard output.
+        const std::string pad(1000, '.');
+        for (int i = 0; i < 1000; ++i) log::info(kClient, std::to_string(i) + pad);
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(0);
+        int status = 0;
+        if (pid < 0 || ::waitpid(pid, &status, 0) != pid || status != 0) std::abort();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "cannot open log file .*program\\.log\\.[0-9]+: ");
+  const std::string client = read_file(work / "log" / ("client.log." + date));
+  EXPECT_NE(client.find("] 0."), std::string::npos);
+  ::unsetenv("VOREL_LOG_STUCK_TEST_DIR");
   fs::remove_all(work);
 }

@@ -55,9 +55,30 @@ void append_fraction(std::string& out, long long nanos) {
   }
 }
 
-bool write_all(int fd, std::string_view data) {
+// Stamps one I/O call with its start, so that the exit can tell a writer stuck in I/O from a busy one.
+class IoStamp {
+ public:
+  explicit IoStamp(std::atomic<std::int64_t>& since) : since_(since) {
+    since_.store(steady_clock::now().time_since_epoch().count());
+  }
+  ~IoStamp() { since_.store(0); }
+  IoStamp(const IoStamp&) = delete;
+  IoStamp& operator=(const IoStamp&) = delete;
+
+ private:
+  std::atomic<std::int64_t>& since_;
+};
+
+// The most one I/O call is given, so that each call that returns shows the writer still moving.
+constexpr std::size_t kIoChunk = std::size_t{1} << 20;
+
+bool write_all(int fd, std::string_view data, std::atomic<std::int64_t>& io_since) {
   while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
+    ssize_t n;
+    {
+      IoStamp stamp(io_since);
+      n = ::write(fd, data.data(), std::min(data.size(), kIoChunk));
+    }
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -66,6 +87,10 @@ bool write_all(int fd, std::string_view data) {
   }
   return true;
 }
+
+// A write or open that has not returned for this long at the process's exit is taken as stuck (a
+// pipe nobody reads, a hung file system): the exit goes on without it.
+constexpr auto kStuckAtExit = std::chrono::seconds(2);
 
 // Leaked on purpose: detached threads may still log while the process exits.
 std::atomic<Dispatcher*> g_dispatcher{nullptr};
@@ -135,8 +160,8 @@ bool create_log_directory(const std::filesystem::path& dir) {
   return std::filesystem::is_directory(dir, ec);
 }
 
-Dispatcher::DatedFile::DatedFile(std::filesystem::path dir, std::string prefix)
-    : dir_(std::move(dir)), prefix_(std::move(prefix)) {}
+Dispatcher::DatedFile::DatedFile(std::filesystem::path dir, std::string prefix, IoClock& io_since)
+    : dir_(std::move(dir)), prefix_(std::move(prefix)), io_since_(io_since) {}
 
 Dispatcher::DatedFile::~DatedFile() {
   if (fd_ >= 0) ::close(fd_);
@@ -157,13 +182,26 @@ void Dispatcher::DatedFile::write_out() {
     date_.clear();
     auto path = dir_ / (prefix_ + date);
     // A link in place of the file is refused: the folder may be shared, and the log must never be
-    // appended to whatever file a link names.
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    // appended to whatever file a link names. Nor is anything but a regular file written: opening a
+    // FIFO or a device could block the writer for ever, so the open never waits.
+    const char* refused = nullptr;
+    int fd;
+    {
+      IoStamp stamp(io_since_);
+      fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    }
+    if (fd < 0) {
+      refused = std::strerror(errno);
+    } else if (struct stat st {}; ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      refused = "not a regular file";
+      ::close(fd);
+      fd = -1;
+    }
     if (fd < 0) {
       // Told once per day on standard error; the other destinations go on.
       if (failed_date_ != date) {
         failed_date_ = date;
-        std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), refused);
       }
       pending_.clear();
       return;
@@ -171,7 +209,7 @@ void Dispatcher::DatedFile::write_out() {
     fd_ = fd;
     date_ = date;
   }
-  write_all(fd_, pending_);
+  write_all(fd_, pending_, io_since_);
   pending_.clear();
 }
 
@@ -192,9 +230,9 @@ Dispatcher::Dispatcher(std::filesystem::path dir, Level base, Clock clock, std::
       clock_(std::move(clock)),
       out_(out),
       queue_bound_(queue_bound),
-      program_(dir, "program.log."),
-      client_(dir, "client.log."),
-      notify_(dir, "notify.log."),
+      program_(dir, "program.log.", io_since_),
+      client_(dir, "client.log.", io_since_),
+      notify_(dir, "notify.log.", io_since_),
       synchronous_(!threaded) {
   if (threaded) writer_ = std::thread([this] { writer_loop(); });
 }
@@ -221,6 +259,7 @@ void Dispatcher::write_masked(Level level, std::string_view target, std::string_
 void Dispatcher::enqueue(Record record) {
   const std::size_t bytes = record.text.size() + kRecordOverhead;
   std::unique_lock lock(mutex_);
+  if (abandoned_) return;
   if (!synchronous_ && !queue_.empty() && queued_bytes_ + bytes > queue_bound_) {
     // The writer is far behind: wait for it rather than drop a record.
     hurry_ = true;
@@ -282,7 +321,11 @@ void Dispatcher::writer_loop() {
   bool just_wrote = false;
   for (;;) {
     if (queue_.empty()) {
-      if (synchronous_) return;
+      if (synchronous_) {
+        writer_ended_ = true;
+        done_cv_.notify_all();
+        return;
+      }
       if (!just_wrote) {
         writer_idle_ = true;
         work_cv_.wait(lock, [&] { return !queue_.empty() || synchronous_; });
@@ -341,13 +384,28 @@ void Dispatcher::write_batch(std::vector<Record>& batch) {
   client_.write_out();
   notify_.write_out();
   if (out_ && !out_pending_.empty()) {
-    std::fwrite(out_pending_.data(), 1, out_pending_.size(), out_);
-    std::fflush(out_);
+    write_output();
     out_pending_.clear();
   }
   // The work buffers are kept for the next batch, unless one huge record grew them.
   for (std::string* buffer : {&message_, &head_, &line_, &plain_, &out_pending_})
     if (buffer->capacity() > kKeptBufferBytes) std::string().swap(*buffer);
+}
+
+void Dispatcher::write_output() {
+  {
+    IoStamp stamp(io_since_);
+    std::fflush(out_);  // what others wrote to the stream goes first
+  }
+  // Straight to the descriptor: a writer stuck there holds neither the stream's lock nor text in its
+  // buffer, which the exit and a forked child would flush again.
+  if (const int fd = ::fileno(out_); fd >= 0) {
+    write_all(fd, out_pending_, io_since_);
+    return;
+  }
+  IoStamp stamp(io_since_);
+  std::fwrite(out_pending_.data(), 1, out_pending_.size(), out_);
+  std::fflush(out_);
 }
 
 void Dispatcher::flush() {
@@ -356,7 +414,7 @@ void Dispatcher::flush() {
   if (written_count_ >= target) return;
   hurry_ = true;
   work_cv_.notify_one();
-  done_cv_.wait(lock, [&] { return written_count_ >= target; });
+  done_cv_.wait(lock, [&] { return written_count_ >= target || abandoned_; });
 }
 
 void Dispatcher::go_synchronous() {
@@ -370,9 +428,34 @@ void Dispatcher::go_synchronous() {
   drain();
 }
 
-void Dispatcher::before_fork() { io_mutex_.lock(); }
+void Dispatcher::go_synchronous_at_exit(steady_clock::duration stuck_after) {
+  if (!writer_.joinable() || writer_.get_id() == std::this_thread::get_id()) return go_synchronous();
+  std::unique_lock lock(mutex_);
+  synchronous_ = true;
+  work_cv_.notify_all();
+  done_cv_.notify_all();
+  for (;;) {
+    if (done_cv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return writer_ended_; })) break;
+    const std::int64_t since = io_since_.load();
+    if (since != 0 && steady_clock::now() - steady_clock::time_point(steady_clock::duration(since)) > stuck_after) {
+      // The process ends without it; what it holds is lost, and so is what comes later, since the
+      // destinations are its until its call returns.
+      abandoned_ = true;
+      done_cv_.notify_all();
+      writer_.detach();
+      return;
+    }
+  }
+  lock.unlock();
+  writer_.join();
+  drain();
+}
 
-void Dispatcher::after_fork_in_parent() { io_mutex_.unlock(); }
+void Dispatcher::before_fork() { fork_holds_io_ = io_mutex_.try_lock(); }
+
+void Dispatcher::after_fork_in_parent() {
+  if (fork_holds_io_) io_mutex_.unlock();
+}
 
 Dispatcher* Dispatcher::make_fork_child() const {
   return new Dispatcher(dir_, base_, clock_, out_, /*threaded=*/false, queue_bound_);
@@ -392,7 +475,7 @@ bool setup_logger(Level base) {
                        std::memory_order_release);
     // A normal exit writes whatever is still queued; a child after fork writes its own records itself.
     std::atexit([] {
-      if (Dispatcher* d = g_dispatcher.load(std::memory_order_acquire)) d->go_synchronous();
+      if (Dispatcher* d = g_dispatcher.load(std::memory_order_acquire)) d->go_synchronous_at_exit(kStuckAtExit);
     });
     ::pthread_atfork(
         [] {

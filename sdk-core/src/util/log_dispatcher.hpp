@@ -4,6 +4,7 @@
 // directory.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -74,10 +75,16 @@ class Dispatcher {
   // Writes what is queued and ends the writer; later records are written on their caller's thread.
   // For the end of the process, when nothing queued may stay behind.
   void go_synchronous();
+  // go_synchronous() for the process's exit, which never waits on a writer stuck in I/O: once one
+  // write or open has not returned for `stuck_after`, the writer is left behind and every later record
+  // is dropped. The dispatcher must then outlive the process.
+  void go_synchronous_at_exit(std::chrono::steady_clock::duration stuck_after);
 
-  // fork() handlers. Before: no batch is half written while the process is copied. In the child, only
-  // the calling thread exists: it gets a dispatcher of its own that writes on the caller's thread
-  // (this one's locks and queue belong to the parent, whose writer writes what was queued).
+  // fork() handlers, which never wait for the writer (it may be stuck in a write). Before: when the
+  // writer is between batches, it stays there while the process is copied. In the child, only the
+  // calling thread exists: it gets a dispatcher of its own that writes on the caller's thread (this
+  // one's locks and queue belong to the parent, whose writer writes what was queued; nothing of a
+  // batch is left in the child's copy of the output stream's buffer).
   void before_fork();
   void after_fork_in_parent();
   Dispatcher* make_fork_child() const;
@@ -95,13 +102,17 @@ class Dispatcher {
   // Takes the whole queue and writes it; io_mutex_ keeps batches in the order they were taken.
   void drain();
   void write_batch(std::vector<Record>& batch);
+  // out_pending_ to the output stream.
+  void write_output();
   const SecondStamp& stamp_of(std::chrono::system_clock::time_point tp);
 
+  // When the I/O call under way began (steady clock, nanoseconds); 0 between calls.
+  using IoClock = std::atomic<std::int64_t>;
   // One destination whose file follows the date of the records it takes. Lines are gathered and
   // written with one write per batch (or per date within a batch).
   class DatedFile {
    public:
-    DatedFile(std::filesystem::path dir, std::string prefix);
+    DatedFile(std::filesystem::path dir, std::string prefix, IoClock& io_since);
     ~DatedFile();
     // The text waiting for this file, to append lines of `date` to.
     std::string& pending_for(const std::string& date);
@@ -110,6 +121,7 @@ class Dispatcher {
    private:
     std::filesystem::path dir_;
     std::string prefix_;
+    IoClock& io_since_;
     int fd_ = -1;
     std::string date_;
     std::string failed_date_;
@@ -122,6 +134,9 @@ class Dispatcher {
   const Clock clock_;
   std::FILE* const out_;
   const std::size_t queue_bound_;
+
+  IoClock io_since_{0};
+  bool fork_holds_io_ = false;  // before_fork() took io_mutex_
 
   // Lock order: io_mutex_ before mutex_.
   std::mutex io_mutex_;  // the destinations below
@@ -146,6 +161,8 @@ class Dispatcher {
   bool gathering_ = false;           // sleeping until the gather time is up or enough is queued
   bool hurry_ = false;               // someone waits: write what is queued without gathering more
   bool synchronous_ = false;
+  bool writer_ended_ = false;
+  bool abandoned_ = false;  // the exit left a stuck writer behind: records are dropped
   std::thread writer_;
 };
 
