@@ -115,13 +115,8 @@ void read_all(const json& v) {
   touch(condition::read_condition_details(v));
   if (auto r = condition::read_condition_detail_result(v)) touch(condition::unwrap_condition_detail_result(*r));
 
-  using vorel::PushKind;
-  for (PushKind kind : {PushKind::OnOrder, PushKind::OnOrderChanged, PushKind::OnFilled, PushKind::OnFutoptOrder,
-                        PushKind::OnOrderFutoptChanged, PushKind::OnFutoptFilled}) {
-    if (auto decode = vorel::push_route(kind).decode) {
-      if (auto pushed = decode(v)) std::visit([](const auto& record) { touch(record); }, pushed->record);
-    }
-  }
+  for (const vorel::PushRoute& route : vorel::kPushRoutes)
+    if (auto pushed = route.decode(v)) std::visit([](const auto& record) { touch(record); }, pushed->record);
 }
 
 }  // namespace

@@ -21,9 +21,7 @@ Result<DecodedPush> decoded(const PushRoute& route, const vorel::PushMessage& pu
 }  // namespace
 
 std::optional<std::pair<Ref, Ref>> push_args_into_py(const vorel::PushMessage& push) {
-  const PushRoute& route = push_route(push.kind);
-  if (!route.decode) return std::pair<Ref, Ref>{to_py(push.message), Ref::none()};
-  auto parsed = decoded(route, push);
+  auto parsed = decoded(push_route(push.kind), push);
   if (!parsed) return std::nullopt;
   auto& [message, record] = parsed.value();
   Ref py_record = std::visit([](auto& r) { return into_py(std::move(r)); }, record);
@@ -31,8 +29,7 @@ std::optional<std::pair<Ref, Ref>> push_args_into_py(const vorel::PushMessage& p
 }
 
 void note_undelivered_push(const vorel::PushMessage& push) {
-  const PushRoute& route = push_route(push.kind);
-  if (route.decode) static_cast<void>(decoded(route, push));  // logged when it does not decode
+  static_cast<void>(decoded(push_route(push.kind), push));  // logged when it does not decode
 }
 
 }  // namespace vorel::py

@@ -15,15 +15,19 @@
 
 namespace vorel {
 
-// The push kinds; each has one route (push_routes.hpp), which names its callback slot.
-enum class PushKind {
-  OnOrder,
-  OnOrderChanged,
-  OnFilled,
-  OnFutoptOrder,
-  OnOrderFutoptChanged,
-  OnFutoptFilled,
-};
+// The push kinds, listed once: the enumeration is made from this list, and push_routes.hpp checks at
+// compile time that each kind in it has exactly one route, which names its callback slot.
+#define VOREL_PUSH_KINDS(X) \
+  X(OnOrder)                \
+  X(OnOrderChanged)         \
+  X(OnFilled)               \
+  X(OnFutoptOrder)          \
+  X(OnOrderFutoptChanged)   \
+  X(OnFutoptFilled)
+
+#define VOREL_PUSH_KIND_MEMBER(kind) kind,
+enum class PushKind { VOREL_PUSH_KINDS(VOREL_PUSH_KIND_MEMBER) };
+#undef VOREL_PUSH_KIND_MEMBER
 
 std::string_view push_kind_name(PushKind kind);
 

@@ -1,8 +1,8 @@
 // One route per push kind: the CoreSDK method that sets its callable, the label of its notify log line,
 // the text logged when the callback thread is gone, and the decoder that turns the body into the
 // message text and the record the user's callable receives. The binding makes the setters from this
-// table and converts a decoded record by its type, so a kind whose record class exists needs nothing
-// beyond its entry here (and its record type in PushRecord).
+// table and converts a decoded record by its type, so a new kind needs its name in the kind list
+// (callback_message.hpp), its row here, which the build demands, and its record type in PushRecord.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +43,7 @@ struct PushRoute {
   std::string_view setter;        // the CoreSDK method that sets its callable
   std::string_view notify_label;  // what the notify log line holds before the masked body
   std::string_view failure;       // logged when the callback channel no longer takes the push
-  PushDecoder decode;             // nullptr: no record class yet, the callable receives (None, None)
+  PushDecoder decode;             // the body into the message text and the callable's record
 };
 
 namespace push_decoders {
@@ -82,6 +82,26 @@ inline constexpr PushRoute kPushRoutes[] = {
 };
 
 inline constexpr std::size_t kPushKindCount = std::size(kPushRoutes);
+
+constexpr std::size_t route_count(PushKind kind) {
+  std::size_t n = 0;
+  for (const PushRoute& route : kPushRoutes) n += route.kind == kind ? 1 : 0;
+  return n;
+}
+
+// A kind listed without its route would otherwise build and have its pushes reach the first route's
+// callable; a second route for a kind would never be used.
+#define VOREL_PUSH_KIND_ROUTED_ONCE(kind) \
+  static_assert(route_count(PushKind::kind) == 1, "push kind " #kind " needs exactly one route in kPushRoutes");
+VOREL_PUSH_KINDS(VOREL_PUSH_KIND_ROUTED_ONCE)
+#undef VOREL_PUSH_KIND_ROUTED_ONCE
+
+constexpr bool every_route_decodes() {
+  for (const PushRoute& route : kPushRoutes)
+    if (!route.decode) return false;
+  return true;
+}
+static_assert(every_route_decodes(), "every push route needs its decoder");
 
 // The route of a kind and its place in the table.
 const PushRoute& push_route(PushKind kind);
