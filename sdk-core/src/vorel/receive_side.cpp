@@ -189,6 +189,8 @@ ReceiveSide::ReceiveSide(std::shared_ptr<detail::ConnectionRun> run,
       connection_id_(connection_id) {}
 
 void ReceiveSide::stop_asked() {
+  // Once per line, however many stops are asked (a logout, then the drop).
+  if (stop_seen_.exchange(true)) return;
   if (!route_.closed()) log::info(kTarget, "Transport incoming message loop received shutdown message");
 }
 

@@ -111,6 +111,7 @@ class ReceiveSide final : public transport::LineListener {
 
  private:
   TextRoute route_;
+  std::atomic<bool> stop_seen_{false};
   std::shared_ptr<detail::ConnectionRun> run_;
   std::shared_ptr<transport::WaitingCallRegistry> registry_;
   std::optional<EventSender> events_;  // for the Disconnect event
