@@ -7,6 +7,7 @@ It answers the handshake and the logins (with the product lists read after them)
   there on, pings and the close like any gateway.
 - "silent": on the ping marked "stop" it writes `pushes` pushes, and answers nothing else, neither that
   ping nor the close, until the client cuts the connection.
+In every mode it reports each close frame it receives.
 
 It prints one JSON line per event on standard output, times in `time.monotonic()` (one clock for every
 process of the machine), and ends when standard input closes or after `lifetime` seconds.
@@ -156,9 +157,11 @@ class Gateway:
             elif opcode == PING and payload == STOP_MARKER:
                 line.send(fill_pushes(self.pushes))
                 report("stop", pushes=self.pushes)
-            elif opcode == CLOSE and self.mode == "flood":
-                line.send(frame(CLOSE, payload))
-                return
+            elif opcode == CLOSE:
+                report("close", at=time.monotonic())
+                if self.mode == "flood":
+                    line.send(frame(CLOSE, payload))
+                    return
 
     def _on_text(self, line: Line, text: str) -> None:
         try:

@@ -1,16 +1,20 @@
 """What a hostile gateway cannot take from the caller: a flood of pushes holds up neither Ctrl-C, nor a
 logout, nor the push callable; a gateway that answers nothing holds up neither a logout nor the end of
-the session, and what it sent before the close still arrives."""
+the session, what it sent before the close still arrives, and an exiting process still sends it the
+close, within the close's bound."""
 import os
 import queue
 import signal
+import textwrap
 import threading
 import time
 
 import pytest
 
 import _vorel_qon as m
+from child_process import run_python
 from fake_gateway.raw_gateway import RawGateway
+from log_reading import read_logged
 from stock_session import PID, user  # noqa: F401  (fixtures)
 
 CLOSED = "Unable to make method calls because underlying connection is closed"
@@ -131,3 +135,52 @@ def test_ending_the_session_returns_at_once_against_a_gateway_that_answers_nothi
         assert fills == [f"f{i}" for i in range(pushes)]
         if end == "logout":
             sdk.logout()
+
+
+def test_a_logout_then_the_drop_log_the_end_of_the_receive_loop_once(tmp_path, user, capfd):
+    # The gateway holds the line open after the logout's stop, so the drop asks the open line again.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="silent", pushes=0) as gateway:
+        sdk = m.CoreSDK(url=gateway.url)
+        got = queue.Queue()
+        sdk.set_on_event(lambda code, message: got.put(code))
+        login(sdk, user)
+        read_logged(capfd)
+        assert sdk.logout() is True
+        gateway.wait_for("stop")
+        del sdk
+        while got.get(timeout=30) != "302":
+            pass
+        logged = read_logged(capfd).out
+    assert logged.count("Transport incoming message loop received shutdown message") == 1, logged
+
+
+# The close goes at most this long after a stop, answered or not.
+CLOSE_BOUND = 2.0
+# What exiting takes besides that wait: finalizing the interpreter, ending the process.
+EXIT_SLACK = 1.0
+
+
+@pytest.mark.parametrize("session", ["live", "logged_out"])
+def test_exiting_python_still_sends_each_stopped_lines_close(tmp_path, user, session):
+    # The gateway never answers the stop's marked ping: the close goes when its bound is over, and
+    # the process waits for it, no longer.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="silent", pushes=0) as gateway:
+        script = textwrap.dedent(f"""
+            import time
+            import _vorel_qon as m
+            sdk = m.CoreSDK(url={gateway.url!r})
+            result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+            assert result.is_success, result.message
+            if {session == "logged_out"!r}:
+                sdk.logout()
+            with open("exiting", "w") as out:
+                out.write(repr(time.monotonic()))
+        """)
+        done = run_python(script, tmp_path)
+        ended = time.monotonic()
+        assert done.returncode == 0, done.stderr.decode()
+        exiting = float((tmp_path / "exiting").read_text())
+        gateway.wait_for("stop")
+        close = gateway.wait_for("close", timeout=1)
+        assert exiting < close["at"] < ended
+        assert ended - exiting <= CLOSE_BOUND + EXIT_SLACK, f"exiting took {ended - exiting:.2f}s"

@@ -13,7 +13,9 @@
 #include "py_runtime/convert.hpp"
 #include "py_runtime/errors.hpp"
 #include "py_runtime/interpreter_lock.hpp"
+#include "transport/closing_lines.hpp"
 #include "util/log.hpp"
+#include "util/process_owner.hpp"
 
 namespace vorel::py {
 
@@ -36,7 +38,13 @@ struct LiveThreads {
 };
 
 LiveThreads& live_threads() {
-  static auto* threads = new LiveThreads;  // never destroyed: threads may outlive static destruction
+  // Never destroyed: threads may outlive static destruction.
+  static LiveThreads* threads = [] {
+    auto* made = new LiveThreads;
+    // Empty in a forked child: the threads stayed with the parent, so its exit waits for none of them.
+    guard_across_fork(made->mutex, [made] { made->live.clear(); });
+    return made;
+  }();
   return *threads;
 }
 
@@ -66,8 +74,11 @@ struct CallbackThread::State {
   std::atomic<bool> stop{false};
   Sender<CallbackItem> waker;
   std::shared_ptr<IdleLine> line;
+  // The thread runs in this process only; a forked child must not nudge the line it reads.
+  ProcessOwner owner;
 
   void wake() {
+    if (owner.inherited()) return;
     stop.store(true);
     waker.send(ThreadSignal::LookAtStopFlag);
     line->nudge();
@@ -186,6 +197,10 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
 
 PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads, METH_NOARGS, nullptr};
 
+// Runs once the interpreter is gone, after the sessions that finalization dropped have begun their
+// stops: each stopped line still sends its close before the process ends, within its own bound.
+void wait_for_closing_lines() { vorel::transport::closing_lines::wait_for_all(); }
+
 }  // namespace
 
 std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
@@ -218,6 +233,7 @@ CallbackThread::~CallbackThread() = default;
 void CallbackThread::stop() { state_->wake(); }
 
 void CallbackThread::finish() {
+  if (state_->owner.inherited()) return;
   state_->waker.send(ThreadSignal::OwnerGone);
   state_->line->nudge();
 }
@@ -226,6 +242,8 @@ void install_exit_hook(PyObject* module) {
   Ref atexit = check(PyImport_ImportModule("atexit"));
   Ref fn = check(PyCFunction_NewEx(&stop_all_def, module, nullptr));
   Ref done = check(PyObject_CallMethod(atexit.get(), "register", "O", fn.get()));
+  // Refused only when the interpreter's few slots are taken: lines then close as the process ends.
+  (void)Py_AtExit(wait_for_closing_lines);
 }
 
 }  // namespace vorel::py

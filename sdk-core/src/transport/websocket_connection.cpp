@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "transport/closing_lines.hpp"
 #include "transport/line_stream.hpp"
 #include "transport/reader_waits.hpp"
 #include "transport/waiting_call_registry.hpp"
@@ -67,6 +68,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       : url_text_(given),
         reader_side_(receiver),
         timer_side_(std::move(receiver)),
+        close_bound_(std::min<std::chrono::nanoseconds>(kCloseAnswerBound, settings.drain_bound)),
         machine_({settings.ping, id, ws::kMessageMax, settings.drain_bound, settings.silence_bound,
                   [this] { return masks_.next(); }}) {}
 
@@ -100,7 +102,14 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   void shutdown(std::function<void()> once_read_handed_on) {
     step([&](LineActions& a) {
       if (once_read_handed_on) stopped_.push_back(std::move(once_read_handed_on));
-      machine_.stop(Clock::now(), a);
+      const auto now = Clock::now();
+      const bool was_open = machine_.phase() == LinePhase::Open;
+      machine_.stop(now, a);
+      // An exiting process waits for this stop's close.
+      if (was_open && !close_owed_) {
+        close_owed_ = true;
+        closing_lines::add(this, now + close_bound_);
+      }
     });
   }
 
@@ -271,6 +280,15 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       }
     }
     apply_interest();
+    if (close_owed_ && close_gone_or_never()) {
+      close_owed_ = false;
+      closing_lines::remove(this);
+    }
+  }
+
+  // Under the lock: the stop's close is written, or nothing more will be.
+  bool close_gone_or_never() const {
+    return !line_->is_open() || (machine_.phase() != LinePhase::Stopping && machine_.output().empty());
   }
 
   void flush(LineActions& actions) {
@@ -366,6 +384,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // Shutdown), and the I/O thread (its timers). Each lets go of its own when it is done with it.
   std::shared_ptr<LineListener> reader_side_;
   std::shared_ptr<LineListener> timer_side_;
+  // A stop's close goes out at most this long after it; until it has, the stop is owed (closing_lines).
+  std::chrono::nanoseconds close_bound_;
+  bool close_owed_ = false;
 
   std::mutex mutex_;  // the socket and the machine
   std::unique_ptr<LineStream> line_;

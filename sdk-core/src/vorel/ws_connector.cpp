@@ -42,10 +42,13 @@ WsConnector::WsConnector(ConnectorSettings settings, std::shared_ptr<CallbackSin
 
 WsConnector::~WsConnector() {
   disconnect();
+  // In a forked child the connection, its receive side and their locks may be held by threads that
+  // stayed with the parent: they are left as they are.
+  if (owner_.inherited()) new std::shared_ptr<detail::ConnectionRun>(std::move(run_));
   log::info(kConnectorTarget, "dropping vorel websocket connector");
 }
 
-bool WsConnector::connected() const { return run_ && run_->connected.load(); }
+bool WsConnector::connected() const { return run_ && !owner_.inherited() && run_->connected.load(); }
 
 std::uint64_t WsConnector::connection_number() const { return run_ ? run_->number : 0; }
 
@@ -60,6 +63,8 @@ std::shared_ptr<const RequestSigner> WsConnector::signer() const {
 }
 
 Status WsConnector::connect() {
+  // The session's threads and events stayed with the parent: a child opens sessions of its own.
+  if (owner_.inherited()) return transport::connection_closed_error();
   // A reconnect starts from a clean slate: the previous receive side has failed its calls and
   // reported its disconnect before the new connection exists. A stop already under way is waited for
   // here, within its bounds, not by the logout that started it.
@@ -92,7 +97,7 @@ Status WsConnector::connect() {
 }
 
 void WsConnector::disconnect() {
-  if (run_) retire(run_);
+  if (run_ && !owner_.inherited()) retire(run_);
 }
 
 void WsConnector::retire(std::shared_ptr<detail::ConnectionRun> run) {

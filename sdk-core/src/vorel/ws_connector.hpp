@@ -12,6 +12,9 @@
 //     counts as failed);
 //   - the caller stopped waiting (or its thread's wait check failed): its registration is removed and a
 //     late reply is logged and dropped.
+//
+// The connector belongs to the process that made it. In a forked child it reads as disconnected and
+// never connects; its connection is neither written to, nor stopped, nor released there.
 #pragma once
 
 #include <atomic>
@@ -35,6 +38,7 @@
 #include "util/error.hpp"
 #include "util/log.hpp"
 #include "util/mask.hpp"
+#include "util/process_owner.hpp"
 #include "vorel/command.hpp"
 #include "vorel/events/callback_message.hpp"
 #include "vorel/events/sdk_event.hpp"
@@ -147,6 +151,7 @@ class WsConnector {
   Result<PendingReply> send_text_call(std::string request_id, const std::string& text);
   void retire(std::shared_ptr<detail::ConnectionRun> run);
 
+  ProcessOwner owner_;
   ConnectorSettings settings_;
   std::shared_ptr<CallbackSink> callbacks_;
   EventSender events_;
