@@ -69,22 +69,22 @@ TEST(PushRoutes, StockRecordsAndDecodingErrors) {
   }
 }
 
-// Every route in one text: kind name, slot, notify label, failure text and whether it decodes.
+// Every route in one text: kind name, slot, notify label and failure text.
 TEST(PushRoutes, Golden) {
   std::string got;
   for (std::size_t i = 0; i < vorel::kPushKindCount; ++i) {
     const auto& r = vorel::push_route(static_cast<PushKind>(i));
     vorel::CallbackMessage message = vorel::PushMessage{r.kind, std::nullopt, json()};
     got += std::string(vorel::push_kind_name(r.kind)) + " " + std::to_string(vorel::callback_slot(message)) + " " +
-           std::string(r.notify_label) + " | " + std::string(r.failure) + (r.decode ? " | decoded" : "") + "\n";
+           std::string(r.notify_label) + " | " + std::string(r.failure) + "\n";
   }
   EXPECT_EQ(got,
-            "OnOrder 0 [notify] body= | send order response error | decoded\n"
-            "OnOrderChanged 1 [notify order_change] body= | send order response error | decoded\n"
-            "OnFilled 2 [notify filled] body= | send filled response error | decoded\n"
-            "OnFutoptOrder 3 [notify] body= | send order response error | decoded\n"
-            "OnOrderFutoptChanged 4 [notify order_change] body= | send order response error | decoded\n"
-            "OnFutoptFilled 5 [notify filled] body= | send filled response error | decoded\n");
+            "OnOrder 0 [notify] body= | send order response error\n"
+            "OnOrderChanged 1 [notify order_change] body= | send order response error\n"
+            "OnFilled 2 [notify filled] body= | send filled response error\n"
+            "OnFutoptOrder 3 [notify] body= | send order response error\n"
+            "OnOrderFutoptChanged 4 [notify order_change] body= | send order response error\n"
+            "OnFutoptFilled 5 [notify filled] body= | send filled response error\n");
   EXPECT_EQ(vorel::callback_slot(vorel::CallbackMessage(vorel::SdkEvent::of(vorel::SdkEvent::Kind::Connected))), 6u);
 }
 

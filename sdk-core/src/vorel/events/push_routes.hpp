@@ -34,8 +34,18 @@ struct DecodedPush {
   PushRecord record;
 };
 
-// The decoding error of a body that does not decode; the push is dropped then.
-using PushDecoder = Result<DecodedPush> (*)(const nlohmann::json& body);
+// The decoding error of a body that does not decode; the push is dropped then. Never empty: a route row
+// without its decoder does not build.
+class PushDecoder {
+ public:
+  using Function = Result<DecodedPush> (*)(const nlohmann::json& body);
+  constexpr PushDecoder(Function f) : f_(f) {}
+  PushDecoder(std::nullptr_t) = delete;
+  Result<DecodedPush> operator()(const nlohmann::json& body) const { return f_(body); }
+
+ private:
+  Function f_;
+};
 
 struct PushRoute {
   PushKind kind;
@@ -95,13 +105,6 @@ constexpr std::size_t route_count(PushKind kind) {
   static_assert(route_count(PushKind::kind) == 1, "push kind " #kind " needs exactly one route in kPushRoutes");
 VOREL_PUSH_KINDS(VOREL_PUSH_KIND_ROUTED_ONCE)
 #undef VOREL_PUSH_KIND_ROUTED_ONCE
-
-constexpr bool every_route_decodes() {
-  for (const PushRoute& route : kPushRoutes)
-    if (!route.decode) return false;
-  return true;
-}
-static_assert(every_route_decodes(), "every push route needs its decoder");
 
 // The route of a kind and its place in the table.
 const PushRoute& push_route(PushKind kind);
