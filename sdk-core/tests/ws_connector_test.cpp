@@ -1,6 +1,8 @@
 #include "vorel/ws_connector.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -278,6 +280,38 @@ TEST(WsConnector, DisconnectIsImmediateAndFailsWaitingCalls) {
   c.disconnect();
   ASSERT_TRUE(c.connect().ok());
   EXPECT_TRUE(c.connected());
+}
+
+TEST(WsConnector, AForkedChildNeitherUsesNorEndsTheInheritedLine) {
+  Rig rig(echo);
+  auto& c = *rig.connector;
+  ASSERT_TRUE(c.connect().ok());
+  ASSERT_TRUE(c.call_method(command("A"), gateway::kOrderQuery).ok());
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // Whatever the child does with the connector, the line is not its own.
+    int faults = c.connected() ? 1 : 0;
+    auto sent = c.send_method_call(command("B"), gateway::kOrderQuery);
+    if (sent.ok() || !is_closed(sent.error())) ++faults;
+    c.disconnect();
+    if (c.connect().ok()) ++faults;
+    rig.connector.reset();
+    ::_exit(faults);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Nothing of the child reached the gateway, and the parent's line carries its calls as before.
+  EXPECT_TRUE(c.connected());
+  auto after = c.call_method(command("C"), gateway::kOrderQuery);
+  ASSERT_TRUE(after.ok()) << after.error().text();
+  auto sent = rig.gateway.peer(0)->received();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_NE(sent[1].find(R"("symb":"C")"), std::string::npos) << sent[1];
+  auto events = rig.drain.events.items();
+  EXPECT_EQ(std::count(events.begin(), events.end(), SdkEvent::Kind::Disconnect), 0);
 }
 
 // Holds the first push until released, so that the texts behind it are still on their way when the
