@@ -157,8 +157,9 @@ struct Run {
           not_handed_on.insert(texts_out);
           threads[thread].after_lock.push_back({a.kind, a.text, texts_out++});
           break;
-        case LineAction::Kind::Silent:
-          CHECK(++silences == 1 && !shutdown_emitted, "silence is told once, and only before the end");
+        case LineAction::Kind::GiveUp:
+          if (a.why == LineEnd::Silent)
+            CHECK(++silences == 1 && !shutdown_emitted, "silence is told once, and only before the end");
           break;
         case LineAction::Kind::Stopped:
           CHECK(stop_through, "a Stopped answers a stop");
@@ -210,9 +211,9 @@ struct Run {
     LineActions after;
     switch (in.ConsumeIntegralInRange(0, 7)) {
       case 5: return;
-      case 6: machine.wrote(in.ConsumeIntegralInRange<std::size_t>(0, waiting)); break;
+      case 6: machine.wrote(in.ConsumeIntegralInRange<std::size_t>(0, waiting), after); break;
       case 7: machine.write_failed(boost::asio::error::broken_pipe, after); break;
-      default: machine.wrote(waiting); break;
+      default: machine.wrote(waiting, after); break;
     }
     split(after, thread, std::nullopt);
   }

@@ -72,13 +72,12 @@ struct Session {
       switch (a.kind) {
         case LineAction::Kind::Write:
           if (!machine.output().empty()) {
-            if (stream.write(machine.output())) {
-              machine.wrote(machine.output().size());
-            } else {
-              LineActions more;
+            LineActions more;
+            if (stream.write(machine.output()))
+              machine.wrote(machine.output().size(), more);
+            else
               machine.write_failed(boost::asio::error::broken_pipe, more);
-              carry_out(more);
-            }
+            carry_out(more);
           }
           break;
         case LineAction::Kind::Close:
@@ -108,7 +107,7 @@ struct Session {
       } else {
         machine.bytes_read(bytes, now, wall, actions);
       }
-      if (machine.holding(ReaderRole::Io)) machine.handed_on(ReaderRole::Io, true, actions);
+      while (machine.holding(ReaderRole::Io)) machine.handed_on(ReaderRole::Io, true, actions);
       carry_out(actions);
       if (bytes.empty()) return;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <boost/asio/error.hpp>
 #include <functional>
 #include <string>
@@ -65,8 +67,10 @@ std::vector<std::string> written_frames(std::string_view bytes) {
   return out;
 }
 
-// One line under test, with its clocks; `run` renders the actions of one input and carries out the
-// socket's part as the connection would (everything written, the socket let go).
+// One line under test, with its clocks; `render` shows the actions of one input and carries out the
+// socket's part as the connection would (everything written while the socket has room, the socket let
+// go), then the changes of interest that the connection applies after the step to the sets of the I/O
+// thread and the idle reader.
 struct Line {
   explicit Line(PingSettings ping = quiet_pings(), std::string surplus = "",
                 std::optional<std::chrono::nanoseconds> silence = std::nullopt)
@@ -93,20 +97,25 @@ struct Line {
     return c;
   }
 
-  std::vector<std::string> render(const LineActions& actions) {
+  // Everything waiting goes out (when the socket has room).
+  void flush(LineActions& actions, std::vector<std::string>& out) {
+    if (!room || m.output().empty()) return;
+    for (auto& f : written_frames(m.output())) out.push_back(f);
+    m.wrote(m.output().size(), actions);
+  }
+
+  std::vector<std::string> render(LineActions actions) {
     std::vector<std::string> out;
     bool written = false;
-    for (const auto& a : actions) {
+    for (std::size_t i = 0; i < actions.size(); ++i) {
+      const LineAction a = actions[i];
       switch (a.kind) {
         case LineAction::Kind::Write:
           if (written) break;
           written = true;
-          for (auto& f : written_frames(m.output())) out.push_back(f);
-          m.wrote(m.output().size());
+          flush(actions, out);
           break;
         case LineAction::Kind::ShutdownSend: out.push_back("shutdown send"); break;
-        case LineAction::Kind::Watch: out.push_back(std::string("watch ") + role_name(a.role)); break;
-        case LineAction::Kind::Unwatch: out.push_back(std::string("unwatch ") + role_name(a.role)); break;
         case LineAction::Kind::Close:
           out.push_back("close");
           m.socket_closed();
@@ -118,8 +127,7 @@ struct Line {
           delivered.push_back(a.text);
           break;
         case LineAction::Kind::PongMissed: out.push_back("pong missed"); break;
-        case LineAction::Kind::GiveUp: out.push_back("give up"); break;
-        case LineAction::Kind::Silent: out.push_back("silent"); break;
+        case LineAction::Kind::GiveUp: out.push_back(a.why == LineEnd::Silent ? "give up: silent" : "give up"); break;
         case LineAction::Kind::Stopped: out.push_back("stopped"); break;
         case LineAction::Kind::Shutdown:
           out.push_back(a.why == LineEnd::DrainOver ? "shutdown: drain over" : "shutdown");
@@ -127,10 +135,21 @@ struct Line {
           break;
       }
     }
+    for (bool on : {false, true}) {
+      for (ReaderRole r : {ReaderRole::Io, ReaderRole::Idle}) {
+        auto& was = watching[static_cast<std::size_t>(r)];
+        if (m.interest(r) != was && m.interest(r) == on) {
+          was = on;
+          out.push_back(std::string(on ? "watch " : "unwatch ") + role_name(r));
+        }
+      }
+    }
     return out;
   }
 
   LineMachine m;
+  bool room = true;  // the socket takes what is written
+  std::array<bool, kReaderRoles> watching{};
   Time now = Time{} + 1000h;
   // A quarter into a second, so that "the ping's second" has room on both sides.
   Wall wall = Wall{} + 1700000000s + 250ms;
@@ -173,8 +192,7 @@ Input turn(ReaderRole r, std::string bytes) {
     if (!l.m.begin_read(r)) return Lines{"not its turn"};
     LineActions a;
     l.m.bytes_read(bytes, l.now, l.wall, a);
-    bool holding = l.m.holding(r);
-    if (holding) l.m.handed_on(r, true, a);
+    while (l.m.holding(r)) l.m.handed_on(r, true, a);
     return l.render(a);
   };
 }
@@ -218,6 +236,17 @@ Input after(std::chrono::nanoseconds d) {
     return l.render(a);
   };
 }
+// The socket has room again (what waits goes out) or has none.
+Input room(bool has) {
+  return [has](Line& l) {
+    l.room = has;
+    LineActions a;
+    Lines out;
+    l.flush(a, out);
+    for (auto& r : l.render(a)) out.push_back(r);
+    return out;
+  };
+}
 Input state() {
   return [](Line& l) {
     const char* phase[] = {"open", "stopping", "closing", "ended"};
@@ -250,15 +279,15 @@ TEST(LineMachine, TheGatewayClosesWhileACallerReads) {
   Line line;
   EXPECT_EQ(line.started, Lines{"watch io"});
   play(line, {
-                 {want(Caller), {"unwatch io", "watch caller"}},
+                 // A caller has no set of its own: it is told that its turn has come.
+                 {want(Caller), {"wake caller", "unwatch io"}},
                  {begin(Caller), {"may read"}},
                  // The text before the close is handed on first; the close is echoed with its code and
-                 // reason; the Shutdown follows the text.
+                 // reason, and our side shut once the echo is out; the Shutdown follows the text.
                  {read(text_frame("a") + close_frame(1000, "bye") + text_frame("never")),
-                  {"deliver(caller) a", "write close:1000bye", "shutdown send", "shutdown", "wake io", "wake caller",
-                   "unwatch caller"}},
+                  {"deliver(caller) a", "write close:1000bye", "shutdown send"}},
                  // The socket stays while the caller still polls it.
-                 {handed(Caller), {}},
+                 {handed(Caller), {"shutdown", "wake io", "wake caller"}},
                  {begin(Caller), {"not its turn"}},
                  {want(Idle), {"refused"}},
                  {leave(Caller), {"close", "wake io"}},
@@ -286,10 +315,42 @@ TEST(LineMachine, AStopClosesBehindTheAnswerToAMarkedPing) {
                  {state(), {"closing, watcher io"}},
                  // After our close the gateway's data is dropped; its close ends the line, unanswered.
                  {turn(Io, text_frame("after the close") + close_frame(1000, "")),
-                  {"shutdown send", "shutdown", "wake io", "unwatch io", "close", "wake io"}},
+                  {"shutdown send", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
                  {state(), {"ended, no watcher, finished"}},
              });
   EXPECT_EQ(line.delivered, Lines{"reply"});
+}
+
+// Our send side is shut only once the echo is out, and the socket is not let go before: the echo of a
+// gateway that reads slowly still reaches it; one that never makes room is not waited for beyond the
+// bound.
+TEST(LineMachine, TheEchoOfTheGatewaysCloseIsWrittenBeforeTheSocketGoes) {
+  Line slow;
+  play(slow, {
+                 {room(false), {}},
+                 {turn(Io, close_frame(1001, "away")), {"shutdown", "wake io", "unwatch io"}},
+                 {state(), {"ended, no watcher"}},
+                 {after(1s), {}},
+                 {room(true), {"write close:1001away", "shutdown send", "close", "wake io"}},
+             });
+
+  Line stuck;
+  play(stuck, {
+                  {room(false), {}},
+                  {turn(Io, close_frame(1001, "away")), {"shutdown", "wake io", "unwatch io"}},
+                  {after(1999ms), {}},
+                  {after(1ms), {"close", "wake io"}},
+              });
+
+  // Our own close, answered while it still waits for room: the same.
+  Line answered;
+  play(answered, {
+                     {stop(), {"write ping:stop", "stopped", "wake io"}},
+                     {room(false), {}},
+                     {turn(Io, pong_frame("stop")), {"wake io"}},
+                     {turn(Io, close_frame(1000, "")), {"shutdown", "wake io", "unwatch io"}},
+                     {room(true), {"write close", "shutdown send", "close", "wake io"}},
+                 });
 }
 
 TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {
@@ -302,7 +363,7 @@ TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {
                  {after(1ms), {"write close", "wake io"}},
                  // No answer to it either: reading ends with the drain bound, four seconds after the stop.
                  {after(1999ms), {}},
-                 {after(1ms), {"shutdown: drain over", "wake io", "unwatch io", "close", "wake io"}},
+                 {after(1ms), {"shutdown: drain over", "wake io", "close", "wake io", "unwatch io"}},
                  {state(), {"ended, no watcher, finished"}},
              });
 }
@@ -324,8 +385,8 @@ TEST(LineMachine, AProtocolFaultInWhatCameWithTheHandshakeEndsTheLineAtTheFirstR
     Line line(Line::quiet_pings(), text_frame("first") + c.bytes + text_frame("behind"));
     play(line, {
                    {begin(Io), {"may read"}},
-                   {read(""), {"deliver(io) first", c.close, "shutdown", "wake io", "unwatch io"}},
-                   {handed(Io), {"close", "wake io"}},
+                   {read(""), {"deliver(io) first", c.close, "unwatch io"}},
+                   {handed(Io), {"shutdown", "wake io", "close", "wake io"}},
                });
     EXPECT_EQ(line.delivered, Lines{"first"});
   }
@@ -335,18 +396,18 @@ TEST(LineMachine, TheReaderRoleGoesToTheHighestThreadThatWantsIt) {
   Line line;
   play(line, {
                  {want(Idle), {"unwatch io", "watch idle"}},
-                 {want(Caller), {"unwatch idle", "watch caller"}},
+                 {want(Caller), {"wake caller", "unwatch idle"}},
                  {want(Caller), {"refused"}},
                  {begin(Idle), {"not its turn"}},
                  {turn(Caller, text_frame("reply")), {"deliver(caller) reply"}},
-                 {leave(Caller), {"watch idle", "unwatch caller"}},
+                 {leave(Caller), {"watch idle"}},
                  {turn(Idle, text_frame("push")), {"deliver(idle) push"}},
                  // The idle thread keeps its interest between idle spells.
                  {leave(Idle), {"watch io"}},
                  {want(Idle), {"unwatch io"}},
                  {leave(Idle), {"watch io"}},
-                 {want(Caller), {"unwatch io", "watch caller"}},
-                 {leave(Caller), {"watch io", "unwatch caller"}},
+                 {want(Caller), {"wake caller", "unwatch io"}},
+                 {leave(Caller), {"watch io"}},
                  {turn(Io, text_frame("late push")), {"deliver(io) late push"}},
              });
 }
@@ -356,15 +417,19 @@ TEST(LineMachine, AReaderThatHoldsWhatItReadKeepsTheOthersWaitingInWireOrder) {
   play(line,
        {
            {begin(Io), {"may read"}},
-           {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)), {"deliver(io) 1", "deliver(io) 2"}},
+           // The texts are handed on one a step.
+           {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)), {"deliver(io) 1"}},
            // A caller comes while the I/O thread hands its texts on: it waits for its turn,
            // and nobody reads meanwhile, so that "3" cannot overtake "1" and "2".
            {want(Caller), {}},
            {begin(Caller), {"not its turn"}},
            {begin(Io), {"not its turn"}},
-           {handed(Io), {"unwatch io", "watch caller"}},
+           {handed(Io), {"deliver(io) 2"}},
+           {begin(Caller), {"not its turn"}},
+           {handed(Io), {"wake caller", "unwatch io"}},
            {begin(Caller), {"may read"}},
-           {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3", "deliver(caller) 4"}},
+           {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3"}},
+           {handed(Caller), {"deliver(caller) 4"}},
            {handed(Caller), {}},
        });
   EXPECT_EQ(line.delivered, (Lines{"1", "2", "3", "4"}));
@@ -390,37 +455,38 @@ TEST(LineMachine, AFloodNeverKeepsAWaitingCallerFromItsTurn) {
   std::string chunk;
   for (int i = 0; i < 100; ++i) chunk += text_frame("push");
   // The I/O thread reads chunk after chunk; between two of them the caller's turn comes.
-  play(line, {{begin(Io), {"may read"}}});
-  {
-    LineActions a;
-    line.m.bytes_read(chunk, line.now, line.wall, a);
-    EXPECT_EQ(line.render(a).size(), 100u);
-  }
+  play(line, {{begin(Io), {"may read"}}, {read(chunk), {"deliver(io) push"}}, {want(Caller), {}}});
+  for (int i = 1; i < 100; ++i) play(line, {{handed(Io), {"deliver(io) push"}}});
   play(line,
        {
-           {want(Caller), {}},
-           {handed(Io), {"unwatch io", "watch caller"}},
+           {handed(Io), {"wake caller", "unwatch io"}},
            {begin(Io), {"not its turn"}},
            {turn(Caller, text_frame("push") + text_frame("reply")), {"deliver(caller) push", "deliver(caller) reply"}},
-           {leave(Caller), {"watch io", "unwatch caller"}},
+           {leave(Caller), {"watch io"}},
        });
 }
 
+// The receive side takes no more: the texts read behind the refused one are never handed on, whatever
+// came with them (a ping is still answered), and reading ends.
 TEST(LineMachine, ARefusedTextEndsReadingBehindIt) {
   Line line;
   play(line, {
                  {begin(Io), {"may read"}},
-                 {read(text_frame("a") + text_frame("b")), {"deliver(io) a", "deliver(io) b"}},
-                 {handed(Io, /*accepted=*/false), {"shutdown", "wake io", "unwatch io", "close", "wake io"}},
+                 {read(text_frame("a") + text_frame("b") + ping_frame("p") + text_frame("c")),
+                  {"deliver(io) a", "write pong:p"}},
+                 {handed(Io), {"deliver(io) b"}},
+                 {handed(Io, /*accepted=*/false), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
+                 {begin(Io), {"not its turn"}},
              });
+  EXPECT_EQ(line.delivered, (Lines{"a", "b"}));
 }
 
 TEST(LineMachine, ABrokenLineEndsReadingOnceAndWritesNothingMore) {
   Line line;
   play(line, {
-                 {want(Caller), {"unwatch io", "watch caller"}},
+                 {want(Caller), {"wake caller", "unwatch io"}},
                  {begin(Caller), {"may read"}},
-                 {fail(boost::asio::error::connection_reset), {"shutdown", "wake io", "wake caller", "unwatch caller"}},
+                 {fail(boost::asio::error::connection_reset), {"shutdown", "wake io", "wake caller"}},
                  {fail(boost::asio::error::eof), {}},
                  {stop(), {"stopped", "wake io"}},
                  {leave(Caller), {"close", "wake io"}},
@@ -497,7 +563,7 @@ TEST(LineMachine, OnlyALineSilentForTheWholeBoundIsGivenUp) {
                  {turn(Io, text_frame("push") + pong_frame("")), {"deliver(io) push"}},
                  {after(399ms), {}},
                  {turn(Io, pong_frame("") + ping_frame("")), {"write pong:"}},
-                 {after(1ms), {"silent"}},
+                 {after(1ms), {"give up: silent"}},
                  {after(400ms), {}},
              });
 
@@ -509,4 +575,26 @@ TEST(LineMachine, OnlyALineSilentForTheWholeBoundIsGivenUp) {
                     {after(1998ms), {}},
                     {after(1ms), {"write close", "wake io"}},
                 });
+}
+
+// The connection gives the lowest level it writes: the machine makes no line below it.
+TEST(LineMachine, MakesLogLinesFromTheLevelItIsGiven) {
+  struct Case {
+    std::optional<vorel::log::Level> level;
+    std::size_t lines;
+  };
+  // A read of one text makes one trace line; the start, one trace and one info line.
+  const Case cases[] = {{vorel::log::Level::Trace, 3}, {vorel::log::Level::Info, 1}, {std::nullopt, 0}};
+  for (const auto& c : cases) {
+    LineMachine::Config config;
+    config.ping.first_ping_delay = config.ping.pong_interval = 1h;
+    config.log_level = c.level;
+    LineMachine m(config);
+    LineActions a;
+    m.start(Time{}, Wall{}, text_frame("t"), a);
+    ASSERT_TRUE(m.begin_read(ReaderRole::Io));
+    m.bytes_read(0, Time{}, Wall{}, a);
+    EXPECT_EQ(std::count_if(a.begin(), a.end(), [](const LineAction& x) { return x.kind == LineAction::Kind::Log; }),
+              static_cast<std::ptrdiff_t>(c.lines));
+  }
 }

@@ -28,10 +28,15 @@ LineAction act(LineAction::Kind kind, ReaderRole role = ReaderRole::Io) {
   return a;
 }
 
-LineAction shutdown_action(LineEnd why) {
-  LineAction a = act(LineAction::Kind::Shutdown);
+LineAction end_action(LineAction::Kind kind, LineEnd why) {
+  LineAction a = act(kind);
   a.why = why;
   return a;
+}
+
+// Under the line's lock: these are carried out as they come and never wait behind a text.
+bool locked_kind(LineAction::Kind k) {
+  return k == LineAction::Kind::Write || k == LineAction::Kind::ShutdownSend || k == LineAction::Kind::Close;
 }
 
 }  // namespace
@@ -84,7 +89,7 @@ LineMachine::LineMachine(Config config)
 std::string LineMachine::chrome() const { return connection_id_text(config_.connection_id); }
 
 void LineMachine::log(log::Level level, std::string text, LineActions& out) const {
-  if (log::enabled(level)) out.push_back({LineAction::Kind::Log, ReaderRole::Io, level, std::move(text)});
+  if (logs(level)) out.push_back({LineAction::Kind::Log, ReaderRole::Io, level, std::move(text)});
 }
 
 void LineMachine::start(Time now, Wall wall, std::string_view surplus, LineActions& out) {
@@ -121,7 +126,8 @@ void LineMachine::stop_reading(ReaderRole role, LineActions& out) {
 void LineMachine::set_interest(ReaderRole role, bool on, LineActions& out) {
   if (interest_[index(role)] == on) return;
   interest_[index(role)] = on;
-  out.push_back(act(on ? LineAction::Kind::Watch : LineAction::Kind::Unwatch, role));
+  // A caller has no set of its own: it looks at the socket only once told that its turn has come.
+  if (on && role == ReaderRole::Caller) out.push_back(act(LineAction::Kind::Wake, role));
 }
 
 // The watcher is the highest role that wants to read; it changes only while nobody holds what was read.
@@ -165,7 +171,7 @@ void LineMachine::bytes_read(std::size_t n, Time now, Wall wall, LineActions& ou
   in_read_ = false;
   bool texts = false;
   for (std::size_t i = before; i < out.size() && !texts; ++i) texts = out[i].kind == LineAction::Kind::Deliver;
-  if (texts && holder_) return;
+  if (texts && holder_) return hold_behind_first_text(out, before);
   // Nothing to hand on: the line's input is free again at once.
   holder_.reset();
   reassign(out);
@@ -181,8 +187,37 @@ void LineMachine::read_failed(error_code ec, LineActions& out) {
   maybe_close(out);
 }
 
+// Behind the first text of a read, what is not carried out under the lock waits for its hand-on: the
+// texts one at a time, and whatever followed them (a log line, the end of reading) in its place.
+void LineMachine::hold_behind_first_text(LineActions& out, std::size_t from) {
+  held_.clear();
+  held_at_ = 0;
+  std::size_t i = from;
+  while (out[i].kind != LineAction::Kind::Deliver) ++i;
+  std::size_t kept = ++i;
+  for (; i < out.size(); ++i) {
+    if (locked_kind(out[i].kind))
+      out[kept++] = std::move(out[i]);
+    else
+      held_.push_back(std::move(out[i]));
+  }
+  out.resize(kept);
+}
+
 void LineMachine::handed_on(ReaderRole role, bool accepted, LineActions& out) {
   if (holder_ != role) return;
+  // The next held text, and what came before it; after a refused text, none of the texts.
+  while (held_at_ < held_.size()) {
+    LineAction& a = held_[held_at_++];
+    if (a.kind != LineAction::Kind::Deliver) {
+      out.push_back(std::move(a));
+    } else if (accepted) {
+      out.push_back(std::move(a));
+      return;
+    }
+  }
+  held_.clear();
+  held_at_ = 0;
   holder_.reset();
   // The receive side takes no more: as when the gateway's line ends.
   if (!accepted) end_reading({}, out);
@@ -191,7 +226,7 @@ void LineMachine::handed_on(ReaderRole role, bool accepted, LineActions& out) {
     out.push_back(act(LineAction::Kind::Stopped));
   }
   if (shutdown_owed_) {
-    out.push_back(shutdown_action(*shutdown_owed_));
+    out.push_back(end_action(LineAction::Kind::Shutdown, *shutdown_owed_));
     shutdown_owed_.reset();
   }
   reassign(out);
@@ -208,7 +243,8 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
       std::uint16_t code = ec == websocket::error::bad_frame_payload ? 1007
                            : ec == websocket::error::message_too_big ? 1009
                                                                      : 1002;
-      write_frame(ws::Opcode::Close, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}, out);
+      const char payload[] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+      write_close(std::string_view(payload, 2), now, out);
       end_reading(ec, out);
       break;
     }
@@ -221,7 +257,7 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
         // After our close the gateway's data is no longer taken.
         if (close_sent_) break;
         std::string text = ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload);
-        if (log::enabled(log::Level::Trace))
+        if (logs(log::Level::Trace))
           log(log::Level::Trace, "received message = Text(" + std::to_string(text.size()) + " bytes)", out);
         out.push_back(
             {LineAction::Kind::Deliver, holder_.value_or(ReaderRole::Io), log::Level::Trace, std::move(text)});
@@ -250,11 +286,12 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
             echo.push_back(static_cast<char>(*ev.close_code & 0xFF));
             echo.append(ev.close_reason);
           }
-          write_frame(ws::Opcode::Close, echo, out);
+          write_close(echo, now, out);
         }
-        // The closing handshake is complete: our side is shut and reading ends, whether or not the
-        // gateway closes its TCP side after.
-        out.push_back(act(LineAction::Kind::ShutdownSend));
+        // The closing handshake is complete: our side is shut once what we queued is out, and reading
+        // ends, whether or not the gateway closes its TCP side after.
+        shutdown_send_owed_ = true;
+        if (output().empty()) shut_send(out);
         end_reading(websocket::error::closed, out);
         more = false;
         break;
@@ -286,16 +323,18 @@ void LineMachine::end_reading(error_code ec, LineActions& out, LineEnd why) {
   if (holder_ && !in_read_)
     shutdown_owed_ = why;
   else
-    out.push_back(shutdown_action(why));
+    out.push_back(end_action(LineAction::Kind::Shutdown, why));
   for (ReaderRole r : {ReaderRole::Io, ReaderRole::Idle, ReaderRole::Caller})
     if (wanting_[index(r)]) out.push_back(act(LineAction::Kind::Wake, r));
   reassign(out);
   maybe_close(out);
 }
 
-// The socket goes once reading has ended, nobody holds what was read, and no caller watches it.
+// The socket goes once reading has ended, nobody holds what was read, no caller watches it, and our
+// close is written (or found no room in time).
 void LineMachine::maybe_close(LineActions& out) {
   if (phase_ != LinePhase::Ended || socket_gone_ || holder_ || wanting_[index(ReaderRole::Caller)]) return;
+  if (close_unwritten() && !close_room_over_) return;
   socket_gone_ = true;
   out.push_back(act(LineAction::Kind::Close));
   // The I/O thread may be waiting for the socket to go before it ends.
@@ -323,18 +362,30 @@ void LineMachine::write_frame(ws::Opcode op, std::string_view payload, LineActio
   out.push_back(act(LineAction::Kind::Write));
 }
 
+void LineMachine::write_close(std::string_view payload, Time now, LineActions& out) {
+  const bool before = close_sent_;
+  write_frame(ws::Opcode::Close, payload, out);
+  if (!before && close_sent_) close_room_until_ = now + kCloseAnswerBound;
+}
+
+void LineMachine::shut_send(LineActions& out) {
+  shutdown_send_owed_ = false;
+  out.push_back(act(LineAction::Kind::ShutdownSend));
+}
+
 Status LineMachine::send_text(std::string_view text, LineActions& out) {
   if (phase_ != LinePhase::Open) return Error::message("the WebSocket session is closed");
   write_frame(ws::Opcode::Text, text, out);
   return {};
 }
 
-void LineMachine::wrote(std::size_t n) {
+void LineMachine::wrote(std::size_t n, LineActions& out) {
   out_pos_ += n;
-  if (out_pos_ >= out_.size()) {
-    out_.clear();
-    out_pos_ = 0;
-  }
+  if (out_pos_ < out_.size()) return;
+  out_.clear();
+  out_pos_ = 0;
+  if (shutdown_send_owed_ && !socket_gone_) shut_send(out);
+  maybe_close(out);
 }
 
 void LineMachine::write_failed(error_code ec, LineActions& out) {
@@ -344,8 +395,10 @@ void LineMachine::write_failed(error_code ec, LineActions& out) {
     log(log::Level::Debug, "a queued text frame could not be written: " + ec.message(), out);
   // A dead line shows as a read error; nothing more is written.
   write_failed_ = true;
+  shutdown_send_owed_ = false;
   out_.clear();
   out_pos_ = 0;
+  maybe_close(out);
 }
 
 // ---- the end ----
@@ -376,7 +429,7 @@ void LineMachine::stop(Time now, LineActions& out) {
 
 void LineMachine::queue_close(Time now, LineActions& out) {
   if (phase_ != LinePhase::Stopping) return;
-  write_frame(ws::Opcode::Close, {}, out);
+  write_close({}, now, out);
   phase_ = LinePhase::Closing;
   phase_deadline_ = drain_deadline_;
   // Its deadline is kept by the I/O thread, which may be asleep until a later step.
@@ -389,7 +442,11 @@ void LineMachine::timer_due(Time now, Wall wall, LineActions& out) {
     end_reading(beast::error::timeout, out, LineEnd::DrainOver);
   if (auto silent_at = silence_deadline(); silent_at && *silent_at <= now) {
     silence_told_ = true;
-    out.push_back(act(LineAction::Kind::Silent));
+    out.push_back(end_action(LineAction::Kind::GiveUp, LineEnd::Silent));
+  }
+  if (waiting_for_close_room() && close_room_until_ <= now) {
+    close_room_over_ = true;
+    maybe_close(out);
   }
   if (pinging_ != Pinging::Ended && ping_at_ <= now) {
     if (pinging_ == Pinging::FirstDelay)
@@ -405,6 +462,7 @@ std::optional<LineMachine::Time> LineMachine::next_timer() const {
   if ((phase_ == LinePhase::Stopping || phase_ == LinePhase::Closing) && (!at || phase_deadline_ < *at))
     at = phase_deadline_;
   if (auto silent_at = silence_deadline(); silent_at && (!at || *silent_at < *at)) at = silent_at;
+  if (waiting_for_close_room() && (!at || close_room_until_ < *at)) at = close_room_until_;
   return at;
 }
 
@@ -453,7 +511,7 @@ void LineMachine::interval_ended(Time now, Wall wall, LineActions& out) {
   heard_at_ = now;
   if (verdict == PingPongSchedule::Verdict::PongMissed) return ping_cycle(now, wall, out);
   log(log::Level::Warn, "decide to be disconnect", out);
-  out.push_back(act(LineAction::Kind::GiveUp));
+  out.push_back(end_action(LineAction::Kind::GiveUp, LineEnd::GaveUp));
   pinging_ = Pinging::Ended;
 }
 

@@ -38,9 +38,9 @@ inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
 enum class ReaderRole : std::uint8_t { Io, Idle, Caller };
 inline constexpr std::size_t kReaderRoles = 3;
 
-// Why the receive side is told that the line has ended.
+// Why the receive side is told that the line has ended or is to be shut down.
 enum class LineEnd : std::uint8_t {
-  ReadingEnded,  // the gateway's close, a broken line or a protocol fault
+  ReadingEnded,  // the gateway's close, a broken line, a protocol fault or a refused text
   GaveUp,        // the ping schedule gave the line up
   Silent,        // nothing came for the silence bound
   DrainOver,     // after a stop, the gateway did not answer the close within the drain bound
@@ -53,21 +53,20 @@ enum class LinePhase : std::uint8_t {
   Ended,     // nothing more is read or written
 };
 
+// Which role's set waits for the socket's input is not an action: it is interest(), which the
+// connection applies after every step (with the room its output needs).
 struct LineAction {
   enum class Kind : std::uint8_t {
     // Carried out under the line's lock, in order:
     Write,         // bytes wait in output(): hand them to the socket
-    ShutdownSend,  // the closing handshake is complete: shut our send side once output() is empty
-    Watch,         // `role` waits for the socket's input from now on
-    Unwatch,       // `role` no longer does
+    ShutdownSend,  // the closing handshake is complete and output() has drained: shut our send side
     Close,         // let the socket go
     // Carried out once the lock is released, in order:
     Wake,        // `role` must look at the line again
     Log,         // `level`, `text`
-    Deliver,     // hand `text` on; only the thread that read it gets this
+    Deliver,     // hand `text` on, then report it with handed_on; only the thread that read it gets this
     PongMissed,  // one ping interval passed in which nothing was read
-    GiveUp,      // the ping schedule gave the line up: the receive side is to shut it down
-    Silent,      // nothing came for the silence bound: the receive side is to shut the line down
+    GiveUp,      // the line is given up (`why`: GaveUp or Silent): the receive side is to shut it down
     Stopped,     // every text read before the stop has been handed on
     Shutdown,    // reading has ended (`why`): tell the receive side
   };
@@ -75,7 +74,7 @@ struct LineAction {
   ReaderRole role = ReaderRole::Io;
   log::Level level = log::Level::Trace;
   std::string text;
-  LineEnd why = LineEnd::ReadingEnded;  // of a Shutdown
+  LineEnd why = LineEnd::ReadingEnded;  // of a GiveUp or a Shutdown
 
   bool operator==(const LineAction&) const = default;
 };
@@ -96,6 +95,8 @@ class LineMachine {
     std::optional<std::chrono::nanoseconds> silence_bound;
     // The masking key of each frame we write.
     std::function<std::uint32_t()> next_mask;
+    // The lowest level of the log lines the machine makes; none, it makes none.
+    std::optional<log::Level> log_level = log::Level::Trace;
   };
 
   explicit LineMachine(Config config);
@@ -114,13 +115,14 @@ class LineMachine {
   // May `role` read now? When it may, it holds the line's input until it has handed on what it read.
   bool begin_read(ReaderRole role);
   // Room for the read of the holder, then what it brought: `n` bytes (0: nothing was there). The
-  // texts come back as Deliver actions; when there are any, the holder calls handed_on afterwards.
+  // first text comes back as a Deliver action, with what came before it; what came behind it waits.
   char* read_room(std::size_t n) { return frames_.prepare(n); }
   void bytes_read(std::size_t n, Time now, Wall wall, LineActions& out);
   void bytes_read(std::string_view bytes, Time now, Wall wall, LineActions& out);
   void read_failed(boost::system::error_code ec, LineActions& out);
-  // The holder handed its texts on; `accepted` false when the receive side refused one (it takes no
-  // more: reading ends).
+  // The holder handed its last Deliver on. Accepted: the next text comes, with what came before it,
+  // or, after the last, what followed it, and the line's input is free again. Refused (the receive
+  // side takes no more): the texts behind it are never handed on, and reading ends.
   void handed_on(ReaderRole role, bool accepted, LineActions& out);
   bool holding(ReaderRole role) const { return holder_ == role; }
 
@@ -129,7 +131,10 @@ class LineMachine {
   // Queues one text frame; fails once the line no longer takes texts.
   Status send_text(std::string_view text, LineActions& out);
   std::string_view output() const { return std::string_view(out_).substr(out_pos_); }
-  void wrote(std::size_t n);
+  // The socket took `n` bytes of output(); once it has all, a ShutdownSend or Close that waited for it
+  // follows.
+  void wrote(std::size_t n, LineActions& out);
+  // Nothing more is written; a Close that waited for the output follows.
   void write_failed(boost::system::error_code ec, LineActions& out);
 
   // ---- the end, and time ----
@@ -139,7 +144,7 @@ class LineMachine {
   void stop(Time now, LineActions& out);
   void timer_due(Time now, Wall wall, LineActions& out);
   std::optional<Time> next_timer() const;
-  // The socket is gone: nothing waits for it any more.
+  // The socket is gone: nothing waits for it any more, and the buffers are let go.
   void socket_closed();
   // The receive side has been told of the end (the Shutdown is carried out).
   void shutdown_told() { shutdown_told_ = true; }
@@ -158,12 +163,21 @@ class LineMachine {
   static std::size_t index(ReaderRole r) { return static_cast<std::size_t>(r); }
 
   void handle_frames(Time now, Wall wall, LineActions& out);
+  void hold_behind_first_text(LineActions& out, std::size_t from);
+  bool logs(log::Level level) const { return config_.log_level && level >= *config_.log_level; }
+  bool close_unwritten() const { return close_sent_ && out_pos_ < out_.size(); }
   void end_reading(boost::system::error_code ec, LineActions& out, LineEnd why = LineEnd::ReadingEnded);
   void reassign(LineActions& out);
   void set_interest(ReaderRole role, bool on, LineActions& out);
   void maybe_close(LineActions& out);
   void write_frame(ws::Opcode op, std::string_view payload, LineActions& out);
   void queue_close(Time now, LineActions& out);
+  void write_close(std::string_view payload, Time now, LineActions& out);
+  void shut_send(LineActions& out);
+  // Reading has ended and the socket stays only for our close, which the socket has no room for yet.
+  bool waiting_for_close_room() const {
+    return phase_ == LinePhase::Ended && !socket_gone_ && close_unwritten() && !close_room_over_;
+  }
   void ping_cycle(Time now, Wall wall, LineActions& out);
   void interval_ended(Time now, Wall wall, LineActions& out);
   std::optional<Time> silence_deadline() const;
@@ -178,6 +192,10 @@ class LineMachine {
   bool socket_gone_ = false;
   Time phase_deadline_{};  // Stopping: the close goes out; Closing: reading ends
   Time drain_deadline_{};  // the first stop's end of reading
+  // Our close, once queued, is written before the socket goes, unless it finds no room until then.
+  Time close_room_until_{};
+  bool close_room_over_ = false;
+  bool shutdown_send_owed_ = false;  // the handshake is complete; our send side shuts once output drains
 
   ws::FrameReader frames_;
   std::string out_;
@@ -188,6 +206,9 @@ class LineMachine {
   std::optional<ReaderRole> watcher_;
   std::optional<ReaderRole> holder_;
   bool in_read_ = false;  // inside the holder's own read: its Shutdown goes behind its texts
+  // What the holder's read brought behind its first text, handed out one text a step.
+  LineActions held_;
+  std::size_t held_at_ = 0;
   std::optional<LineEnd> shutdown_owed_;  // behind the holder's texts, with why
   bool shutdown_told_ = false;
   bool stopped_owed_ = false;

@@ -55,6 +55,13 @@ class MaskSource {
   std::size_t at_ = std::size(pool_);
 };
 
+// The lowest level written: the line makes no log line that nobody would read.
+std::optional<log::Level> lowest_logged_level() {
+  for (auto level : {log::Level::Trace, log::Level::Debug, log::Level::Info, log::Level::Warn, log::Level::Error})
+    if (log::enabled(level)) return level;
+  return std::nullopt;
+}
+
 }  // namespace
 
 // The part of a live session that outlives its handle: owned by the handle, by the I/O thread and by a
@@ -70,7 +77,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         timer_side_(std::move(receiver)),
         close_bound_(std::min<std::chrono::nanoseconds>(kCloseAnswerBound, settings.drain_bound)),
         machine_({settings.ping, id, ws::kMessageMax, settings.drain_bound, settings.silence_bound,
-                  [this] { return masks_.next(); }}) {}
+                  [this] { return masks_.next(); }, lowest_logged_level()}) {}
 
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start(OpenedLine opened) {
@@ -180,8 +187,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     return carry_out(actions);
   }
 
-  // One turn of reading for `role`: one non-blocking read under the lock; what it brought is handed on
-  // without the lock, and only then is the line's input free for the next reader.
+  // One turn of reading for `role`: one non-blocking read under the lock; the texts it brought are
+  // handed on one by one without the lock, and only then is the line's input free for the next reader.
   Turn read_turn(ReaderRole role) {
     LineActions actions;
     Turn turn;
@@ -207,9 +214,14 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       holding = machine_.holding(role);
       carry_out_locked(actions);
     }
-    const bool accepted = carry_out(actions);
+    bool accepted = carry_out(actions);
     if (!holding) return turn;
-    step([&](LineActions& a) { machine_.handed_on(role, accepted, a); });
+    while (holding) {
+      accepted = step([&](LineActions& a) {
+        machine_.handed_on(role, accepted, a);
+        holding = machine_.holding(role);
+      });
+    }
     return turn == Turn::Blocked ? Turn::Handed : turn;
   }
 
@@ -270,7 +282,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
           flushed = true;
           break;
         case LineAction::Kind::ShutdownSend:
-          if (line_->is_open() && machine_.output().empty()) line_->shutdown_send();
+          if (line_->is_open()) line_->shutdown_send();
           break;
         case LineAction::Kind::Close:
           line_->close();
@@ -301,7 +313,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         machine_.write_failed(ec, actions);
         break;
       }
-      machine_.wrote(n);
+      machine_.wrote(n, actions);
     }
   }
 
@@ -318,31 +330,22 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // A TLS read can need to write first.
   std::uint32_t input_events() const { return line_->read_wants_write() ? kWritable : kReadable; }
 
-  // After the lock, in order. False once a text was refused; the texts behind it are not handed on.
+  // After the lock, in order. False when the receive side refused the text (the machine hands on one
+  // text a step).
   bool carry_out(LineActions& actions) {
     bool accepted = true;
     for (auto& a : actions) {
       switch (a.kind) {
         case LineAction::Kind::Wake: waits_.wake(a.role); break;
-        case LineAction::Kind::Watch:
-          // A caller polls the socket only once told that it is its turn.
-          if (a.role == ReaderRole::Caller) waits_.wake(a.role);
-          break;
         case LineAction::Kind::Log: log::write(a.level, kTarget, a.text); break;
-        case LineAction::Kind::Deliver:
-          if (accepted) accepted = deliver(a.text);
-          break;
+        case LineAction::Kind::Deliver: accepted = deliver(a.text); break;
         case LineAction::Kind::PongMissed:
           if (!timer_side_ || !timer_side_->pong_missed())
             log::warn(kTarget, "Couldn't send message to transport loop telling it pong missed");
           break;
         case LineAction::Kind::GiveUp:
-          if (!timer_side_ || !timer_side_->ended(LineEnd::GaveUp))
+          if ((!timer_side_ || !timer_side_->ended(a.why)) && a.why == LineEnd::GaveUp)
             log::warn(kTarget, "Couldn't send message to transport loop telling it to shut down");
-          timer_side_.reset();
-          break;
-        case LineAction::Kind::Silent:
-          if (timer_side_) timer_side_->ended(LineEnd::Silent);
           timer_side_.reset();
           break;
         case LineAction::Kind::Stopped: {

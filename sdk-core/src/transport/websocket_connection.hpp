@@ -74,9 +74,10 @@ class WebSocketConnection {
   Status send_text(std::string text);
 
   // Stops the ping schedule and takes no more texts; the closing handshake starts once the gateway
-  // has answered a marked ping, so that every text it sent before the stop is still read. The reader
-  // goes on until the peer's close frame or a broken line ends it. `once_read_handed_on` runs (without
-  // waiting for it here) once every text read before the stop has been handed on.
+  // has answered a marked ping, so that every text it sent before the stop is still read. Reading
+  // goes on until the gateway's close, a broken line or a protocol fault ends it, or at the latest the
+  // drain bound after the stop. `once_read_handed_on` runs (without waiting for it here) once every
+  // text read before the stop has been handed on.
   void shutdown_websocket(std::function<void()> once_read_handed_on = {});
 
   // Waits until the I/O thread has ended (every handler done).
