@@ -97,11 +97,17 @@ struct Line {
     return c;
   }
 
+  // What the socket takes: everything, nothing, or nothing while it keeps what it was offered (TLS).
+  enum class Room { All, None, NoneKept };
+
   // Everything waiting goes out (when the socket has room).
   void flush(LineActions& actions, std::vector<std::string>& out) {
-    if (!room || m.output().empty()) return;
-    for (auto& f : written_frames(m.output())) out.push_back(f);
-    m.wrote(m.output().size(), actions);
+    if (m.output().empty()) return;
+    if (room != Room::All) return m.write_blocked(room == Room::NoneKept ? m.output().size() : 0);
+    while (!m.output().empty()) {
+      for (auto& f : written_frames(m.output())) out.push_back(f);
+      m.wrote(m.output().size(), actions);
+    }
   }
 
   std::vector<std::string> render(LineActions actions) {
@@ -148,7 +154,7 @@ struct Line {
   }
 
   LineMachine m;
-  bool room = true;  // the socket takes what is written
+  Room room = Room::All;
   std::array<bool, kReaderRoles> watching{};
   Time now = Time{} + 1000h;
   // A quarter into a second, so that "the ping's second" has room on both sides.
@@ -237,15 +243,18 @@ Input after(std::chrono::nanoseconds d) {
   };
 }
 // The socket has room again (what waits goes out) or has none.
-Input room(bool has) {
-  return [has](Line& l) {
-    l.room = has;
+Input room(bool has, bool kept = false) {
+  return [has, kept](Line& l) {
+    l.room = has ? Line::Room::All : kept ? Line::Room::NoneKept : Line::Room::None;
     LineActions a;
     Lines out;
     l.flush(a, out);
     for (auto& r : l.render(a)) out.push_back(r);
     return out;
   };
+}
+Input unwritten() {
+  return [](Line& l) { return Lines{std::to_string(l.m.unwritten()) + " bytes wait"}; };
 }
 Input state() {
   return [](Line& l) {
@@ -351,6 +360,33 @@ TEST(LineMachine, TheEchoOfTheGatewaysCloseIsWrittenBeforeTheSocketGoes) {
                      {turn(Io, close_frame(1000, "")), {"shutdown", "wake io", "unwatch io"}},
                      {room(true), {"write close", "shutdown send", "close", "wake io"}},
                  });
+}
+
+// Pings that come while the socket takes nothing leave one pong, the newest one, in the place of the
+// first; the other frames keep their order. A pong the stream kept bytes of (a TLS record) stays as it
+// was, and the one behind it is replaced.
+TEST(LineMachine, PingsWhileTheSocketIsFullLeaveOnePong) {
+  Line plain;
+  play(plain, {
+                  {room(false), {}},
+                  {turn(Io, ping_frame("1")), {}},
+                  {send("call"), {}},
+                  {turn(Io, ping_frame("2") + ping_frame("3")), {}},
+                  {turn(Io, ping_frame("4")), {}},
+                  {unwritten(), {"17 bytes wait"}},  // a pong of 1 byte and a text of 4, with 6 bytes of header each
+                  {room(true), {"write pong:4", "write text:call"}},
+                  {turn(Io, ping_frame("5")), {"write pong:5"}},
+              });
+
+  Line tls;
+  play(tls, {
+                {room(false, /*kept=*/true), {}},
+                {turn(Io, ping_frame("1")), {}},
+                {turn(Io, ping_frame("2")), {}},
+                {send("call"), {}},
+                {turn(Io, ping_frame("3")), {}},
+                {room(true), {"write pong:1", "write pong:3", "write text:call"}},
+            });
 }
 
 TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {

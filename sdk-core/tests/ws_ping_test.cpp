@@ -53,3 +53,49 @@ TEST(WebSocketConnection, AnsweredPongsAloneKeepTheLineAlive) {
   EXPECT_EQ(m.kind, TransportMessage::Kind::Shutdown);  // no PongMissed before it
   EXPECT_TRUE((*conn)->wait_until_finished(10s));
 }
+
+// A gateway that stops reading and pings without pause: only the answer to its newest ping waits
+// (besides one the socket or TLS already took part of), and that answer reaches the gateway once it
+// reads again. The line's buffers go with the line, not with its handle.
+TEST(WebSocketConnection, APingStormLeavesAtMostOnePongWaiting) {
+  constexpr int kPings = 100000;
+  constexpr std::size_t kPongFrame = 2 + 4 + 125;
+  auto payload = [](int i) {
+    std::string p = "ping " + std::to_string(i);
+    p.resize(125, '.');
+    return p;
+  };
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    std::promise<void> checked;
+    auto may_read = checked.get_future().share();
+    std::string last_pong;  // the server's thread writes it; read once the server has ended
+    auto server = serve(secure, [&](Peer& peer) {
+      std::string storm;
+      for (int i = 0; i < kPings; ++i) storm += server_frame(0x89, payload(i));
+      peer.raw(storm);
+      peer.write("done");
+      may_read.wait();
+      peer.on_pong = [&](std::string_view p) { last_pong = p; };
+      std::string text;
+      while (peer.read(text)) {
+      }
+    });
+    auto [tx, rx] = make_channel<TransportMessage>();
+    auto conn = connect_websocket(server->url(secure ? "wss" : "ws"), std::nullopt, channel_side(std::move(tx)), quiet());
+    ASSERT_TRUE(conn.ok()) << conn.error().text();
+    // Every ping came before this text.
+    TransportMessage m = next(rx);
+    EXPECT_EQ(m.kind, TransportMessage::Kind::Text);
+    EXPECT_EQ(m.text, "done");
+    EXPECT_LE((*conn)->buffers().unwritten, 2 * kPongFrame);
+    checked.set_value();
+    (*conn)->shutdown_websocket();
+    EXPECT_EQ(next(rx).kind, TransportMessage::Kind::Shutdown);
+    EXPECT_TRUE((*conn)->wait_until_finished(10s));
+    // Nothing of size is left: at most the empty strings' own room.
+    EXPECT_LT((*conn)->buffers().reserved, 256u);
+    server.reset();
+    EXPECT_EQ(last_pong, payload(kPings - 1));
+  }
+}

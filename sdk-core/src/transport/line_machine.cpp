@@ -343,8 +343,19 @@ void LineMachine::maybe_close(LineActions& out) {
 
 void LineMachine::socket_closed() {
   socket_gone_ = true;
+  // Nothing is read or written any more: the buffers go now, not with the connection.
+  std::string().swap(out_);
+  forget_output();
+  frames_.let_go();
+  LineActions().swap(held_);
+  held_at_ = 0;
+}
+
+void LineMachine::forget_output() {
   out_.clear();
   out_pos_ = 0;
+  kept_ = 0;
+  pong_at_ = std::string::npos;
 }
 
 // ---- writing ----
@@ -357,7 +368,20 @@ void LineMachine::write_frame(ws::Opcode op, std::string_view payload, LineActio
           "Couldn't shut down WS connection for SDK " + chrome() + ": the WebSocket session is already closed", out);
     return;
   }
+  if (op == ws::Opcode::Pong) {
+    // Only the newest ping needs its answer: a pong no write has taken a byte of gives way to it.
+    if (pong_at_ != std::string::npos && pong_at_ >= out_pos_ + kept_) {
+      std::string frame;
+      ws::append_frame(frame, op, payload, config_.next_mask());
+      out_.replace(pong_at_, pong_size_, frame);
+      pong_size_ = frame.size();
+      return;
+    }
+    pong_at_ = out_.size();
+  }
+  const std::size_t at = out_.size();
   ws::append_frame(out_, op, payload, config_.next_mask());
+  if (op == ws::Opcode::Pong) pong_size_ = out_.size() - at;
   if (op == ws::Opcode::Close) close_sent_ = true;
   out.push_back(act(LineAction::Kind::Write));
 }
@@ -381,9 +405,10 @@ Status LineMachine::send_text(std::string_view text, LineActions& out) {
 
 void LineMachine::wrote(std::size_t n, LineActions& out) {
   out_pos_ += n;
+  // The stream holds nothing back once a write went through.
+  if (n > 0) kept_ = 0;
   if (out_pos_ < out_.size()) return;
-  out_.clear();
-  out_pos_ = 0;
+  forget_output();
   if (shutdown_send_owed_ && !socket_gone_) shut_send(out);
   maybe_close(out);
 }
@@ -396,8 +421,7 @@ void LineMachine::write_failed(error_code ec, LineActions& out) {
   // A dead line shows as a read error; nothing more is written.
   write_failed_ = true;
   shutdown_send_owed_ = false;
-  out_.clear();
-  out_pos_ = 0;
+  forget_output();
   maybe_close(out);
 }
 

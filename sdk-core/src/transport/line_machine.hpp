@@ -130,10 +130,22 @@ class LineMachine {
 
   // Queues one text frame; fails once the line no longer takes texts.
   Status send_text(std::string_view text, LineActions& out);
-  std::string_view output() const { return std::string_view(out_).substr(out_pos_); }
+  // What to offer the socket next: every byte that waits, or, after a write the stream kept bytes
+  // of, exactly those. A pong still wholly unwritten is replaced by the answer to a newer ping, in its
+  // place: at most one waits, and the other frames keep their order.
+  std::string_view output() const {
+    return std::string_view(out_).substr(out_pos_, kept_ ? kept_ : std::string_view::npos);
+  }
   // The socket took `n` bytes of output(); once it has all, a ShutdownSend or Close that waited for it
   // follows.
   void wrote(std::size_t n, LineActions& out);
+  // Every byte that waits to be written.
+  std::size_t unwritten() const { return out_.size() - out_pos_; }
+  // The socket took nothing of output(); the stream keeps its first `kept` bytes (TLS made a record of
+  // them) and the next write must offer exactly those, so they are never replaced.
+  void write_blocked(std::size_t kept) {
+    if (kept_ == 0) kept_ = std::min(kept, out_.size() - out_pos_);
+  }
   // Nothing more is written; a Close that waited for the output follows.
   void write_failed(boost::system::error_code ec, LineActions& out);
 
@@ -146,6 +158,8 @@ class LineMachine {
   std::optional<Time> next_timer() const;
   // The socket is gone: nothing waits for it any more, and the buffers are let go.
   void socket_closed();
+  // Memory the line's buffers hold (bytes reserved, not only bytes waiting).
+  std::size_t buffered() const { return out_.capacity() + frames_.reserved() + held_.capacity() * sizeof(LineAction); }
   // The receive side has been told of the end (the Shutdown is carried out).
   void shutdown_told() { shutdown_told_ = true; }
 
@@ -171,6 +185,7 @@ class LineMachine {
   void set_interest(ReaderRole role, bool on, LineActions& out);
   void maybe_close(LineActions& out);
   void write_frame(ws::Opcode op, std::string_view payload, LineActions& out);
+  void forget_output();
   void queue_close(Time now, LineActions& out);
   void write_close(std::string_view payload, Time now, LineActions& out);
   void shut_send(LineActions& out);
@@ -200,6 +215,10 @@ class LineMachine {
   ws::FrameReader frames_;
   std::string out_;
   std::size_t out_pos_ = 0;
+  std::size_t kept_ = 0;  // bytes from out_pos_ the stream holds for its next write
+  // The waiting pong's frame in out_, while no byte of it was offered to a write that kept it.
+  std::size_t pong_at_ = std::string::npos;
+  std::size_t pong_size_ = 0;
 
   std::array<bool, kReaderRoles> wanting_{};
   std::array<bool, kReaderRoles> interest_{};

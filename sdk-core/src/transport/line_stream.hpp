@@ -40,6 +40,9 @@ class LineStream {
   // A TLS read can need to write first; it then waits for the socket to take bytes, not to bring them.
   bool read_wants_write() const { return read_wants_write_; }
   bool write_wants_read() const { return write_wants_read_; }
+  // A write that would block may still have taken its bytes into a TLS record, which the next write
+  // must offer again unchanged.
+  bool keeps_blocked_writes() const { return ssl_ != nullptr; }
   // Bytes already taken off the socket and not yet read (TLS), which no readiness will announce.
   bool buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
 

@@ -120,6 +120,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     });
   }
 
+  WebSocketConnection::Buffers buffers() {
+    std::lock_guard lock(mutex_);
+    return {machine_.unwritten(), machine_.buffered()};
+  }
+
   bool wait_until_finished(std::chrono::nanoseconds timeout) {
     std::unique_lock lock(finish_mutex_);
     return finished_cv_.wait_for(lock, timeout, [&] { return finished_; });
@@ -308,7 +313,10 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       std::string_view out = machine_.output();
       error_code ec;
       std::size_t n = line_->write_some(out.data(), out.size(), ec);
-      if (ec == boost::asio::error::would_block) break;
+      if (ec == boost::asio::error::would_block) {
+        machine_.write_blocked(line_->keeps_blocked_writes() ? out.size() : 0);
+        break;
+      }
       if (ec) {
         machine_.write_failed(ec, actions);
         break;
@@ -415,6 +423,8 @@ Status WebSocketConnection::send_text(std::string text) { return link_->send_tex
 std::shared_ptr<ReplyDriver> WebSocketConnection::reply_driver() const { return link_; }
 
 std::shared_ptr<IdleReader> WebSocketConnection::idle_reader() const { return link_; }
+
+WebSocketConnection::Buffers WebSocketConnection::buffers() const { return link_->buffers(); }
 
 void WebSocketConnection::shutdown_websocket(std::function<void()> once_read_handed_on) {
   link_->shutdown(std::move(once_read_handed_on));

@@ -83,6 +83,13 @@ class WebSocketConnection {
   // Waits until the I/O thread has ended (every handler done).
   bool wait_until_finished(std::chrono::nanoseconds timeout) const;
 
+  // What the line holds in memory now: bytes that wait to be written, and all its buffers reserve.
+  struct Buffers {
+    std::size_t unwritten = 0;
+    std::size_t reserved = 0;
+  };
+  Buffers buffers() const;
+
   // Lets a caller waiting for its reply read the line itself (see PendingReply::drive_with).
   std::shared_ptr<ReplyDriver> reply_driver() const;
   std::shared_ptr<IdleReader> idle_reader() const;

@@ -60,6 +60,15 @@ class FrameReader {
   void commit(std::size_t n) { filled_ += n; }
   // Appends received bytes.
   void put(std::string_view bytes);
+  // Memory the reader holds.
+  std::size_t reserved() const { return in_.capacity() + message_.capacity(); }
+  // Nothing more will be read: the buffers go, and what they held with them.
+  void let_go() {
+    std::string().swap(in_);
+    std::string().swap(message_);
+    filled_ = pos_ = 0;
+    in_message_ = false;
+  }
 
   // The next complete message or control frame; Kind::None when more bytes are needed, and always
   // once a fault was reported.
