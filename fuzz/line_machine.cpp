@@ -155,7 +155,7 @@ struct Run {
           CHECK(reader && a.role == *reader, "only the thread that read gets texts");
           CHECK(!shutdown_emitted, "no text is read after the end");
           not_handed_on.insert(texts_out);
-          threads[thread].after_lock.push_back({a.kind, a.text, texts_out++});
+          threads[thread].after_lock.push_back({a.kind, std::string(a.text), texts_out++});
           break;
         case LineAction::Kind::GiveUp:
           if (a.why == LineEnd::Silent)
