@@ -8,6 +8,8 @@ It answers the handshake and the logins (with the product lists read after them)
 - "silent": on the ping marked "stop" it writes `pushes` pushes, and answers nothing else, neither that
   ping nor the close, until the client cuts the connection.
 In every mode it reports each close frame it receives.
+With `stall_from` given, `stalls` connections from that one on (counted from 0) are accepted and never get
+their upgrade answered, until the client cuts them ("stalled", then "gone"); the others are served.
 
 It prints one JSON line per event on standard output, times in `time.monotonic()` (one clock for every
 process of the machine), and ends when standard input closes or after `lifetime` seconds.
@@ -130,17 +132,27 @@ class Line:
 
 
 class Gateway:
-    def __init__(self, mode: str, trigger: str = "", seconds: float = 0, pushes: int = 0) -> None:
+    def __init__(self, mode: str, trigger: str = "", seconds: float = 0, pushes: int = 0,
+                 stall_from: Optional[int] = None, stalls: int = 1) -> None:
         self.mode, self.trigger, self.seconds, self.pushes = mode, trigger, seconds, pushes
+        self.stalled = range(stall_from, stall_from + stalls) if stall_from is not None else range(0)
+        self._accepted = 0
+        self._accepted_lock = threading.Lock()
         self.login = gl.MfaLogin(first=gl.login_body(PERSONAL_ID),
                                  second=gl.login_body(PERSONAL_ID, [gl.account_row(6460, ACCOUNT)]))
         self.symbols = gl.SymbolLists()
 
     def serve(self, sock: socket.socket) -> None:
         report("connected")
+        with self._accepted_lock:
+            number, self._accepted = self._accepted, self._accepted + 1
         line = Line(sock)
         try:
-            if line.handshake():
+            if number in self.stalled:
+                report("stalled")
+                while line._fill():
+                    pass
+            elif line.handshake():
                 self._serve_frames(line)
         except OSError:
             pass

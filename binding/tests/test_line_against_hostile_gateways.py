@@ -1,7 +1,10 @@
 """What a hostile gateway cannot take from the caller: a flood of pushes holds up neither Ctrl-C, nor a
 logout, nor the push callable; a gateway that answers nothing holds up neither a logout nor the end of
 the session, what it sent before the close still arrives, and an exiting process still sends it the
-close, within the close's bound."""
+close, within the close's bound; one that never answers the upgrade holds up neither Ctrl-C nor a
+logout."""
+import contextlib
+import gc
 import os
 import queue
 import signal
@@ -16,6 +19,7 @@ from child_process import run_python
 from fake_gateway.raw_gateway import RawGateway
 from log_reading import read_logged
 from stock_session import PID, user  # noqa: F401  (fixtures)
+from test_session_lifecycle import native_threads, needs_proc, open_fds, wait_until
 
 CLOSED = "Unable to make method calls because underlying connection is closed"
 INVENTORIES = "WktXBFTXAcc"
@@ -184,3 +188,67 @@ def test_exiting_python_still_sends_each_stopped_lines_close(tmp_path, user, ses
         close = gateway.wait_for("close", timeout=1)
         assert exiting < close["at"] < ended
         assert ended - exiting <= CLOSE_BOUND + EXIT_SLACK, f"exiting took {ended - exiting:.2f}s"
+
+
+# Far below the handshake's limit (30 s): an interrupted connect never waits that limit out.
+WELL_BEFORE_THE_HANDSHAKE_LIMIT = 10
+
+
+@needs_proc
+@pytest.mark.parametrize("during, interrupt", [("CoreSDK()", "ctrl_c"), ("login()", "ctrl_c"), ("login()", "logout")])
+def test_a_gateway_that_never_answers_the_upgrade_holds_up_neither_ctrl_c_nor_logout(tmp_path, user, during,
+                                                                                       interrupt):
+    # The connection that reconnects (the first one for CoreSDK(), the one after a logout for login()) is
+    # accepted and never answered; the gateway answers every later one.
+    stalled = 0 if during == "CoreSDK()" else 1
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="none", stall_from=stalled,
+                    stalls=1) as gateway:
+        gc.collect()
+        threads, fds = native_threads(), open_fds()
+        sdk = None
+        if during == "login()":
+            sdk = m.CoreSDK(url=gateway.url)
+            login(sdk, user)
+            assert sdk.logout() is True
+        state = {}
+
+        def interrupt_the_connect():
+            gateway.wait_for("stalled")
+            state["interrupted"] = time.monotonic()
+            if interrupt == "ctrl_c":
+                os.kill(os.getpid(), signal.SIGINT)
+            else:
+                state["logged_out"] = sdk.logout()
+                state["logout_returned"] = time.monotonic()
+
+        helper = threading.Thread(target=interrupt_the_connect)
+        # A process started in the background inherits SIGINT ignored, and Python then installs no handler.
+        previous = signal.signal(signal.SIGINT, signal.default_int_handler)
+        try:
+            helper.start()
+            with pytest.raises(KeyboardInterrupt) if interrupt == "ctrl_c" else contextlib.nullcontext():
+                if during == "CoreSDK()":
+                    m.CoreSDK(url=gateway.url)
+                else:
+                    result = sdk.login(PID, "pw", user.p12_path)
+            returned = time.monotonic()
+        finally:
+            signal.signal(signal.SIGINT, previous)
+        helper.join(30)
+        assert not helper.is_alive()
+        took = returned - state["interrupted"]
+        assert took < WELL_BEFORE_THE_HANDSHAKE_LIMIT, f"the connect ended {took:.2f}s after the {interrupt}"
+        if interrupt == "logout":
+            assert state["logged_out"] is True
+            assert state["logout_returned"] - state["interrupted"] < WELL_BEFORE_THE_HANDSHAKE_LIMIT
+            assert (result.is_success, result.message) == (False, CLOSED)
+        # The abandoned connection is cut; the next connect reaches the gateway and logs in.
+        gateway.wait_for("gone", count=stalled + 1, timeout=30)
+        if sdk is None:
+            sdk = m.CoreSDK(url=gateway.url)
+        login(sdk, user)
+        assert sdk.logout() is True
+        del sdk
+        # Nothing of the abandoned connect is left behind.
+        assert wait_until(lambda: native_threads() <= threads and open_fds() <= fds, timeout=30), (
+            native_threads() - threads, open_fds(), fds)

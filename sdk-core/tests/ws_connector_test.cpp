@@ -1,11 +1,16 @@
 #include "vorel/ws_connector.hpp"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +24,7 @@
 namespace vorel {
 namespace {
 
+namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::BareBody;
 using testing::EventDrain;
@@ -567,6 +573,140 @@ TEST(WsConnector, FailedConnectLeavesTheConnectorAsItWas) {
     EXPECT_FALSE(c.connected());
   }
   EXPECT_TRUE(drain.events.items().empty());
+}
+
+// Answers nothing: a connect to it waits in its TCP handshake (the listener's queue is full), its TLS
+// handshake (wss) or its upgrade (ws).
+class MuteGateway {
+ public:
+  explicit MuteGateway(bool queue_full) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(listener_, 0) != 0 ||
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      ADD_FAILURE() << "no listening socket";
+    port_ = ntohs(a.sin_port);
+    // The one connection the queue holds: a later one's handshake is never answered.
+    if (queue_full) {
+      filler_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (::connect(filler_, reinterpret_cast<sockaddr*>(&a), n) != 0) ADD_FAILURE() << "the queue is not full";
+    }
+  }
+  ~MuteGateway() {
+    for (int fd : {client_, filler_, listener_})
+      if (fd >= 0) ::close(fd);
+  }
+  std::string url(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(port_) + "/TASP/XCPXWS";
+  }
+  // True once the client has connected (waits up to 20 s).
+  bool take_client() {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 20000) != 1) return false;
+    client_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    return client_ >= 0;
+  }
+  // True once the client has let its end go (waits up to 20 s), whatever it wrote before.
+  bool client_gone() {
+    char buf[4096];
+    for (;;) {
+      pollfd p{client_, POLLIN, 0};
+      if (::poll(&p, 1, 20000) != 1) return false;
+      if (::recv(client_, buf, sizeof buf, 0) <= 0) return true;
+    }
+  }
+
+ private:
+  int listener_ = -1;
+  int filler_ = -1;
+  int client_ = -1;
+  unsigned short port_ = 0;
+};
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A connect waiting on a gateway that never answers ends long before the handshake's limit, in each
+// of its stages: at a disconnect from another thread (ConnectionClosed) or once the waiting thread's
+// check fails (its error). The socket is let go, no event is queued, and the connector stays
+// disconnected. Its steps run as a holder runs them: begin and finish under the holder's lock, the
+// handshake without.
+TEST(WsConnector, AStalledHandshakeEndsAtADisconnectOrAFailingWaitCheck) {
+  struct Case {
+    const char* stage;
+    const char* scheme;
+    bool queue_full;
+  };
+  for (const Case& c : {Case{"TCP", "ws", true}, Case{"TLS", "wss", false}, Case{"upgrade", "ws", false}}) {
+    for (bool by_disconnect : {true, false}) {
+      SCOPED_TRACE(std::string(c.stage) + (by_disconnect ? ", disconnect" : ", check"));
+      const std::size_t descriptors = open_descriptors();
+      {
+        MuteGateway gateway(c.queue_full);
+        EventDrain drain;
+        ConnectorSettings s;
+        s.url = gateway.url(c.scheme);
+        s.handshake_timeout = std::chrono::seconds(60);
+        WsConnector connector(s, std::make_shared<RecordingSink>(), drain.sender);
+        std::mutex holder;
+        std::condition_variable asked_cv;
+        int asked = 0;  // under holder
+        bool interrupted = false;
+        std::optional<Status> outcome;
+        std::thread connecting([&] {
+          // Asked between the slices of every wait: its calls show the connect waiting.
+          WaitCheckScope check([&]() -> Status {
+            std::lock_guard lock(holder);
+            ++asked;
+            asked_cv.notify_all();
+            if (interrupted) return Error::message("interrupted");
+            return {};
+          });
+          std::shared_ptr<detail::Opening> opening;
+          {
+            std::lock_guard lock(holder);
+            opening = connector.begin_connect();
+          }
+          WsConnector::open_line(*opening);
+          std::lock_guard lock(holder);
+          outcome = connector.finish_connect(*opening);
+        });
+        if (!c.queue_full) {
+          EXPECT_TRUE(gateway.take_client());
+        }
+        std::chrono::steady_clock::time_point asked_at;
+        {
+          std::unique_lock lock(holder);  // free while the handshake waits
+          const int before = asked;
+          EXPECT_TRUE(asked_cv.wait_for(lock, std::chrono::seconds(20), [&] { return asked >= before + 2; }));
+          asked_at = std::chrono::steady_clock::now();
+          if (by_disconnect)
+            connector.disconnect();
+          else
+            interrupted = true;
+        }
+        connecting.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(10));
+        ASSERT_TRUE(outcome.has_value());
+        ASSERT_FALSE(outcome->ok());
+        if (by_disconnect) {
+          EXPECT_TRUE(is_closed(outcome->error())) << outcome->error().text();
+        } else {
+          EXPECT_EQ(outcome->error().text(), "interrupted");
+        }
+        if (!c.queue_full) {
+          EXPECT_TRUE(gateway.client_gone());
+        }
+        EXPECT_FALSE(connector.connected());
+        EXPECT_TRUE(drain.events.items().empty());
+      }
+      EXPECT_EQ(open_descriptors(), descriptors);
+    }
+  }
 }
 
 TEST(WsConnector, FirstCharsCountsCharactersNotBytes) {

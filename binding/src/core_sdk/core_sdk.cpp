@@ -77,7 +77,8 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     auto [sender, receiver] = make_channel<CallbackItem>();
     auto line = std::make_shared<IdleLine>();
     auto sink = std::make_shared<ChannelSink>(sender, line);
-    auto core = without_gil(
+    // The connect yields to Ctrl-C as a call's wait does.
+    auto core = run_released(
         [&] { return vorel::SdkCore::create(VOREL_VERSION, url.value_or(kDefaultUrl), sink, pong, missed); });
     if (!core) raise(PyExc_ValueError, core.error().text());
 

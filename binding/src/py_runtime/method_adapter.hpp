@@ -93,6 +93,22 @@ bool on_main_thread();
 // handler that raised fails the wait.
 Status check_signals_between_waits();
 
+// Runs `call` without the interpreter lock; on the main thread its waits look at pending signals.
+template <class F>
+auto run_released(F&& call) {
+  std::optional<WaitCheckScope> signals;
+  if (on_main_thread()) signals.emplace(check_signals_between_waits);
+  using R = decltype(call());
+  std::optional<R> out;
+  {
+    WithoutInterpreterLock unlocked;
+    out.emplace(call());
+  }
+  // A signal handler that raised (KeyboardInterrupt) ended the wait: its exception is the answer.
+  if (PyErr_Occurred()) throw_pending();
+  return std::move(*out);
+}
+
 // A Python object passed as it is (borrowed for the call).
 template <>
 struct PyArg<PyObject*> {
@@ -198,22 +214,6 @@ constexpr auto optional_flags() {
 
 // The binding of a names list to a function's parameters; fails when they do not match.
 Binding bind_names(std::string class_name, std::string function, std::vector<Arg> args, std::span<const bool> optional);
-
-// Runs `call` without the interpreter lock; on the main thread its waits look at pending signals.
-template <class F>
-auto run_released(F&& call) {
-  std::optional<WaitCheckScope> signals;
-  if (on_main_thread()) signals.emplace(check_signals_between_waits);
-  using R = decltype(call());
-  std::optional<R> out;
-  {
-    WithoutInterpreterLock unlocked;
-    out.emplace(call());
-  }
-  // A signal handler that raised (KeyboardInterrupt) ended the wait: its exception is the answer.
-  if (PyErr_Occurred()) throw_pending();
-  return std::move(*out);
-}
 
 template <Returns Style, class R>
 Ref result_to_py(R&& result) {

@@ -104,11 +104,16 @@ void LineStream::close() {
 
 void LineStream::wait(bool for_write, Clock::time_point deadline, error_code& ec) {
   for (;;) {
+    if (watch_ && watch_->ended()) {
+      ec = asio::error::operation_aborted;
+      return;
+    }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() < 0) {
       ec = boost::beast::error::timeout;
       return;
     }
+    if (watch_) left = std::min<std::chrono::milliseconds>(left, OpeningWatch::kSlice);
     pollfd p{fd_, static_cast<short>(for_write ? POLLOUT : POLLIN), 0};
     int r = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)));
     if (r > 0) return;

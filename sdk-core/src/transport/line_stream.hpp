@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "transport/opening_watch.hpp"
 #include "util/error.hpp"
 
 namespace vorel::transport {
@@ -28,6 +29,8 @@ class LineStream {
 
   int fd() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
+  // What may end the opening steps' waits early, until set back to null; it must outlive them.
+  void watch_opening(OpeningWatch* watch) { watch_ = watch; }
 
   // The TLS client handshake: the peer's chain must be trusted by the system store (SSL_CERT_FILE and
   // SSL_CERT_DIR are honoured) and name `host`.
@@ -47,7 +50,7 @@ class LineStream {
   bool buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
 
   // For the opening steps: everything written, or some bytes read, waiting up to `deadline`
-  // (beast's timeout error when it passes).
+  // (beast's timeout error when it passes, operation_aborted when the watch ends the wait).
   void write_all(std::string_view bytes, Clock::time_point deadline, error_code& ec);
   std::size_t read_wait(char* buf, std::size_t n, Clock::time_point deadline, error_code& ec);
 
@@ -64,6 +67,7 @@ class LineStream {
   void tls_error(int r, error_code& ec, bool reading);
 
   int fd_;
+  OpeningWatch* watch_ = nullptr;
   SSL_CTX* ctx_ = nullptr;
   SSL* ssl_ = nullptr;
   bool read_wants_write_ = false;

@@ -437,11 +437,13 @@ bool WebSocketConnection::wait_until_finished(std::chrono::nanoseconds timeout) 
 Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
                                                                std::optional<std::uint32_t> connection_id,
                                                                std::shared_ptr<LineListener> receiver,
-                                                               const ConnectionSettings& settings) {
+                                                               const ConnectionSettings& settings,
+                                                               OpeningWatch* watch) {
   auto parsed = parse_ws_url(url);
   if (!parsed.ok()) return std::move(parsed).error();
-  auto opened = open_line(*parsed, settings.handshake_timeout);
+  auto opened = open_line(*parsed, settings.handshake_timeout, watch);
   if (!opened.ok()) return std::move(opened).error();
+  if (watch && watch->cancelled()) return watch->reason();
   auto link = std::make_shared<detail::Link>(url, connection_id, std::move(receiver), settings);
   if (Status st = link->start(std::move(opened).value()); !st.ok()) return std::move(st).error();
   return std::make_shared<WebSocketConnection>(std::move(link));

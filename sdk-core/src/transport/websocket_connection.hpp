@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "transport/line_machine.hpp"
+#include "transport/opening_watch.hpp"
 #include "transport/ping_pong_schedule.hpp"
 #include "util/error.hpp"
 
@@ -100,10 +101,12 @@ class WebSocketConnection {
 
 // Opens the session to `url` (ws:// or wss://) and starts its I/O thread. Blocks until the opening
 // handshake is done; a wss peer must present a chain trusted by the system store and match the host.
+// `watch` (if any) ends the handshake's waits early; a line it cancelled is not started.
 // The connection lets go of `receiver` once it has told it that reading ended and its I/O thread ends.
 Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view url,
                                                                std::optional<std::uint32_t> connection_id,
                                                                std::shared_ptr<LineListener> receiver,
-                                                               const ConnectionSettings& settings);
+                                                               const ConnectionSettings& settings,
+                                                               OpeningWatch* watch = nullptr);
 
 }  // namespace vorel::transport

@@ -47,7 +47,8 @@ bool has_token(std::string_view list, std::string_view token) {
 }
 
 // Resolves and connects (every address in turn), with the no-delay option; the socket is handed over.
-Result<int> connect_tcp(const WsUrl& target, std::chrono::nanoseconds timeout, Clock::time_point& deadline) {
+Result<int> connect_tcp(const WsUrl& target, std::chrono::nanoseconds timeout, Clock::time_point& deadline,
+                        OpeningWatch* watch) {
   asio::io_context ioc;
   asio::ip::tcp::resolver resolver(ioc);
   error_code ec;
@@ -57,7 +58,14 @@ Result<int> connect_tcp(const WsUrl& target, std::chrono::nanoseconds timeout, C
   beast::tcp_stream tcp(ioc);
   tcp.expires_after(timeout);
   tcp.async_connect(endpoints, [&](error_code e, const auto&) { ec = e; });
-  ioc.run();
+  if (!watch) {
+    ioc.run();
+  } else {
+    while (!ioc.stopped()) {
+      if (watch->ended()) tcp.close();  // the connect's handler then runs with operation_aborted
+      ioc.run_for(OpeningWatch::kSlice);
+    }
+  }
   if (ec) return Error::io(ec.message());
   // Method-call texts are small: let them leave at once.
   tcp.socket().set_option(asio::ip::tcp::no_delay(true), ec);
@@ -75,11 +83,12 @@ struct Opened {
 
 // One opening handshake; sets `location` when the peer redirects and that may still be followed.
 Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds timeout, bool may_redirect,
-                              std::optional<std::string>& location) {
+                              std::optional<std::string>& location, OpeningWatch* watch) {
   Clock::time_point deadline;
-  auto fd = connect_tcp(target, timeout, deadline);
+  auto fd = connect_tcp(target, timeout, deadline, watch);
   if (!fd.ok()) return std::move(fd).error();
   auto line = std::make_unique<LineStream>(*fd);
+  line->watch_opening(watch);
   if (target.secure) {
     if (Status st = line->start_tls(target.host, deadline); !st.ok()) return std::move(st).error();
   }
@@ -133,6 +142,7 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
     location = std::move(*verdict);
     return Opened{};
   }
+  line->watch_opening(nullptr);
   return Opened{std::move(line), std::move(pending)};
 }
 
@@ -157,11 +167,11 @@ Result<std::optional<std::string>> check_upgrade_answer(const http::response_hea
   return std::optional<std::string>();
 }
 
-Result<OpenedLine> open_line(const WsUrl& url, std::chrono::nanoseconds timeout) {
+Result<OpenedLine> open_line(const WsUrl& url, std::chrono::nanoseconds timeout, OpeningWatch* watch) {
   WsUrl target = url;
   for (int attempt = 0;; ++attempt) {
     std::optional<std::string> location;
-    auto opened = handshake_once(target, timeout, attempt < kMaxRedirections, location);
+    auto opened = handshake_once(target, timeout, attempt < kMaxRedirections, location, watch);
     if (!opened.ok()) return std::move(opened).error();
     if (!location) return OpenedLine{std::move(opened->line), std::move(opened->surplus), std::move(target)};
     auto next = redirect_target(target, *location);

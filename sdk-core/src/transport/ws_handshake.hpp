@@ -29,8 +29,8 @@ struct OpenedLine {
 Result<std::optional<std::string>> check_upgrade_answer(const boost::beast::http::response_header<>& answer,
                                                         std::string_view key, bool may_redirect);
 
-// Follows at most 254 redirections; each handshake is bounded by `timeout`. A redirection answering
-// the last handshake is the error.
-Result<OpenedLine> open_line(const WsUrl& url, std::chrono::nanoseconds timeout);
+// Follows at most 254 redirections; each handshake is bounded by `timeout`, and every wait ends early
+// when `watch` (if any) says so. A redirection answering the last handshake is the error.
+Result<OpenedLine> open_line(const WsUrl& url, std::chrono::nanoseconds timeout, OpeningWatch* watch = nullptr);
 
 }  // namespace vorel::transport

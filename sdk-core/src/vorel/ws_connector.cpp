@@ -14,7 +14,28 @@ namespace {
 // anything but short locks; this only bounds a reconnect against a fault.
 constexpr std::chrono::seconds kRetireBound = transport::kStopDrainBound + std::chrono::seconds(6);
 
+thread_local const WaitCheckScope::Check* current_wait_check = nullptr;
+
 }  // namespace
+
+namespace detail {
+
+// A connect between its steps.
+struct Opening {
+  explicit Opening(WaitCheckScope::Check check) : watch(std::move(check)) {}
+
+  std::shared_ptr<ConnectionRun> run;
+  std::shared_ptr<ReceiveSide> side;
+  // Until the Connected event is queued, what the line already read waits here.
+  std::unique_lock<std::mutex> held;
+  std::string url;
+  std::optional<std::uint32_t> connection_id;
+  transport::ConnectionSettings settings;
+  transport::OpeningWatch watch;
+  std::optional<Result<std::shared_ptr<transport::WebSocketConnection>>> opened;
+};
+
+}  // namespace detail
 
 transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval,
                                       std::optional<std::int64_t> missed_count) {
@@ -44,7 +65,10 @@ WsConnector::~WsConnector() {
   disconnect();
   // In a forked child the connection, its receive side and their locks may be held by threads that
   // stayed with the parent: they are left as they are.
-  if (owner_.inherited()) new std::shared_ptr<detail::ConnectionRun>(std::move(run_));
+  if (owner_.inherited()) {
+    new std::shared_ptr<detail::ConnectionRun>(std::move(run_));
+    new std::shared_ptr<detail::Opening>(std::move(opening_));
+  }
   log::info(kConnectorTarget, "dropping vorel websocket connector");
 }
 
@@ -63,8 +87,19 @@ std::shared_ptr<const RequestSigner> WsConnector::signer() const {
 }
 
 Status WsConnector::connect() {
+  auto opening = begin_connect();
+  open_line(*opening);
+  return finish_connect(*opening);
+}
+
+std::shared_ptr<detail::Opening> WsConnector::begin_connect() {
+  const WaitCheckScope::Check* check = current_wait_check;
+  auto opening = std::make_shared<detail::Opening>(check ? *check : WaitCheckScope::Check());
   // The session's threads and events stayed with the parent: a child opens sessions of its own.
-  if (owner_.inherited()) return transport::connection_closed_error();
+  if (owner_.inherited()) {
+    opening->opened.emplace(transport::connection_closed_error());
+    return opening;
+  }
   // A reconnect starts from a clean slate: the previous receive side has failed its calls and
   // reported its disconnect before the new connection exists. A stop already under way is waited for
   // here, within its bounds, not by the logout that started it.
@@ -73,17 +108,34 @@ Status WsConnector::connect() {
     if (!run_->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
   }
 
-  transport::ConnectionSettings conn_settings{settings_.ping, settings_.handshake_timeout, settings_.stop_drain_bound,
-                                             settings_.call_timeout};
-  auto run = std::make_shared<detail::ConnectionRun>();
+  opening->url = settings_.url;
+  opening->connection_id = settings_.connection_id;
+  opening->settings = transport::ConnectionSettings{settings_.ping, settings_.handshake_timeout,
+                                                    settings_.stop_drain_bound, settings_.call_timeout};
+  opening->run = std::make_shared<detail::ConnectionRun>();
   // What the line reads is routed on the thread that read it, so that a reply wakes its caller from there.
-  auto side = std::make_shared<ReceiveSide>(run, registry_, callbacks_, events_, settings_.connection_id);
-  run->side = side;
-  // Until the Connected event is queued, what the line already read waits here.
-  auto held = side->hold();
-  auto opened = transport::connect_websocket(settings_.url, settings_.connection_id, side, conn_settings);
-  if (!opened.ok()) return std::move(opened).error();
-  run->connection = std::move(opened).value();
+  opening->side = std::make_shared<ReceiveSide>(opening->run, registry_, callbacks_, events_, settings_.connection_id);
+  opening->run->side = opening->side;
+  opening->held = opening->side->hold();
+  opening_ = opening;
+  return opening;
+}
+
+void WsConnector::open_line(detail::Opening& opening) {
+  if (opening.opened) return;
+  opening.opened.emplace(transport::connect_websocket(opening.url, opening.connection_id, opening.side,
+                                                      opening.settings, &opening.watch));
+}
+
+Status WsConnector::finish_connect(detail::Opening& opening) {
+  if (opening_.get() == &opening) opening_.reset();
+  if (!opening.opened) return transport::connection_closed_error();
+  if (!opening.opened->ok()) {
+    if (opening.watch.stopped()) return opening.watch.reason();
+    return std::move(*opening.opened).error();
+  }
+  auto run = opening.run;
+  run->connection = std::move(*opening.opened).value();
   run->number = ++connections_;
 
   if (!send_event(events_, SdkEvent::of(SdkEvent::Kind::Connected)))
@@ -91,12 +143,18 @@ Status WsConnector::connect() {
   run_ = run;
   log::trace(kConnectorTarget, "Starting handle_incoming_messages");
   log::trace(kConnectorTarget, "Inside handle_incoming_messages thread");
-  held.unlock();
+  opening.held.unlock();
   if (callbacks_) callbacks_->line_opened(run->connection->idle_reader());
+  // A disconnect that came once the line was open: as if it came right after the connect.
+  if (opening.watch.cancelled()) {
+    retire(run);
+    return opening.watch.reason();
+  }
   return {};
 }
 
 void WsConnector::disconnect() {
+  if (opening_) opening_->watch.cancel();
   if (run_ && !owner_.inherited()) retire(run_);
 }
 
@@ -129,8 +187,6 @@ Result<PendingReply> WsConnector::send_text_call(std::string request_id, const s
 }
 
 namespace {
-
-thread_local const WaitCheckScope::Check* current_wait_check = nullptr;
 
 struct WaitOutcome {
   transport::ReplyResult result;

@@ -70,6 +70,7 @@ transport::PingSettings ping_settings(std::optional<std::uint64_t> pong_inteval,
 
 namespace detail {
 struct ConnectionRun;
+struct Opening;
 }
 
 // A waiting call on the wire: its pending reply, the request's text form for the log lines and how
@@ -116,12 +117,19 @@ class WsConnector {
   // Opens a new connection with its receive side; a connection still running is retired first,
   // and its stop is waited for (within its bounds), so that its Disconnect event and the failure of its
   // calls come before anything of the new one. On failure the connector stays as it was and no
-  // Connected event is queued.
+  // Connected event is queued. The handshake's waits end early when the calling thread's wait check
+  // fails (its error is returned).
   Status connect();
-  // Starts ending the current connection and returns at once, whatever the gateway does: the connector
-  // reads as disconnected, and every waiting call fails with ConnectionClosed once the texts already
-  // read are handed on. The line is drained in the background within its bounds (pushes read before
-  // the close are still handled), then the Disconnect event is queued.
+  // connect() in three steps, so that the handshake waits with no lock of the holder's held: begin and
+  // finish under the holder's lock, open_line without, all on one thread. A disconnect in between
+  // ends the handshake's waits, and the connect fails with ConnectionClosed.
+  std::shared_ptr<detail::Opening> begin_connect();
+  static void open_line(detail::Opening& opening);
+  Status finish_connect(detail::Opening& opening);
+  // Starts ending the current connection (or connect) and returns at once, whatever the gateway does:
+  // the connector reads as disconnected, and every waiting call fails with ConnectionClosed once the
+  // texts already read are handed on. The line is drained in the background within its bounds (pushes
+  // read before the close are still handled), then the Disconnect event is queued.
   void disconnect();
   bool connected() const;
   // The number of the current (or last) connection, counted from 1; 0 before the first.
@@ -164,6 +172,8 @@ class WsConnector {
 
   // Replaced at every connect; read by the calls of the connector's holder only.
   std::shared_ptr<detail::ConnectionRun> run_;
+  // The connect whose handshake is under way, if any.
+  std::shared_ptr<detail::Opening> opening_;
 };
 
 // Waits for one reply result, at most `deadline`, without polling (in slices when the thread installed

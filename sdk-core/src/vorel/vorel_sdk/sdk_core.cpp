@@ -119,9 +119,15 @@ void SdkCore::begin_login(std::shared_ptr<const RequestSigner> signer) {
 }
 
 Status SdkCore::ensure_connected() {
-  auto connector = lock_connector();
-  if (connector->connected()) return {};
-  return connector->connect();
+  std::shared_ptr<detail::Opening> opening;
+  {
+    auto connector = lock_connector();
+    if (connector->connected()) return {};
+    opening = connector->begin_connect();
+  }
+  // The handshake waits with no lock held: a logout meanwhile ends it.
+  WsConnector::open_line(*opening);
+  return lock_connector()->finish_connect(*opening);
 }
 
 void SdkCore::complete_login(LoginOutcome outcome) {

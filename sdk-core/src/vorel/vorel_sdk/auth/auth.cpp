@@ -107,13 +107,23 @@ template <class Body>
 Result<json> login_request(SdkCore& core, const WaitingService& service, const Body& body, bool failure_event,
                            std::string_view target) {
   std::optional<Result<SentCall>> sent;
+  std::shared_ptr<detail::Opening> opening;
   {
     auto session = core.lock();
     if (Status st = still_current(core); !st) return std::move(st).error();
     auto connector = core.lock_connector();
-    if (!connector->connected()) {
-      if (auto s = connector->connect(); !s) return std::move(s).error();
-    }
+    if (connector->connected())
+      sent.emplace(send_query(*connector, service, body));
+    else
+      opening = connector->begin_connect();
+  }
+  if (opening) {
+    // The handshake waits with no lock held: a logout meanwhile ends it.
+    WsConnector::open_line(*opening);
+    auto session = core.lock();
+    auto connector = core.lock_connector();
+    if (auto s = connector->finish_connect(*opening); !s) return std::move(s).error();
+    if (Status st = still_current(core); !st) return std::move(st).error();
     sent.emplace(send_query(*connector, service, body));
   }
   auto reply = *sent ? await_reply(std::move(*sent).value()) : Result<json>(std::move(*sent).error());
