@@ -79,22 +79,20 @@ def test_place_order_checks_send_nothing(session, kwargs, text):
 
 def test_user_def_rules_clear_or_cut_and_report_events(session):
     events = []
-    done = threading.Event()
+    arrived = threading.Condition()
 
     def on_event(code, message):
-        events.append((code, message))
-        if code in ("400", "401"):
-            done.set()
+        with arrived:
+            events.append((code, message))
+            arrived.notify_all()
 
     session.sdk.set_on_event(on_event)
     assert session.stock.place_order(session.stock_account, limit_order(user_def="ab-c d")).is_success
     assert '"clor"' not in session.last_body(gs.ORDER)
     assert session.stock.place_order(session.stock_account, limit_order(user_def="abcdefghijk")).is_success
     assert '"clor":"abcdefghij"' in session.last_body(gs.ORDER)
-    for _ in range(100):
-        if len([e for e in events if e[0] in ("400", "401")]) >= 2:
-            break
-        done.wait(0.05)
+    with arrived:
+        arrived.wait_for(lambda: len([e for e in events if e[0] in ("400", "401")]) >= 2, timeout=5)
     codes = [(c, msg) for c, msg in events if c in ("400", "401")]
     assert codes == [
         ("401", "[委託單資訊] 自訂欄位包含無效字元[- ]，已清空該欄位；請使用英數字 (a-z, A-Z, 0-9)。"),
