@@ -86,7 +86,7 @@ struct Session {
           break;
         case LineAction::Kind::Deliver:
           EXPECT_EQ(shutdowns, 0) << "a text after the end";
-          delivered.push_back(a.text);
+          delivered.emplace_back(a.text);
           break;
         case LineAction::Kind::Shutdown:
           ++shutdowns;

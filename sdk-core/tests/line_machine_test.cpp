@@ -129,8 +129,8 @@ struct Line {
         case LineAction::Kind::Wake: out.push_back(std::string("wake ") + role_name(a.role)); break;
         case LineAction::Kind::Log: break;
         case LineAction::Kind::Deliver:
-          out.push_back(std::string("deliver(") + role_name(a.role) + ") " + a.text);
-          delivered.push_back(a.text);
+          out.push_back(std::string("deliver(") + role_name(a.role) + ") " + std::string(a.text));
+          delivered.emplace_back(a.text);
           break;
         case LineAction::Kind::PongMissed: out.push_back("pong missed"); break;
         case LineAction::Kind::GiveUp: out.push_back(a.why == LineEnd::Silent ? "give up: silent" : "give up"); break;
@@ -469,6 +469,24 @@ TEST(LineMachine, AReaderThatHoldsWhatItReadKeepsTheOthersWaitingInWireOrder) {
            {handed(Caller), {}},
        });
   EXPECT_EQ(line.delivered, (Lines{"1", "2", "3", "4"}));
+}
+
+// Texts are handed on as views of the machine's own bytes: two messages assembled from fragments and a
+// binary one (read as UTF-8) in one read each stay whole until their hand-on.
+TEST(LineMachine, TextsOfOneReadStayWholeUntilHandedOn) {
+  Line line;
+  const std::string first(300, 'a'), second(200, 'b');
+  play(line, {
+                 {begin(Io), {"may read"}},
+                 {read(server_frame(0x01, first.substr(0, 100)) + server_frame(0x80, first.substr(100)) +
+                       server_frame(0x01, second.substr(0, 50)) + ping_frame("p") +
+                       server_frame(0x80, second.substr(50)) + server_frame(0x82, "\xFF!") + text_frame("plain")),
+                  {"deliver(io) " + first, "write pong:p"}},
+                 {handed(Io), {"deliver(io) " + second}},
+                 {handed(Io), {"deliver(io) \xEF\xBF\xBD!"}},
+                 {handed(Io), {"deliver(io) plain"}},
+                 {handed(Io), {}},
+             });
 }
 
 TEST(LineMachine, TheEndOfTheLineWaitsForTheTextsBeingHandedOn) {

@@ -89,11 +89,16 @@ LineMachine::LineMachine(Config config)
 std::string LineMachine::chrome() const { return connection_id_text(config_.connection_id); }
 
 void LineMachine::log(log::Level level, std::string text, LineActions& out) const {
-  if (logs(level)) out.push_back({LineAction::Kind::Log, ReaderRole::Io, level, std::move(text)});
+  if (!logs(level)) return;
+  LineAction a = act(LineAction::Kind::Log);
+  a.level = level;
+  a.line = std::move(text);
+  out.push_back(std::move(a));
 }
 
 void LineMachine::start(Time now, Wall wall, std::string_view surplus, LineActions& out) {
   frames_.put(surplus);
+  surplus_unread_ = !surplus.empty();
   last_activity_ = wall;
   heard_at_ = now;
   log(log::Level::Trace, "Starting msg dispatching loop", out);
@@ -164,6 +169,9 @@ void LineMachine::bytes_read(std::string_view bytes, Time now, Wall wall, LineAc
 }
 
 void LineMachine::bytes_read(std::size_t n, Time now, Wall wall, LineActions& out) {
+  // The texts of the last read have all been handed on.
+  own_texts_.clear();
+  surplus_unread_ = false;
   frames_.commit(n);
   const std::size_t before = out.size();
   in_read_ = true;
@@ -256,11 +264,12 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
         heard_at_ = now;
         // After our close the gateway's data is no longer taken.
         if (close_sent_) break;
-        std::string text = ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload);
+        LineAction deliver = act(LineAction::Kind::Deliver, holder_.value_or(ReaderRole::Io));
+        deliver.text = ev.payload;
+        if (!ev.text || ev.assembled) deliver.text = own_texts_.emplace_back(ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload));
         if (logs(log::Level::Trace))
-          log(log::Level::Trace, "received message = Text(" + std::to_string(text.size()) + " bytes)", out);
-        out.push_back(
-            {LineAction::Kind::Deliver, holder_.value_or(ReaderRole::Io), log::Level::Trace, std::move(text)});
+          log(log::Level::Trace, "received message = Text(" + std::to_string(deliver.text.size()) + " bytes)", out);
+        out.push_back(deliver);
         break;
       }
       case ws::FrameEvent::Kind::Ping:
@@ -349,6 +358,7 @@ void LineMachine::socket_closed() {
   frames_.let_go();
   LineActions().swap(held_);
   held_at_ = 0;
+  std::deque<std::string>().swap(own_texts_);
 }
 
 void LineMachine::forget_output() {

@@ -11,10 +11,12 @@
 #pragma once
 
 #include <array>
+#include <boost/container/small_vector.hpp>
 #include <boost/system/error_code.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,12 +75,15 @@ struct LineAction {
   Kind kind{};
   ReaderRole role = ReaderRole::Io;
   log::Level level = log::Level::Trace;
-  std::string text;
   LineEnd why = LineEnd::ReadingEnded;  // of a GiveUp or a Shutdown
+  // Of a Deliver: the machine's own bytes, valid until the holder's handed_on; never copied on the way.
+  std::string_view text;
+  std::string line;  // of a Log
 
   bool operator==(const LineAction&) const = default;
 };
-using LineActions = std::vector<LineAction>;
+// A step brings a few actions: they stay on the stepping thread's stack, with no allocation.
+using LineActions = boost::container::small_vector<LineAction, 8>;
 
 class LineMachine {
  public:
@@ -125,6 +130,8 @@ class LineMachine {
   // side takes no more): the texts behind it are never handed on, and reading ends.
   void handed_on(ReaderRole role, bool accepted, LineActions& out);
   bool holding(ReaderRole role) const { return holder_ == role; }
+  // Bytes that came with the handshake's answer wait for the first read: no readiness announces them.
+  bool surplus_unread() const { return surplus_unread_; }
 
   // ---- writing ----
 
@@ -159,7 +166,7 @@ class LineMachine {
   // The socket is gone: nothing waits for it any more, and the buffers are let go.
   void socket_closed();
   // Memory the line's buffers hold (bytes reserved, not only bytes waiting).
-  std::size_t buffered() const { return out_.capacity() + frames_.reserved() + held_.capacity() * sizeof(LineAction); }
+  std::size_t buffered() const { return out_.capacity() + frames_.reserved(); }
   // The receive side has been told of the end (the Shutdown is carried out).
   void shutdown_told() { shutdown_told_ = true; }
 
@@ -224,10 +231,14 @@ class LineMachine {
   std::array<bool, kReaderRoles> interest_{};
   std::optional<ReaderRole> watcher_;
   std::optional<ReaderRole> holder_;
+  bool surplus_unread_ = false;
   bool in_read_ = false;  // inside the holder's own read: its Shutdown goes behind its texts
   // What the holder's read brought behind its first text, handed out one text a step.
   LineActions held_;
   std::size_t held_at_ = 0;
+  // The texts of the holder's read that are not in the frame reader's buffer (assembled from fragments,
+  // whose buffer the next fragmented message reuses, or binary read as UTF-8).
+  std::deque<std::string> own_texts_;
   std::optional<LineEnd> shutdown_owed_;  // behind the holder's texts, with why
   bool shutdown_told_ = false;
   bool stopped_owed_ = false;

@@ -132,12 +132,22 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
 
   void drive_until(const std::function<bool()>& ready, Clock::time_point until) override {
     bool mine = false;
-    step([&](LineActions& a) { mine = machine_.want_read(ReaderRole::Caller, a); });
-    if (!mine) return;
+    bool unannounced = false;
+    // Entered first: the turn this step gives the caller needs no wake-up, it is here already.
     waits_.enter(ReaderRole::Caller);
-    // A nudge left over from an earlier wait only costs one extra look at `ready`.
+    step([&](LineActions& a) {
+      mine = machine_.want_read(ReaderRole::Caller, a);
+      unannounced = line_->buffered() || machine_.surplus_unread();
+    });
+    if (!mine) {
+      waits_.leave(ReaderRole::Caller);
+      return;
+    }
+    // A nudge left over from an earlier wait only costs one extra look at `ready`. The reply is a
+    // round trip away: the caller waits for the socket before it reads, unless bytes wait that no
+    // readiness will announce.
     read_until(
-        ReaderRole::Caller, [&] { return ready() || Clock::now() >= until; },
+        ReaderRole::Caller, !unannounced, [&] { return ready() || Clock::now() >= until; },
         [&](Turn turn) {
           // Not this caller's turn yet: only its wake-up, which the turn's coming rings.
           std::uint32_t events = 0;
@@ -161,7 +171,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       waits_.leave(ReaderRole::Idle);
       return;
     }
-    read_until(ReaderRole::Idle, ready, [&](Turn) { waits_.wait(ReaderRole::Idle, -1); });
+    read_until(ReaderRole::Idle, false, ready, [&](Turn) { waits_.wait(ReaderRole::Idle, -1); });
     waits_.leave(ReaderRole::Idle);
     step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Idle, a); });
   }
@@ -233,8 +243,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // Reads as `role` until `done()` holds or reading ends; `wait(turn)` waits for the next look when
   // there is nothing to read now (Blocked) or it is not this role's turn (NotMine).
   template <class Done, class Wait>
-  void read_until(ReaderRole role, const Done& done, const Wait& wait) {
-    bool wait_first = false;
+  void read_until(ReaderRole role, bool wait_first, const Done& done, const Wait& wait) {
     while (!done()) {
       Turn turn = wait_first ? Turn::Blocked : read_turn(role);
       wait_first = false;
@@ -344,8 +353,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     bool accepted = true;
     for (auto& a : actions) {
       switch (a.kind) {
-        case LineAction::Kind::Wake: waits_.wake(a.role); break;
-        case LineAction::Kind::Log: log::write(a.level, kTarget, a.text); break;
+        // Not to the thread that carries this out: it looks at the line again before it waits.
+        case LineAction::Kind::Wake: waits_.nudge(a.role); break;
+        case LineAction::Kind::Log: log::write(a.level, kTarget, a.line); break;
         case LineAction::Kind::Deliver: accepted = deliver(a.text); break;
         case LineAction::Kind::PongMissed:
           if (!timer_side_ || !timer_side_->pong_missed())
@@ -388,7 +398,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   }
 
   // Hands a whole message on, on the thread that read it; false when the receive side takes no more.
-  bool deliver(const std::string& text) { return reader_side_ && reader_side_->text(text); }
+  bool deliver(std::string_view text) { return reader_side_ && reader_side_->text(text); }
 
   std::string url_text_;  // as the caller gave it
   // The receive side, as two threads reach it: the thread that holds what was read (texts, the

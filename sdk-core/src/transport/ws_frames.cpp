@@ -234,6 +234,7 @@ FrameEvent FrameReader::next_frame(boost::system::error_code& ec) {
     ev.kind = FrameEvent::Kind::Message;
     ev.text = message_text_;
     ev.payload = message_;
+    ev.assembled = true;
     return ev;
   }
 }

@@ -44,6 +44,9 @@ struct FrameEvent {
   enum class Kind { None, Message, Ping, Pong, Close } kind = Kind::None;
   bool text = false;         // Message: text (else binary)
   std::string_view payload;  // Message, Ping, Pong; valid until the reader is used again
+  // Message: assembled from fragments, in a buffer the next fragmented message reuses (else the
+  // payload stays valid until more bytes are read).
+  bool assembled = false;
   std::optional<std::uint16_t> close_code;
   std::string_view close_reason;
 };
