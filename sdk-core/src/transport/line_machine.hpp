@@ -6,7 +6,8 @@
 //
 // Reading: one thread at a time reads, the "watcher": a caller waiting for its reply if one wants to,
 // else the idle callback thread, else the I/O thread. A watcher that reads becomes the holder of what
-// it read: it hands the texts on, in wire order, without the lock, and only then may anyone read again.
+// it read: it hands the texts on, one a step, in wire order, without the lock, and only then may anyone
+// read again.
 // The end of the line (the Shutdown) goes out only behind every text handed on before it.
 #pragma once
 
