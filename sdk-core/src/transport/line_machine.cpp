@@ -269,7 +269,7 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
         if (!ev.text || ev.assembled) deliver.text = own_texts_.emplace_back(ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload));
         if (logs(log::Level::Trace))
           log(log::Level::Trace, "received message = Text(" + std::to_string(deliver.text.size()) + " bytes)", out);
-        out.push_back(deliver);
+        out.push_back(std::move(deliver));
         break;
       }
       case ws::FrameEvent::Kind::Ping:

@@ -61,13 +61,11 @@ Status ReaderWaits::open(int socket) {
   return {};
 }
 
-void ReaderWaits::apply(ReaderRole role, std::uint32_t events) {
+void ReaderWaits::change(ReaderRole role, std::uint32_t events) {
   Waiter& w = of(role);
-  const std::uint32_t want = epoll_events(events);
-  if (want == w.applied) return;
-  epoll_event ev{want, {}};
+  epoll_event ev{epoll_events(events), {}};
   ev.data.fd = socket_;
-  if (::epoll_ctl(w.set, EPOLL_CTL_MOD, socket_, &ev) == 0) w.applied = want;
+  if (::epoll_ctl(w.set, EPOLL_CTL_MOD, socket_, &ev) == 0) w.applied = events;
 }
 
 void ReaderWaits::wake(ReaderRole role) { signal_fd(of(role).wake); }

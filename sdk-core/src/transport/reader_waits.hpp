@@ -31,7 +31,9 @@ class ReaderWaits {
 
   // The socket's events that the set of `role` (Io or Idle) waits for; costs a system call only when
   // they differ from those last applied.
-  void apply(ReaderRole role, std::uint32_t events);
+  void apply(ReaderRole role, std::uint32_t events) {
+    if (of(role).applied != events) change(role, events);
+  }
 
   void wake(ReaderRole role);
   // A wake-up that the role's own thread does not give itself while it reads here, and that nobody
@@ -57,8 +59,9 @@ class ReaderWaits {
   struct Waiter {
     int wake = -1;
     int set = -1;
-    std::uint32_t applied = 0;  // as epoll has it
+    std::uint32_t applied = 0;  // the events epoll has for the socket
   };
+  void change(ReaderRole role, std::uint32_t events);
   Waiter& of(ReaderRole role) { return waiters_[static_cast<std::size_t>(role)]; }
 
   int socket_ = -1;

@@ -133,11 +133,13 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   void drive_until(const std::function<bool()>& ready, Clock::time_point until) override {
     bool mine = false;
     bool unannounced = false;
+    Reader reader{ReaderRole::Caller};
     // Entered first: the turn this step gives the caller needs no wake-up, it is here already.
     waits_.enter(ReaderRole::Caller);
     step([&](LineActions& a) {
       mine = machine_.want_read(ReaderRole::Caller, a);
       unannounced = line_->buffered() || machine_.surplus_unread();
+      reader.events = input_events();
     });
     if (!mine) {
       waits_.leave(ReaderRole::Caller);
@@ -146,34 +148,30 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     // A nudge left over from an earlier wait only costs one extra look at `ready`. The reply is a
     // round trip away: the caller waits for the socket before it reads, unless bytes wait that no
     // readiness will announce.
-    read_until(
-        ReaderRole::Caller, !unannounced, [&] { return ready() || Clock::now() >= until; },
-        [&](Turn turn) {
-          // Not this caller's turn yet: only its wake-up, which the turn's coming rings.
-          std::uint32_t events = 0;
-          if (turn == Turn::Blocked) {
-            std::lock_guard lock(mutex_);
-            events = input_events();
-          }
-          waits_.wait_caller(events, std::max(Clock::duration::zero(), until - Clock::now()));
-        });
+    read_until(reader, !unannounced, [&] { return ready() || Clock::now() >= until; },
+               [&](Turn turn) {
+                 // Not this caller's turn yet: only its wake-up, which the turn's coming rings.
+                 waits_.wait_caller(turn == Turn::Blocked ? reader.events : 0u,
+                                    std::max(Clock::duration::zero(), until - Clock::now()));
+               });
     waits_.leave(ReaderRole::Caller);
-    step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Caller, a); });
+    if (!reader.stopped) step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Caller, a); });
   }
 
   void nudge() override { waits_.nudge(ReaderRole::Caller); }
 
   void read_while_idle(const std::function<bool()>& ready) override {
     bool mine = false;
+    Reader reader{ReaderRole::Idle};
     waits_.enter(ReaderRole::Idle);
     step([&](LineActions& a) { mine = machine_.want_read(ReaderRole::Idle, a); });
     if (!mine) {
       waits_.leave(ReaderRole::Idle);
       return;
     }
-    read_until(ReaderRole::Idle, false, ready, [&](Turn) { waits_.wait(ReaderRole::Idle, -1); });
+    read_until(reader, false, ready, [&](Turn) { waits_.wait(ReaderRole::Idle, -1); });
     waits_.leave(ReaderRole::Idle);
-    step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Idle, a); });
+    if (!reader.stopped) step([&](LineActions& a) { machine_.stop_reading(ReaderRole::Idle, a); });
   }
 
   void nudge_idle() override { waits_.nudge(ReaderRole::Idle); }
@@ -202,9 +200,21 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     return carry_out(actions);
   }
 
-  // One turn of reading for `role`: one non-blocking read under the lock; the texts it brought are
-  // handed on one by one without the lock, and only then is the line's input free for the next reader.
-  Turn read_turn(ReaderRole role) {
+  // A thread that reads, between its turns.
+  struct Reader {
+    ReaderRole role;
+    // What of the socket its wait after a Blocked turn looks for, as the last step under the lock saw.
+    std::uint32_t events = 0;
+    // The step that took its last text's hand-on also ended its wish to read: its wait was over.
+    bool stopped = false;
+  };
+
+  // One turn of reading: one non-blocking read under the lock; the texts it brought are handed on one
+  // by one without the lock, and only then is the line's input free for the next reader. With `done`,
+  // a reader whose wait the texts ended stops reading in the step of the last hand-on.
+  template <class Done = bool()>
+  Turn read_turn(Reader& reader, const Done* done = nullptr) {
+    const ReaderRole role = reader.role;
     LineActions actions;
     Turn turn;
     bool holding;
@@ -228,24 +238,31 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       }
       holding = machine_.holding(role);
       carry_out_locked(actions);
+      // Nobody else reads until this reader lets go: what its read waits for stays as it is now.
+      if (line_->is_open()) reader.events = input_events();
     }
     bool accepted = carry_out(actions);
     if (!holding) return turn;
     while (holding) {
+      const bool finish = done && (*done)();
       accepted = step([&](LineActions& a) {
         machine_.handed_on(role, accepted, a);
         holding = machine_.holding(role);
+        if (!holding && finish && a.empty()) {
+          machine_.stop_reading(role, a);
+          reader.stopped = true;
+        }
       });
     }
     return turn == Turn::Blocked ? Turn::Handed : turn;
   }
 
-  // Reads as `role` until `done()` holds or reading ends; `wait(turn)` waits for the next look when
-  // there is nothing to read now (Blocked) or it is not this role's turn (NotMine).
+  // Reads until `done()` holds or reading ends; `wait(turn)` waits for the next look when there is
+  // nothing to read now (Blocked) or it is not this reader's turn (NotMine).
   template <class Done, class Wait>
-  void read_until(ReaderRole role, bool wait_first, const Done& done, const Wait& wait) {
-    while (!done()) {
-      Turn turn = wait_first ? Turn::Blocked : read_turn(role);
+  void read_until(Reader& reader, bool wait_first, const Done& done, const Wait& wait) {
+    while (!reader.stopped && !done()) {
+      Turn turn = wait_first ? Turn::Blocked : read_turn(reader, &done);
       wait_first = false;
       if (turn == Turn::Read) continue;
       if (turn == Turn::Ended) break;
@@ -259,9 +276,10 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   }
 
   void io_loop() {
+    Reader io_reader{ReaderRole::Io};
     for (;;) {
       step([&](LineActions& a) { machine_.timer_due(Clock::now(), wall(), a); });
-      if (read_turn(ReaderRole::Io) == Turn::Read) continue;
+      if (read_turn(io_reader) == Turn::Read) continue;
       int wait_ms = -1;
       {
         std::lock_guard lock(mutex_);
