@@ -7,8 +7,6 @@
 namespace vorel {
 namespace {
 
-constexpr std::array<std::string_view, 9> kSecretKeys = {"auin",     "auth",      "_sign",   "token", "payload",
-                                                         "password", "cert_pass", "api_key", "pass"};
 constexpr std::array<std::string_view, 8> kSecretFields = {"password", "cert_pass", "pass",  "api_key",
                                                            "auin",     "signature", "token", "payload"};
 
@@ -58,6 +56,30 @@ std::size_t value_end(std::string_view s, std::size_t i) {
   return k;
 }
 
+// The keys whose values are masked, told apart by length first: most keys of the wire are four letters
+// long.
+bool secret_key(std::string_view k) {
+  switch (k.size()) {
+    case 4: return k == "auin" || k == "auth" || k == "pass";
+    case 5: return k == "_sign" || k == "token";
+    case 7: return k == "payload" || k == "api_key";
+    case 8: return k == "password";
+    case 9: return k == "cert_pass";
+    default: return false;
+  }
+}
+
+// string_end for the short strings most keys and values are: a plain look at each byte, until the
+// string proves long.
+std::size_t short_string_end(std::string_view s, std::size_t i) {
+  const std::size_t stop = std::min(s.size(), i + 24);
+  for (std::size_t k = i + 1; k < stop; ++k) {
+    if (s[k] == '\\') return string_end(s, i);
+    if (s[k] == '"') return k + 1;
+  }
+  return string_end(s, i);
+}
+
 bool is_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
 }  // namespace
@@ -70,35 +92,36 @@ std::string mask_secrets(std::string_view s) {
 
 void mask_secrets_append(std::string& out, std::string_view s) {
   out.reserve(out.size() + s.size());
+  // The text goes out in as few pieces as it has secrets: everything between two masked values is
+  // copied at once.
+  std::size_t copied = 0;
   std::size_t i = 0;
-  while (i < s.size()) {
+  const std::size_t n = s.size();
+  while (i < n) {
     if (s[i] != '"') {
-      // Everything up to the next string is copied as it is, in one piece.
-      const std::size_t quote = std::min(s.find('"', i), s.size());
-      out.append(s.substr(i, quote - i));
-      i = quote;
+      ++i;
       continue;
     }
-    std::size_t end = string_end(s, i);
-    std::string_view token = s.substr(i, end - i);
-    out.append(token);
+    const std::size_t end = short_string_end(s, i);
+    const std::size_t start = i;
     i = end;
-    if (token.size() < 2 || !contains(kSecretKeys, token.substr(1, token.size() - 2))) continue;
+    if (end - start < 2 || !secret_key(s.substr(start + 1, end - start - 2))) continue;
     std::size_t colon = i;
-    while (colon < s.size() && is_space(s[colon])) ++colon;
-    if (colon >= s.size() || s[colon] != ':') continue;  // a value that happens to read like a key
+    while (colon < n && is_space(s[colon])) ++colon;
+    if (colon >= n || s[colon] != ':') continue;  // a value that happens to read like a key
     std::size_t v = colon + 1;
-    while (v < s.size() && is_space(s[v])) ++v;
-    out.append(s.substr(i, v - i));
+    while (v < n && is_space(s[v])) ++v;
     i = v;
-    if (v >= s.size()) break;
-    std::size_t vend = value_end(s, v);
+    if (v >= n) break;
+    const std::size_t vend = value_end(s, v);
     if (s.substr(v, vend - v) == "null") continue;
+    out.append(s.substr(copied, v - copied));
     out += '"';
     out.append(kMasked);
     out += '"';
-    i = vend;
+    copied = i = vend;
   }
+  out.append(s.substr(copied));
 }
 
 std::string mask_record_text(std::string_view s) {
