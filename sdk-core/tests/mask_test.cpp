@@ -27,6 +27,9 @@ TEST(MaskSecrets, JsonTexts) {
       // An escaped backslash ends right before the closing quote; an escaped quote does not close.
       {R"({"k":"\\","auin":"s","q":"\"auin\":1"})", R"({"k":"\\","auin":"***","q":"\"auin\":1"})"},
       {R"({"k":"ends in \)", R"({"k":"ends in \)"},
+      // Long strings, with an escaped quote past their first bytes, are still read to their real end.
+      {R"({"note":"a long remark that quotes \"auin\": here","auin":"a long secret, longer than a key"})",
+       R"({"note":"a long remark that quotes \"auin\": here","auin":"***"})"},
       // A value that reads like a key is not a key.
       {R"({"symb":"auin","cause":"token"})", R"({"symb":"auin","cause":"token"})"},
       {R"(["auin","_sign"])", R"(["auin","_sign"])"},
