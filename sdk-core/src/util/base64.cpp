@@ -1,6 +1,7 @@
 #include "util/base64.hpp"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -32,6 +33,21 @@ void base64_append(std::string& out, std::string_view bytes) {
   char* p = out.data() + start;
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
   std::size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Six bytes a turn, from one eight-byte load read most significant byte first.
+    for (; i + 8 <= bytes.size(); i += 6) {
+      std::uint64_t w;
+      std::memcpy(&w, in + i, sizeof w);
+      w = __builtin_bswap64(w);
+      const auto a = static_cast<std::uint32_t>(w >> 40);
+      const auto b = static_cast<std::uint32_t>(w >> 16) & 0xFFFFFF;
+      std::memcpy(p, kPairs[a >> 12].data(), 2);
+      std::memcpy(p + 2, kPairs[a & 0xFFF].data(), 2);
+      std::memcpy(p + 4, kPairs[b >> 12].data(), 2);
+      std::memcpy(p + 6, kPairs[b & 0xFFF].data(), 2);
+      p += 8;
+    }
+  }
   for (; i + 3 <= bytes.size(); i += 3) {
     const std::uint32_t v = std::uint32_t{in[i]} << 16 | std::uint32_t{in[i + 1]} << 8 | in[i + 2];
     std::memcpy(p, kPairs[v >> 12].data(), 2);

@@ -1,5 +1,6 @@
 #include "vorel/incoming_message.hpp"
 
+#include <array>
 #include <limits>
 
 #include "vorel/incoming_headers.hpp"
@@ -14,6 +15,13 @@ using Kind = IncomingMessage::Kind;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The bytes that matter to the extent of an array or object: quotes and brackets.
+constexpr auto kStructural = [] {
+  std::array<bool, 256> table{};
+  for (unsigned char c : {'"', '{', '}', '[', ']'}) table[c] = true;
+  return table;
+}();
+
 // The extent of the JSON value that starts at `at` (after any whitespace), and how deep its arrays and
 // objects nest. A value that never closes runs to the end; the reader then says what is wrong with it.
 std::string_view next_value(std::string_view text, std::size_t& at, std::size_t& depth_seen) {
@@ -24,26 +32,26 @@ std::string_view next_value(std::string_view text, std::size_t& at, std::size_t&
   char first = text[at];
   if (first == '{' || first == '[') {
     int depth = 0;
-    bool in_string = false;
-    for (; at < text.size(); ++at) {
-      char c = text[at];
-      if (in_string) {
-        if (c == '\\') {
-          ++at;
-        } else if (c == '"') {
-          in_string = false;
-        }
-      } else if (c == '"') {
-        in_string = true;
-      } else if (c == '{' || c == '[') {
+    const std::size_t n = text.size();
+    while (at < n) {
+      // Bytes that neither open, close nor quote anything are passed over a table look each.
+      while (at < n && !kStructural[static_cast<unsigned char>(text[at])]) ++at;
+      if (at >= n) break;
+      const char c = text[at];
+      if (c == '"') {
+        for (++at; at < n && text[at] != '"'; ++at)
+          if (text[at] == '\\') ++at;
+        ++at;
+        continue;
+      }
+      if (c == '{' || c == '[') {
         ++depth;
         if (static_cast<std::size_t>(depth) > depth_seen) depth_seen = static_cast<std::size_t>(depth);
-      } else if (c == '}' || c == ']') {
-        if (--depth == 0) {
-          ++at;
-          break;
-        }
+      } else if (--depth == 0) {
+        ++at;
+        break;
       }
+      ++at;
     }
   } else if (first == '"') {
     for (++at; at < text.size(); ++at) {
