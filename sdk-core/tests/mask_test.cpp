@@ -73,6 +73,9 @@ TEST(Base64, StandardAlphabetWithPadding) {
       {"fooba", "Zm9vYmE="},
       {"foobar", "Zm9vYmFy"},
       {"\xff\xfe\xfd", "//79"},
+      // Longer inputs go six bytes a turn: every remainder behind them.
+      {"Many hands make light work.", "TWFueSBoYW5kcyBtYWtlIGxpZ2h0IHdvcmsu"},
+      {"\xff\xfe\xfd\xfc\x01\x02\x80\x7f\x10\x20", "//79/AECgH8QIA=="},
   };
   for (const auto& [in, out] : cases) {
     EXPECT_EQ(base64_encode(in), out) << in;
