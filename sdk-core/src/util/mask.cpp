@@ -69,15 +69,14 @@ bool secret_key(std::string_view k) {
   }
 }
 
-// string_end for the short strings most keys and values are: a plain look at each byte, until the
-// string proves long.
+// string_end for the short strings most keys and values are: a plain look at each byte, until an
+// escape or the string's length hands the rest to string_end, which goes on from there.
 std::size_t short_string_end(std::string_view s, std::size_t i) {
   const std::size_t stop = std::min(s.size(), i + 24);
-  for (std::size_t k = i + 1; k < stop; ++k) {
-    if (s[k] == '\\') return string_end(s, i);
+  std::size_t k = i + 1;
+  for (; k < stop && s[k] != '\\'; ++k)
     if (s[k] == '"') return k + 1;
-  }
-  return string_end(s, i);
+  return string_end(s, k - 1);
 }
 
 bool is_ident(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
