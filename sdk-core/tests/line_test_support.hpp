@@ -102,6 +102,7 @@ class Peer {
   bool had_user_agent = false;
   std::function<void(int)> on_ping;  // called with the count of pings read so far
   std::function<void(std::string_view)> on_pong;
+  std::function<void()> on_close;  // our close has come; the answer follows once this returns
   int pings = 0;
 };
 

@@ -1,6 +1,7 @@
 // How the line ends: the gateway closing or dropping it, a protocol fault, our stop, while a caller
 // waits or reads.
 #include "line_test_support.hpp"
+#include "transport/closing_lines.hpp"
 
 using namespace vorel::line_test;
 
@@ -197,4 +198,24 @@ TEST(WebSocketConnectionReading, AGatewayCloseWithoutItsTcpCloseStillEndsTheLine
   EXPECT_TRUE(line.conn->wait_until_finished(30s));
   release.set_value();
   EXPECT_EQ(line.router.finish(), 1);
+}
+
+// A process that ends waits for a stopped line until its thread has let go of the line, not only until
+// its close has gone out: the thread reads the gateway's answer after that, and must not be using the
+// TLS library while the exit's clean-up takes it down.
+TEST(WebSocketConnection, AnExitWaitsForAStoppedLineUntilItsThreadHasEnded) {
+  for (bool secure : {false, true}) {
+    SCOPED_TRACE(secure ? "wss" : "ws");
+    auto server = serve(secure, [](Peer& peer) {
+      peer.on_close = [] { std::this_thread::sleep_for(300ms); };
+      std::string text;
+      while (peer.read(text)) {
+      }
+    });
+    Line line;
+    ASSERT_TRUE(line.connect(server->url(secure ? "wss" : "ws")));
+    line.conn->shutdown_websocket();
+    vorel::transport::closing_lines::wait_for_all();
+    EXPECT_TRUE(line.conn->wait_until_finished(0s));
+  }
 }

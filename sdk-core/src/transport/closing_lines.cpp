@@ -1,7 +1,11 @@
 #include "transport/closing_lines.hpp"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 
@@ -18,7 +22,7 @@ constexpr std::chrono::milliseconds kWriteGrace{200};
 struct Registry {
   std::mutex mutex;
   std::condition_variable changed;
-  std::unordered_map<const void*, Clock::time_point> due;
+  std::unordered_map<std::uint64_t, Clock::time_point> due;
 };
 
 Registry& registry() {
@@ -27,6 +31,10 @@ Registry& registry() {
     auto* made = new Registry;
     // Empty in a forked child: the lines' threads stayed with the parent.
     guard_across_fork(made->mutex, [made] { made->due.clear(); });
+    // The exit runs its handlers in reverse: with the TLS library set up first, this wait comes before
+    // the library's own clean-up, which would pull its state from under a line still ending.
+    OPENSSL_init_crypto(0, nullptr);
+    std::atexit(wait_for_all);
     return made;
   }();
   return *r;
@@ -34,17 +42,22 @@ Registry& registry() {
 
 }  // namespace
 
-void add(const void* line, Clock::time_point due) {
-  Registry& r = registry();
-  std::lock_guard lock(r.mutex);
-  r.due[line] = due + kWriteGrace;
+std::uint64_t new_key() {
+  static std::atomic<std::uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void remove(const void* line) {
+void add(std::uint64_t key, Clock::time_point due) {
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  r.due[key] = due + kWriteGrace;
+}
+
+void remove(std::uint64_t key) {
   Registry& r = registry();
   {
     std::lock_guard lock(r.mutex);
-    if (r.due.erase(line) == 0) return;
+    if (r.due.erase(key) == 0) return;
   }
   r.changed.notify_all();
 }

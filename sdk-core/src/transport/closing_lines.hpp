@@ -1,20 +1,24 @@
-// The lines whose stop has begun and whose close frame has not gone out yet, process-wide. A process
-// that is about to end waits for them, each at most until its close is due, so that the gateway still
-// sees every close; a forked child has none of its parent's.
+// The lines whose stop has begun and whose I/O thread has not ended yet, process-wide. A process that
+// is about to end waits for them, each at most until its close is due, so that the gateway still sees
+// every close and no line is still using the TLS library while the process tears it down; a forked
+// child has none of its parent's.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace vorel::transport::closing_lines {
 
 using Clock = std::chrono::steady_clock;
 
-// The close of `line` goes out at `due` at the latest.
-void add(const void* line, Clock::time_point due);
-// Its close has gone out, or it never will (the line has ended).
-void remove(const void* line);
-// Until every line added has sent its close or passed its due time (and the moment it takes to write
-// a close due then). Returns at once when there are none.
+// A key no other line of this process has had.
+std::uint64_t new_key();
+// The stop of line `key` has begun; its close goes out at `due` at the latest.
+void add(std::uint64_t key, Clock::time_point due);
+// The line's thread has let go of everything it used (or it never ran).
+void remove(std::uint64_t key);
+// Until every line added has ended or passed its due time (and the moment it takes to write a close
+// due then). Returns at once when there are none. Also run by the process's own exit.
 void wait_for_all();
 
 }  // namespace vorel::transport::closing_lines

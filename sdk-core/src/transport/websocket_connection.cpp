@@ -78,6 +78,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
         close_bound_(std::min<std::chrono::nanoseconds>(kCloseAnswerBound, settings.drain_bound)),
         machine_({settings.ping, id, ws::kMessageMax, settings.drain_bound, settings.silence_bound,
                   [this] { return masks_.next(); }, lowest_logged_level()}) {}
+  // A line whose thread never ran is not waited for.
+  ~Link() override { closing_lines::remove(closing_key_); }
 
   // The session is open: start the reader and the ping schedule on a thread of their own.
   Status start(OpenedLine opened) {
@@ -89,7 +91,12 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
     step([&](LineActions& a) { machine_.start(Clock::now(), std::chrono::system_clock::now(), opened.surplus, a); });
     try {
-      std::thread([self = shared_from_this()] { self->io_loop(); }).detach();
+      std::thread([self = shared_from_this(), key = closing_key_]() mutable {
+        self->io_loop();
+        // The last hold on the line may be this one: its TLS state goes before the exit may go on.
+        self.reset();
+        closing_lines::remove(key);
+      }).detach();
     } catch (const std::system_error& e) {
       std::lock_guard lock(mutex_);
       line_->close();
@@ -109,14 +116,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   void shutdown(std::function<void()> once_read_handed_on) {
     step([&](LineActions& a) {
       if (once_read_handed_on) stopped_.push_back(std::move(once_read_handed_on));
-      const auto now = Clock::now();
-      const bool was_open = machine_.phase() == LinePhase::Open;
-      machine_.stop(now, a);
-      // An exiting process waits for this stop's close.
-      if (was_open && !close_owed_) {
-        close_owed_ = true;
-        closing_lines::add(this, now + close_bound_);
-      }
+      machine_.stop(Clock::now(), a);
     });
   }
 
@@ -324,15 +324,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       }
     }
     apply_interest();
-    if (close_owed_ && close_gone_or_never()) {
-      close_owed_ = false;
-      closing_lines::remove(this);
+    // Stopped or ended by the gateway: an exiting process waits for the close and the thread's end.
+    if (!ending_known_ && machine_.phase() != LinePhase::Open) {
+      ending_known_ = true;
+      closing_lines::add(closing_key_, Clock::now() + close_bound_);
     }
-  }
-
-  // Under the lock: the stop's close is written, or nothing more will be.
-  bool close_gone_or_never() const {
-    return !line_->is_open() || (machine_.phase() != LinePhase::Stopping && machine_.output().empty());
   }
 
   void flush(LineActions& actions) {
@@ -423,9 +419,11 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // Shutdown), and the I/O thread (its timers). Each lets go of its own when it is done with it.
   std::shared_ptr<LineListener> reader_side_;
   std::shared_ptr<LineListener> timer_side_;
-  // A stop's close goes out at most this long after it; until it has, the stop is owed (closing_lines).
+  // A stop's close goes out at most this long after it. From the moment the line stops being open until
+  // its I/O thread has ended, an exiting process waits for it (closing_lines), at most that long.
   std::chrono::nanoseconds close_bound_;
-  bool close_owed_ = false;
+  const std::uint64_t closing_key_ = closing_lines::new_key();
+  bool ending_known_ = false;
 
   std::mutex mutex_;  // the socket and the machine
   std::unique_ptr<LineStream> line_;

@@ -92,6 +92,7 @@ class PeerImpl : public Peer {
     ws_.control_callback([this](websocket::frame_type kind, beast::string_view payload) {
       if (kind == websocket::frame_type::ping && on_ping) on_ping(++pings);
       if (kind == websocket::frame_type::pong && on_pong) on_pong(std::string_view(payload.data(), payload.size()));
+      if (kind == websocket::frame_type::close && on_close) on_close();  // before the close is answered
     });
   }
   bool accept() {
