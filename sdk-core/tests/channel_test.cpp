@@ -1,6 +1,8 @@
 #include "util/channel.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -86,4 +88,46 @@ TEST(Channel, BoundedChannelWaitsWhileFull) {
   EXPECT_EQ(v, 2);
   t.join();
   EXPECT_TRUE(second_sent);
+}
+
+// A value whose first move waits until it is let go: a thread sending it holds the channel's lock
+// meanwhile.
+struct HeldMove {
+  std::atomic<int>* stage;
+  explicit HeldMove(std::atomic<int>* s) : stage(s) {}
+  HeldMove(HeldMove&& other) noexcept : stage(other.stage) {
+    int first = 0;
+    if (!stage->compare_exchange_strong(first, 1)) return;
+    while (stage->load() != 2) std::this_thread::sleep_for(1ms);
+  }
+};
+
+// A child forked while a thread of its parent is inside the channel's lock: the channel is closed to
+// it both ways, and letting go of its copies never waits for that lock.
+TEST(Channel, AForkedChildNeverTakesALockTheParentsThreadsHeld) {
+  std::atomic<int> stage{0};
+  auto [tx, rx] = make_channel<HeldMove>();
+  std::thread sender([&, tx = tx] { tx.send(HeldMove(&stage)); });
+  while (stage.load() != 1) std::this_thread::sleep_for(1ms);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::alarm(10);  // a child that waited on the lock would end here, by the signal
+    int faults = 0;
+    stage.store(2);  // this child's copy of the value moves on; the lock stays as the fork left it
+    auto copy = tx;
+    if (copy.send(HeldMove(&stage))) ++faults;
+    if (!rx.ready() || rx.try_recv()) ++faults;
+    { auto gone_tx = std::move(tx); auto gone_copy = std::move(copy); auto gone_rx = std::move(rx); }
+    ::_exit(faults);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  // The parent's channel goes on as before.
+  stage.store(2);
+  sender.join();
+  ASSERT_TRUE(rx.try_recv());
+  EXPECT_TRUE(tx.send(HeldMove(&stage)));
+  EXPECT_TRUE(rx.try_recv());
 }

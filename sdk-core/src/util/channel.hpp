@@ -1,6 +1,8 @@
 // An in-process channel between threads: many senders, one receiver. The receiver learns that the
 // channel is closed once every sender is gone and nothing is left queued; a send fails once the receiver
-// is gone. Receives block on a condition variable, never by polling.
+// is gone. Receives block on a condition variable, never by polling. A channel belongs to the process
+// that made it: in a forked child it is closed both ways, and its lock, which a thread that stayed with
+// the parent may have held at the fork, is never taken there.
 #pragma once
 
 #include <chrono>
@@ -11,6 +13,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "util/process_owner.hpp"
 
 namespace vorel {
 
@@ -27,7 +31,16 @@ struct ChannelState {
   std::size_t capacity = 0;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_alive = true;
+  ProcessOwner owner;
 };
+
+// In a forked child the state is left as it is: its lock and its queued values are the parent's.
+template <class T>
+bool left_in_child(std::shared_ptr<ChannelState<T>>& state) {
+  if (!state->owner.inherited()) return false;
+  new std::shared_ptr<ChannelState<T>>(std::move(state));
+  return true;
+}
 
 }  // namespace detail
 
@@ -43,7 +56,7 @@ class Sender {
  public:
   Sender() = default;
   Sender(const Sender& other) : state_(other.state_) {
-    if (state_) {
+    if (state_ && !state_->owner.inherited()) {
       std::lock_guard lock(state_->mutex);
       ++state_->senders;
     }
@@ -58,7 +71,7 @@ class Sender {
   // Hands the value over; false when the receiver is gone (or this sender is empty), and the value is
   // dropped then. On a bounded channel this waits while the channel is full.
   bool send(T value) const {
-    if (!state_) return false;
+    if (!state_ || state_->owner.inherited()) return false;
     std::unique_lock lock(state_->mutex);
     if (state_->capacity > 0)
       state_->writable.wait(lock, [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; });
@@ -77,7 +90,7 @@ class Sender {
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
 
   void release() {
-    if (!state_) return;
+    if (!state_ || detail::left_in_child(state_)) return;
     bool last;
     {
       std::lock_guard lock(state_->mutex);
@@ -134,6 +147,7 @@ class Receiver {
 
   // Whether a recv would return at once (a value is queued, or no sender is left).
   bool ready() const {
+    if (state_->owner.inherited()) return true;
     std::lock_guard lock(state_->mutex);
     return has_news();
   }
@@ -172,7 +186,7 @@ class Receiver {
   // `wait` runs under the lock and says whether there is news (a value, or no sender left).
   template <class Wait>
   RecvStatus receive(std::optional<T>& out, Wait wait) {
-    if (!state_) return RecvStatus::Disconnected;
+    if (!state_ || state_->owner.inherited()) return RecvStatus::Disconnected;
     std::unique_lock lock(state_->mutex);
     bool ready = wait(lock);
     if (!state_->queue.empty()) {
@@ -187,7 +201,7 @@ class Receiver {
   }
 
   void release() {
-    if (!state_) return;
+    if (!state_ || detail::left_in_child(state_)) return;
     std::deque<T> dropped;
     {
       std::lock_guard lock(state_->mutex);

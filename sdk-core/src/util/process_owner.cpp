@@ -7,9 +7,9 @@
 
 namespace vorel {
 
-namespace {
+std::atomic<std::uint64_t> detail::fork_generation{0};
 
-std::atomic<std::uint64_t> g_generation{0};
+namespace {
 
 struct Guarded {
   std::mutex* mutex;
@@ -48,7 +48,7 @@ void after_fork_in_parent() {
 }
 
 void after_fork_in_child() {
-  g_generation.fetch_add(1, std::memory_order_relaxed);
+  detail::fork_generation.fetch_add(1, std::memory_order_relaxed);
   ForkGuards& g = fork_guards();
   for (auto it = g.list.rbegin(); it != g.list.rend(); ++it) {
     it->in_child();
@@ -64,8 +64,6 @@ ProcessOwner::ProcessOwner() {
   fork_guards();
   generation_ = fork_generation();
 }
-
-std::uint64_t ProcessOwner::fork_generation() { return g_generation.load(std::memory_order_relaxed); }
 
 void guard_across_fork(std::mutex& mutex, std::function<void()> in_child) {
   ForkGuards& g = fork_guards();

@@ -4,11 +4,16 @@
 // so an owner tells that it was inherited with one load.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 
 namespace vorel {
+
+namespace detail {
+extern std::atomic<std::uint64_t> fork_generation;
+}  // namespace detail
 
 class ProcessOwner {
  public:
@@ -19,7 +24,7 @@ class ProcessOwner {
   bool inherited() const { return generation_ != fork_generation(); }
 
   // Counts the forks that led to the calling process since the first owner was made.
-  static std::uint64_t fork_generation();
+  static std::uint64_t fork_generation() { return detail::fork_generation.load(std::memory_order_relaxed); }
 
  private:
   std::uint64_t generation_;
