@@ -21,7 +21,7 @@ fi
 py=${PYTHON:-python3}
 need_pip=()
 for m in scikit_build_core:scikit-build-core pytest:pytest websockets:websockets cryptography:cryptography \
-         abi3audit:abi3audit; do
+         abi3audit:abi3audit pytest_timeout:pytest-timeout; do
   mod=${m%%:*}; pkg=${m##*:}
   "$py" -c "import $mod" 2>/dev/null || need_pip+=("$pkg")
 done

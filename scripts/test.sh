@@ -11,6 +11,9 @@ cd "$root"
 py=${PYTHON:-python3}
 jobs=${VOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 sanitize=${VOREL_SANITIZE:-1}
+# A test that hangs fails on its own, with its threads' stacks, instead of holding the whole run.
+ctest_bound=(--timeout 300)
+pytest_bound=(--timeout 900 --timeout-method thread)
 
 bash scripts/setup.sh
 
@@ -37,9 +40,9 @@ if [ "$sanitize" != only ]; then
   (cd /tmp && "$py" -c "import _vorel_qon") ||
     { echo "the module does not import after installing the wheel" >&2; exit 1; }
 
-  ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
+  ctest --test-dir build/release --output-on-failure --no-tests=error "${ctest_bound[@]}" -j "$jobs"
   # The test-only modules come from the build tree; _vorel_qon is the installed one.
-  PYTHONPATH="$root/build/release/testkit${PYTHONPATH:+:$PYTHONPATH}" "$py" -m pytest -q binding/tests "$@"
+  PYTHONPATH="$root/build/release/testkit${PYTHONPATH:+:$PYTHONPATH}" "$py" -m pytest -q "${pytest_bound[@]}" binding/tests "$@"
 fi
 
 if [ "$sanitize" != 0 ]; then
@@ -49,7 +52,7 @@ if [ "$sanitize" != 0 ]; then
 
   ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir build/sanitize --output-on-failure --no-tests=error -j "$jobs"
+    ctest --test-dir build/sanitize --output-on-failure --no-tests=error "${ctest_bound[@]}" -j "$jobs"
 
   # The interpreter is not instrumented: the runtimes must be loaded before anything else, leaks of
   # the interpreter itself are not ours, and reports go to files because pytest captures stderr.
@@ -68,7 +71,7 @@ if [ "$sanitize" != 0 ]; then
   # output is searched as well as the report files.
   status=0
   out="$root/build/sanitize/pytest.out"
-  "${san_env[@]}" "$py" -m pytest -q binding/tests "$@" 2>&1 | tee "$out" || status=$?
+  "${san_env[@]}" "$py" -m pytest -q "${pytest_bound[@]}" binding/tests "$@" 2>&1 | tee "$out" || status=$?
   if compgen -G "$reports/*" >/dev/null; then
     echo "sanitizer reports from the Python tests:" >&2
     for f in "$reports"/*; do echo "--- $f" >&2; cat "$f" >&2; done
