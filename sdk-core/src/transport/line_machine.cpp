@@ -89,11 +89,7 @@ LineMachine::LineMachine(Config config)
 std::string LineMachine::chrome() const { return connection_id_text(config_.connection_id); }
 
 void LineMachine::log(log::Level level, std::string text, LineActions& out) const {
-  if (!logs(level)) return;
-  LineAction a = act(LineAction::Kind::Log);
-  a.level = level;
-  a.line = std::move(text);
-  out.push_back(std::move(a));
+  if (logs(level)) out.log(level, std::move(text));
 }
 
 void LineMachine::start(Time now, Wall wall, std::string_view surplus, LineActions& out) {
@@ -205,9 +201,9 @@ void LineMachine::hold_behind_first_text(LineActions& out, std::size_t from) {
   std::size_t kept = ++i;
   for (; i < out.size(); ++i) {
     if (locked_kind(out[i].kind))
-      out[kept++] = std::move(out[i]);
+      out[kept++] = out[i];
     else
-      held_.push_back(std::move(out[i]));
+      held_.take(out[i], out);
   }
   out.resize(kept);
 }
@@ -216,11 +212,11 @@ void LineMachine::handed_on(ReaderRole role, bool accepted, LineActions& out) {
   if (holder_ != role) return;
   // The next held text, and what came before it; after a refused text, none of the texts.
   while (held_at_ < held_.size()) {
-    LineAction& a = held_[held_at_++];
+    const LineAction& a = held_[held_at_++];
     if (a.kind != LineAction::Kind::Deliver) {
-      out.push_back(std::move(a));
+      out.take(a, held_);
     } else if (accepted) {
-      out.push_back(std::move(a));
+      out.push_back(a);
       return;
     }
   }
@@ -269,7 +265,7 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
         if (!ev.text || ev.assembled) deliver.text = own_texts_.emplace_back(ev.text ? std::string(ev.payload) : utf8_lossy(ev.payload));
         if (logs(log::Level::Trace))
           log(log::Level::Trace, "received message = Text(" + std::to_string(deliver.text.size()) + " bytes)", out);
-        out.push_back(std::move(deliver));
+        out.push_back(deliver);
         break;
       }
       case ws::FrameEvent::Kind::Ping:
@@ -356,7 +352,7 @@ void LineMachine::socket_closed() {
   std::string().swap(out_);
   forget_output();
   frames_.let_go();
-  LineActions().swap(held_);
+  held_ = LineActions();
   held_at_ = 0;
   std::deque<std::string>().swap(own_texts_);
 }

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "transport/ping_pong_schedule.hpp"
@@ -77,14 +78,61 @@ struct LineAction {
   ReaderRole role = ReaderRole::Io;
   log::Level level = log::Level::Trace;
   LineEnd why = LineEnd::ReadingEnded;  // of a GiveUp or a Shutdown
+  // Of a Log: where its list keeps the line (LineActions::line).
+  std::uint32_t line = 0;
   // Of a Deliver: the machine's own bytes, valid until the holder's handed_on; never copied on the way.
   std::string_view text;
-  std::string line;  // of a Log
 
   bool operator==(const LineAction&) const = default;
 };
-// A step brings a few actions: they stay on the stepping thread's stack, with no allocation.
-using LineActions = boost::container::small_vector<LineAction, 8>;
+
+// A step brings a few actions: they stay on the stepping thread's stack, with no allocation unless it
+// logs. The log lines are kept beside the actions, so that an action is plain bytes to copy and to drop.
+class LineActions {
+ public:
+  using value_type = LineAction;
+  using iterator = LineAction*;
+  using const_iterator = const LineAction*;
+
+  void push_back(const LineAction& a) { actions_.push_back(a); }
+  // A Log action with its line.
+  void log(log::Level level, std::string text) {
+    LineAction a;
+    a.kind = LineAction::Kind::Log;
+    a.level = level;
+    a.line = static_cast<std::uint32_t>(lines_.size());
+    lines_.push_back(std::move(text));
+    actions_.push_back(a);
+  }
+  // Appends `a`, an action of `from`, with its line.
+  void take(const LineAction& a, LineActions& from) {
+    if (a.kind == LineAction::Kind::Log)
+      log(a.level, std::move(from.lines_[a.line]));
+    else
+      actions_.push_back(a);
+  }
+  std::string_view line(const LineAction& a) const { return lines_[a.line]; }
+
+  std::size_t size() const { return actions_.size(); }
+  bool empty() const { return actions_.empty(); }
+  LineAction& operator[](std::size_t i) { return actions_[i]; }
+  const LineAction& operator[](std::size_t i) const { return actions_[i]; }
+  iterator begin() { return actions_.data(); }
+  iterator end() { return actions_.data() + actions_.size(); }
+  const_iterator begin() const { return actions_.data(); }
+  const_iterator end() const { return actions_.data() + actions_.size(); }
+  // Keeps the first `n` actions (the lines of those dropped stay until clear()).
+  void resize(std::size_t n) { actions_.resize(n); }
+  void clear() {
+    actions_.clear();
+    lines_.clear();
+  }
+
+ private:
+  boost::container::small_vector<LineAction, 8> actions_;
+  std::vector<std::string> lines_;
+};
+static_assert(std::is_trivially_copyable_v<LineAction>);
 
 class LineMachine {
  public:

@@ -369,7 +369,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       switch (a.kind) {
         // Not to the thread that carries this out: it looks at the line again before it waits.
         case LineAction::Kind::Wake: waits_.nudge(a.role); break;
-        case LineAction::Kind::Log: log::write(a.level, kTarget, a.line); break;
+        case LineAction::Kind::Log: log::write(a.level, kTarget, actions.line(a)); break;
         case LineAction::Kind::Deliver: accepted = deliver(a.text); break;
         case LineAction::Kind::PongMissed:
           if (!timer_side_ || !timer_side_->pong_missed())
