@@ -89,12 +89,17 @@ struct LineAction {
 // A step brings a few actions: they stay on the stepping thread's stack, with no allocation unless it
 // logs. The log lines are kept beside the actions, so that an action is plain bytes to copy and to drop.
 class LineActions {
+  static constexpr unsigned bit(LineAction::Kind k) { return 1u << static_cast<unsigned>(k); }
+
  public:
   using value_type = LineAction;
   using iterator = LineAction*;
   using const_iterator = const LineAction*;
 
-  void push_back(const LineAction& a) { actions_.push_back(a); }
+  void push_back(const LineAction& a) {
+    actions_.push_back(a);
+    kinds_ |= bit(a.kind);
+  }
   // A Log action with its line.
   void log(log::Level level, std::string text) {
     LineAction a;
@@ -102,16 +107,20 @@ class LineActions {
     a.level = level;
     a.line = static_cast<std::uint32_t>(lines_.size());
     lines_.push_back(std::move(text));
-    actions_.push_back(a);
+    push_back(a);
   }
   // Appends `a`, an action of `from`, with its line.
   void take(const LineAction& a, LineActions& from) {
     if (a.kind == LineAction::Kind::Log)
       log(a.level, std::move(from.lines_[a.line]));
     else
-      actions_.push_back(a);
+      push_back(a);
   }
   std::string_view line(const LineAction& a) const { return lines_[a.line]; }
+  // Whether there is anything to carry out under the lock (Write, ShutdownSend, Close), or after it; a
+  // step that brings neither skips that part.
+  bool any_locked() const { return (kinds_ & locked_kinds()) != 0; }
+  bool any_after_lock() const { return (kinds_ & ~locked_kinds()) != 0; }
 
   std::size_t size() const { return actions_.size(); }
   bool empty() const { return actions_.empty(); }
@@ -121,16 +130,22 @@ class LineActions {
   iterator end() { return actions_.data() + actions_.size(); }
   const_iterator begin() const { return actions_.data(); }
   const_iterator end() const { return actions_.data() + actions_.size(); }
-  // Keeps the first `n` actions (the lines of those dropped stay until clear()).
+  // Keeps the first `n` actions (the lines and kinds of those dropped stay until clear()).
   void resize(std::size_t n) { actions_.resize(n); }
   void clear() {
     actions_.clear();
     lines_.clear();
+    kinds_ = 0;
   }
 
  private:
   boost::container::small_vector<LineAction, 8> actions_;
   std::vector<std::string> lines_;
+  unsigned kinds_ = 0;  // a bit for each kind pushed
+
+  static constexpr unsigned locked_kinds() {
+    return bit(LineAction::Kind::Write) | bit(LineAction::Kind::ShutdownSend) | bit(LineAction::Kind::Close);
+  }
 };
 static_assert(std::is_trivially_copyable_v<LineAction>);
 

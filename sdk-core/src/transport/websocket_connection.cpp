@@ -197,7 +197,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       ask(actions);
       carry_out_locked(actions);
     }
-    return carry_out(actions);
+    return !actions.any_after_lock() || carry_out(actions);
   }
 
   // A thread that reads, between its turns.
@@ -241,7 +241,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       // Nobody else reads until this reader lets go: what its read waits for stays as it is now.
       if (line_->is_open()) reader.events = input_events();
     }
-    bool accepted = carry_out(actions);
+    bool accepted = !actions.any_after_lock() || carry_out(actions);
     if (!holding) return turn;
     while (holding) {
       const bool finish = done && (*done)();
@@ -307,7 +307,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   // Under the lock: what touches the socket, then the socket's events in each set.
   void carry_out_locked(LineActions& actions) {
     bool flushed = false;
-    for (std::size_t i = 0; i < actions.size(); ++i) {
+    for (std::size_t i = 0; actions.any_locked() && i < actions.size(); ++i) {
       switch (actions[i].kind) {
         case LineAction::Kind::Write:
           if (!flushed) flush(actions);
@@ -353,7 +353,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
   void apply_interest() {
     if (!line_->is_open()) return;
     std::uint32_t io = machine_.interest(ReaderRole::Io) ? input_events() : 0u;
-    if (!machine_.output().empty()) io |= line_->write_wants_read() ? kReadable : kWritable;
+    if (machine_.unwritten() != 0) io |= line_->write_wants_read() ? kReadable : kWritable;
     waits_.apply(ReaderRole::Io, io);
     waits_.apply(ReaderRole::Idle, machine_.interest(ReaderRole::Idle) ? input_events() : 0u);
   }
