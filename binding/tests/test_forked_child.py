@@ -5,7 +5,7 @@ import textwrap
 
 import pytest
 
-from child_process import run_python
+from child_process import forks_beside_allocating_threads, run_python
 from fake_gateway import login as gl
 from stock_session import PID, accounts_rows, user  # noqa: F401  (fixtures)
 
@@ -15,6 +15,7 @@ INVENTORIES = "WktXBFTXAcc"
 CHILD_EXIT_BOUND = 0.5
 
 
+@forks_beside_allocating_threads
 @pytest.mark.parametrize("end", ["logout_and_del", "exit"])
 def test_a_forked_child_leaves_its_parents_session_alone(gateway, user, tmp_path, end):
     # The child ends its sessions itself, or leaves both to the interpreter's exit.

@@ -7,7 +7,7 @@ import textwrap
 import time
 
 import _vorel_qon as m
-from child_process import run_python
+from child_process import forks_beside_allocating_threads, run_python
 from fake_gateway import FakeGateway
 from log_reading import read_logged
 
@@ -104,6 +104,7 @@ def test_lines_still_queued_when_the_process_ends_are_written(tmp_path):
     assert program == out
 
 
+@forks_beside_allocating_threads
 def test_a_forked_child_writes_its_own_lines_and_none_of_its_parents(tmp_path):
     # The child ends with os._exit (as multiprocessing's children do): nothing queued would be written
     # after it, so its lines must be written by their calls. The parent's lines still queued at the fork
@@ -152,6 +153,7 @@ def test_a_log_folder_that_cannot_be_made_installs_nothing_and_stops_no_session(
     assert any(line.endswith('] [login] personal_id="A123456789"') for line in out[1:]), out
 
 
+@forks_beside_allocating_threads
 def test_a_fifo_in_place_of_a_log_file_holds_up_neither_fork_nor_exit(tmp_path):
     # Opening a FIFO for writing waits for a reader: the file is refused instead, the others are written,
     # and the process forks and ends as usual.

@@ -289,6 +289,11 @@ TEST(WsConnector, DisconnectIsImmediateAndFailsWaitingCalls) {
 }
 
 TEST(WsConnector, AForkedChildNeitherUsesNorEndsTheInheritedLine) {
+#ifdef __SANITIZE_ADDRESS__
+  // That allocator is not made whole across fork(): the child, which allocates, could wait for ever on a
+  // lock a thread of the gateway held at the fork. The plain build runs this test.
+  GTEST_SKIP() << "a forked child can hang in the address sanitizer's allocator";
+#endif
   Rig rig(echo);
   auto& c = *rig.connector;
   ASSERT_TRUE(c.connect().ok());
