@@ -1,7 +1,7 @@
-// The lines whose stop has begun and whose I/O thread has not ended yet, process-wide. A process that
-// is about to end waits for them, each at most until its close is due, so that the gateway still sees
-// every close and no line is still using the TLS library while the process tears it down; a forked
-// child has none of its parent's.
+// The lines no longer open (stopped, or ended by the gateway) whose I/O thread has not ended yet,
+// process-wide. A process that is about to end waits for them, each at most until its close is due, so
+// that the gateway still sees every close and no line is still using the TLS library while the process
+// tears it down; a forked child has none of its parent's.
 #pragma once
 
 #include <chrono>
@@ -13,7 +13,7 @@ using Clock = std::chrono::steady_clock;
 
 // A key no other line of this process has had.
 std::uint64_t new_key();
-// The stop of line `key` has begun; its close goes out at `due` at the latest.
+// Line `key` is no longer open; its close goes out at `due` at the latest.
 void add(std::uint64_t key, Clock::time_point due);
 // The line's thread has let go of everything it used (or it never ran).
 void remove(std::uint64_t key);
