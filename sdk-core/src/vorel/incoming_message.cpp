@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "util/json_quick.hpp"
 #include "vorel/incoming_headers.hpp"
 #include "vorel/models/calendar.hpp"
 
@@ -87,6 +88,7 @@ struct ReadValue {
 };
 
 ReadValue read_value(std::string_view extent) {
+  if (auto value = quick_json(extent)) return {std::move(value), {}};
   try {
     return {json::parse(extent.begin(), extent.end()), {}};
   } catch (const json::exception& e) {
