@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "same_json.hpp"
+#include "json_values.hpp"
 #include "util/json_quick.hpp"
 #include "util/mask.hpp"
 #include "vorel/incoming_message.hpp"

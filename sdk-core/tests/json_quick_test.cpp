@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 
-#include "same_json.hpp"
+#include "json_values.hpp"
 
 using nlohmann::json;
 using vorel::quick_json;
@@ -81,42 +78,15 @@ TEST(QuickJson, LeavesWhatItIsNotSureOfToTheLibrary) {
 // every mutation of them (a byte changed, dropped, doubled, or the text cut) is either read as the
 // library reads it or left to the library.
 TEST(QuickJson, RandomTextsAndTheirMutations) {
-  std::mt19937 rng(1214);
-  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  const std::string pieces[] = {"a", "Z", " ", "\"", "\\", "/", "\x01", "\x1f", "\x7f", "\n", "中", "é", "😀", std::string(1, '\0')};
-  auto text = [&] {
-    std::string s;
-    for (std::size_t i = pick(5); i > 0; --i) s += pieces[pick(std::size(pieces))];
-    return s;
-  };
-  std::function<json(int)> make = [&](int depth) -> json {
-    switch (pick(depth > 3 ? 6 : 8)) {
-      case 0: return text();
-      case 1: return json(static_cast<std::int64_t>(rng()) - (1ll << 31));
-      case 2: return json(static_cast<std::uint64_t>(rng()) << pick(40));
-      case 3: {
-        const double floats[] = {0.0, -0.0, 580.0, 0.1, -1e300, 5e-324, 1.0 / 3, 123456.789};
-        return floats[pick(std::size(floats))] * (pick(2) ? 1.0 : static_cast<double>(rng()));
-      }
-      case 4: return pick(2) ? json(true) : json(false);
-      case 5: return nullptr;
-      case 6: {
-        json o = json::object();
-        for (std::size_t i = pick(4); i > 0; --i) o[text()] = make(depth + 1);
-        return o;
-      }
-      default: {
-        json a = json::array();
-        for (std::size_t i = pick(4); i > 0; --i) a.push_back(make(depth + 1));
-        return a;
-      }
-    }
-  };
+  vorel::testing::RandomJson make(1214);
+  auto pick = [&](std::size_t n) { return make.pick(n); };
   const char noise[] = {'"', '\\', ',', ':', '{', '}', '[', ']', '0', '9', '-', '.', 'e', 'u', 'x', ' ',
                         '\n', '\x80', '\xff', '\xe4', '\xed', 'n', 't'};
   for (int i = 0; i < 4000; ++i) {
-    const json v = make(0);
-    const std::string written = pick(2) ? v.dump() : v.dump(pick(3), ' ', pick(2) == 0);
+    const json v = make();
+    // Texts the library could not write whole are written with replacements.
+    const std::string written = v.dump(pick(2) ? -1 : static_cast<int>(pick(3)), ' ', pick(2) == 0,
+                                       json::error_handler_t::replace);
     auto quick = quick_json(written);
     ASSERT_TRUE(quick.has_value()) << written;
     ASSERT_TRUE(same_json(*quick, *library(written))) << written;

@@ -1,14 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdint>
-#include <functional>
-#include <iterator>
-#include <limits>
-#include <random>
-
 #include <nlohmann/json.hpp>
 
+#include "json_values.hpp"
 #include "vorel/command.hpp"
 #include "vorel/method_call.hpp"
 
@@ -146,45 +140,9 @@ TEST(MethodCall, InvalidUtf8IsReplacedNotThrown) {
 // escapes, replacement or nothing, integers at their limits, floats, and nesting.
 TEST(MethodCall, CompactTextIsTheLibrarysDumpByteForByte) {
   using json = nlohmann::json;
-  const std::string pieces[] = {"a",    "Z9_",  " ",    "\"",   "\\",       "/",       "\x01", "\x1f", "\x7f",
-                                "\n\t", "中",   "\xff", "\x80", "\xe4\xb8", "é", "~",       "{}",   ":,"};
-  std::mt19937 rng(20261214);
-  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
-  auto text = [&] {
-    std::string s;
-    for (std::size_t i = pick(5); i > 0; --i) s += pieces[pick(std::size(pieces))];
-    return s;
-  };
-  std::function<json(int)> make = [&](int depth) -> json {
-    switch (pick(depth > 3 ? 7 : 9)) {
-      case 0: return text();
-      case 1: return json(static_cast<std::int64_t>(rng()) - (1ll << 31));
-      case 2: {
-        const std::int64_t ints[] = {0, -1, std::numeric_limits<std::int64_t>::min(),
-                                     std::numeric_limits<std::int64_t>::max()};
-        return ints[pick(4)];
-      }
-      case 3: return pick(2) ? json(std::numeric_limits<std::uint64_t>::max()) : json(std::uint64_t{42});
-      case 4: {
-        const double floats[] = {0.0, -0.0, 580.0, 0.1, -1e300, 5e-324, std::nan(""), 1.0 / 3};
-        return floats[pick(std::size(floats))];
-      }
-      case 5: return pick(2) ? json(true) : json(false);
-      case 6: return nullptr;
-      case 7: {
-        json o = json::object();
-        for (std::size_t i = pick(4); i > 0; --i) o[text()] = make(depth + 1);
-        return o;
-      }
-      default: {
-        json a = json::array();
-        for (std::size_t i = pick(4); i > 0; --i) a.push_back(make(depth + 1));
-        return a;
-      }
-    }
-  };
+  vorel::testing::RandomJson make(20261214);
   for (int i = 0; i < 3000; ++i) {
-    json v = make(0);
+    json v = make();
     const std::string want = v.dump(-1, ' ', false, json::error_handler_t::replace);
     ASSERT_EQ(compact_json_text(v), want);
     std::string appended = "prefix";

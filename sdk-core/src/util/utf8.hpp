@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vorel::utf8 {
@@ -13,6 +14,9 @@ constexpr bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 // The length of the well-formed character at s[i], with its code point in `cp`; 0 when the bytes there
 // are none (a stray or missing continuation byte, an overlong form, a surrogate, beyond U+10FFFF).
 std::size_t decode(std::string_view s, std::size_t i, std::uint32_t& cp);
+
+// Appends the character `cp` (at most U+10FFFF, no surrogate) in its well-formed bytes.
+void append(std::string& out, std::uint32_t cp);
 
 // Whether every character of `s` is well-formed.
 bool valid(std::string_view s);
