@@ -46,6 +46,16 @@ TEST(Utf8, DecodeAndLengthAtTheEdges) {
   EXPECT_EQ(cp, 0x1F600u);
 }
 
+TEST(Utf8, AppendWritesWhatDecodeReadsAtEveryLengthsEdges) {
+  for (std::uint32_t cp : {0x0u, 0x7Fu, 0x80u, 0x7FFu, 0x800u, 0xD7FFu, 0xE000u, 0xFFFFu, 0x10000u, 0x10FFFFu}) {
+    std::string s = "x";
+    utf8::append(s, cp);
+    std::uint32_t back = 0;
+    EXPECT_EQ(utf8::decode(s, 1, back), s.size() - 1) << cp;
+    EXPECT_EQ(back, cp);
+  }
+}
+
 TEST(Utf8, ValidNeedsEveryCharacterWellFormed) {
   EXPECT_TRUE(utf8::valid(""));
   EXPECT_TRUE(utf8::valid("台積電 2330"));
