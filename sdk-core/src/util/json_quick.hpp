@@ -1,7 +1,8 @@
-// A quick reader for the JSON every reply and push carries. The library's parser costs about forty
-// instructions a byte (it keeps each token's text for its error messages); this one reads well-formed
-// text into the very value the library would make. Anything it is not sure of (a fault, a number out of
-// range, nesting past its bound) it leaves to the library, which then also words the fault.
+// A quick reader for the JSON every reply and push carries. The library's parser reads a byte at a time
+// and keeps each token's text for its error messages, which made reading a reply the larger part of a
+// call's work; this one reads well-formed text into the very value the library would make. Anything it is
+// not sure of (a fault, a number out of range, nesting past its bound) it leaves to the library, which
+// then also words the fault.
 #pragma once
 
 #include <nlohmann/json.hpp>
