@@ -10,6 +10,23 @@
 #include "vorel/incoming_message.hpp"
 #include "vorel/method_call.hpp"
 
+namespace {
+
+// What the quick reader takes, the library reads alike.
+void check_quick_reader(std::string_view text) {
+  auto quick = vorel::quick_json(text);
+  if (!quick) return;
+  nlohmann::json lib;
+  try {
+    lib = nlohmann::json::parse(text.begin(), text.end());
+  } catch (const nlohmann::json::exception&) {
+    __builtin_trap();  // taken, but the library refuses it
+  }
+  if (!vorel::testing::same_json(*quick, lib)) __builtin_trap();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   vorel::IncomingMessage message = vorel::parse_incoming_message(text);
@@ -20,14 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)vorel::mask_secrets(compact);
   (void)vorel::mask_secrets(text);
 
-  if (auto quick = vorel::quick_json(text)) {
-    nlohmann::json lib;
-    try {
-      lib = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception&) {
-      __builtin_trap();  // taken, but the library refuses it
-    }
-    if (!vorel::testing::same_json(*quick, lib)) __builtin_trap();
+  // A gateway text is a header and a body, each read on its own.
+  check_quick_reader(text);
+  if (auto cut = text.find("}{"); cut != std::string_view::npos) {
+    check_quick_reader(text.substr(0, cut + 1));
+    check_quick_reader(text.substr(cut + 1));
   }
   return 0;
 }
