@@ -97,6 +97,8 @@ class Peer {
   virtual void raw(std::string_view bytes) = 0;
   virtual void close() = 0;  // closing handshake
   virtual void drop() = 0;   // TCP gone without a closing handshake
+  // Over TLS, the stream's own end (close_notify) with no WebSocket close; over plain TCP, a drop.
+  virtual void end_tls() = 0;
 
   std::string target;
   bool had_user_agent = false;
@@ -186,7 +188,8 @@ class LineRouter {
 
   // Connects with this router's handler and waits until the I/O thread has read once (the test server
   // writes a push first), so that a caller that reads afterwards reads alone.
-  Result<std::shared_ptr<WebSocketConnection>> open(const std::string& url, TransportSender tx);
+  Result<std::shared_ptr<WebSocketConnection>> open(const std::string& url, TransportSender tx,
+                                                    const ConnectionSettings& settings = quiet());
 
   // Texts read in place, on the thread that reads them.
   TextHandler handler();
@@ -195,6 +198,8 @@ class LineRouter {
   // the n-th.
   std::optional<std::thread::id> wait_for_others(std::size_t n);
   std::size_t others_count();
+  // Blocks (within `bound`) until the router has seen the line's end and shut the connection down.
+  bool wait_for_shutdown(std::chrono::nanoseconds bound);
   std::vector<std::string> others();
   std::size_t read_on(std::thread::id id);
 
@@ -240,6 +245,8 @@ struct Line {
   TransportSender tx;
   LineRouter router;
   std::shared_ptr<WebSocketConnection> conn;
+  // Quiet pings unless a test sets its own before it connects.
+  ConnectionSettings settings = quiet();
 
   Line() : Line(make_channel<TransportMessage>()) {}
 

@@ -240,6 +240,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       carry_out_locked(actions);
       // Nobody else reads until this reader lets go: what its read waits for stays as it is now.
       if (line_->is_open()) reader.events = input_events();
+      // This read ended the line (the gateway's close, say): the wake-up that the end gives every
+      // reader is not given to this thread, so it must not wait for more.
+      if (machine_.phase() == LinePhase::Ended) turn = Turn::Ended;
     }
     bool accepted = !actions.any_after_lock() || carry_out(actions);
     if (!holding) return turn;
@@ -252,6 +255,8 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
           machine_.stop_reading(role, a);
           reader.stopped = true;
         }
+        // A refused text ends the line in this step, likewise.
+        if (machine_.phase() == LinePhase::Ended) turn = Turn::Ended;
       });
     }
     return turn == Turn::Blocked ? Turn::Handed : turn;

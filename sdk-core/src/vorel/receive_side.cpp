@@ -145,8 +145,28 @@ void IncomingRouter::handle_text(std::string_view text) {
   log::error(kTarget, "Incoming message isn't recognised as event or method response: " + masked());
 }
 
-bool TextRoute::handle_text(std::string_view text) {
+TextRoute::Hold TextRoute::hold() {
   std::lock_guard lock(mutex_);
+  held_ = true;
+  return Hold(this);
+}
+
+void TextRoute::release_hold() {
+  {
+    std::lock_guard lock(mutex_);
+    held_ = false;
+  }
+  released_.notify_all();
+}
+
+std::unique_lock<std::mutex> TextRoute::enter() {
+  std::unique_lock lock(mutex_);
+  released_.wait(lock, [&] { return !held_; });
+  return lock;
+}
+
+bool TextRoute::handle_text(std::string_view text) {
+  auto lock = enter();
   if (closed_) return false;
   // Nothing the gateway sends may end a reading thread by an exception: that would end the process.
   try {
@@ -158,7 +178,7 @@ bool TextRoute::handle_text(std::string_view text) {
 }
 
 bool TextRoute::pong_missed() {
-  std::lock_guard lock(mutex_);
+  auto lock = enter();
   if (closed_) return false;
   router_->pong_missed();
   return true;
@@ -166,7 +186,7 @@ bool TextRoute::pong_missed() {
 
 bool TextRoute::close() {
   std::optional<IncomingRouter> router;
-  std::lock_guard lock(mutex_);
+  auto lock = enter();
   if (closed_) return false;
   closed_ = true;
   router.swap(router_);
@@ -174,7 +194,7 @@ bool TextRoute::close() {
 }
 
 bool TextRoute::closed() {
-  std::lock_guard lock(mutex_);
+  auto lock = enter();
   return closed_;
 }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "transport/waiting_call_registry.hpp"
 #include "transport/websocket_connection.hpp"
@@ -76,19 +77,48 @@ class TextRoute {
  public:
   explicit TextRoute(IncomingRouter router) : router_(std::move(router)) {}
 
+  // Holds texts back while the connector finishes connecting (its Connected event goes first). No lock
+  // is held meanwhile: a reading thread waits for the hold's release, which comes when the hold is
+  // released or let go, whatever way the connect ends.
+  class Hold {
+   public:
+    Hold() = default;
+    explicit Hold(TextRoute* route) : route_(route) {}
+    Hold(Hold&& other) noexcept : route_(std::exchange(other.route_, nullptr)) {}
+    Hold& operator=(Hold&& other) noexcept {
+      if (this != &other) {
+        release();
+        route_ = std::exchange(other.route_, nullptr);
+      }
+      return *this;
+    }
+    ~Hold() { release(); }
+    void release() {
+      if (auto* route = std::exchange(route_, nullptr)) route->release_hold();
+    }
+
+   private:
+    TextRoute* route_ = nullptr;
+  };
+
   // With each text: false once the route is closed.
   bool handle_text(std::string_view text);
   // False once the route is closed.
   bool pong_missed();
-  // Holds texts back while the connector finishes connecting (its Connected event goes first).
-  std::unique_lock<std::mutex> hold() { return std::unique_lock(mutex_); }
+  Hold hold();
   // Nothing is handled once this returns; the router (and its channel ends) is let go. False when the
   // route was closed already.
   bool close();
   bool closed();
 
  private:
+  // The route's lock, once no hold keeps the reading threads out.
+  std::unique_lock<std::mutex> enter();
+  void release_hold();
+
   std::mutex mutex_;
+  std::condition_variable released_;  // wakes the readers that wait for a hold's release
+  bool held_ = false;
   bool closed_ = false;
   std::optional<IncomingRouter> router_;
 };
@@ -100,7 +130,7 @@ class ReceiveSide final : public transport::LineListener {
               std::shared_ptr<CallbackSink> callbacks, EventSender events, std::optional<std::uint32_t> connection_id);
 
   // Holds what the line hands on while the connector finishes connecting.
-  std::unique_lock<std::mutex> hold() { return route_.hold(); }
+  TextRoute::Hold hold() { return route_.hold(); }
   // The connector stops the connection; what the line still reads is handled until it ends.
   void stop_asked();
 

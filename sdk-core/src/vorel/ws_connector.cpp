@@ -27,7 +27,7 @@ struct Opening {
   std::shared_ptr<ConnectionRun> run;
   std::shared_ptr<ReceiveSide> side;
   // Until the Connected event is queued, what the line already read waits here.
-  std::unique_lock<std::mutex> held;
+  TextRoute::Hold held;
   std::string url;
   std::optional<std::uint32_t> connection_id;
   transport::ConnectionSettings settings;
@@ -143,7 +143,7 @@ Status WsConnector::finish_connect(detail::Opening& opening) {
   run_ = run;
   log::trace(kConnectorTarget, "Starting handle_incoming_messages");
   log::trace(kConnectorTarget, "Inside handle_incoming_messages thread");
-  opening.held.unlock();
+  opening.held.release();
   if (callbacks_) callbacks_->line_opened(run->connection->idle_reader());
   // A disconnect that came once the line was open: as if it came right after the connect.
   if (opening.watch.cancelled()) {

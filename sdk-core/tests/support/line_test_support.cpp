@@ -134,6 +134,16 @@ class PeerImpl : public Peer {
     beast::get_lowest_layer(ws_).shutdown(tcp::socket::shutdown_both, ec);
     beast::get_lowest_layer(ws_).close(ec);
   }
+  void end_tls() override {
+    if constexpr (std::is_same_v<Stream, tcp::socket>) {
+      drop();
+    } else {
+      // Sends close_notify, then waits for the client's answer or its end of the connection.
+      beast::error_code ec;
+      ws_.next_layer().shutdown(ec);
+      drop();
+    }
+  }
 
  private:
   websocket::stream<Stream> ws_;
@@ -280,6 +290,7 @@ struct LineRouter::State {
   // Weak: the connection holds this state through its text handler.
   std::atomic<std::weak_ptr<WebSocketConnection>> connection;
   int shutdowns = 0;
+  bool shut_down = false;  // the first Shutdown was acted on
   bool channel_ended = false;
 
   void handle(std::string_view text) {
@@ -312,6 +323,11 @@ LineRouter::LineRouter(TransportReceiver rx, std::shared_ptr<WaitingCallRegistry
       shut = true;
       if (auto c = s->connection.load().lock()) c->shutdown_websocket();
       s->registry->cancel_outstanding_calls();
+      {
+        std::lock_guard lock(s->mutex);
+        s->shut_down = true;
+      }
+      s->seen.notify_all();
     }
     std::lock_guard lock(s->mutex);
     s->channel_ended = !shut || rx.recv_for(m, 0s) == RecvStatus::Disconnected;
@@ -326,8 +342,9 @@ LineRouter::~LineRouter() {
 
 void LineRouter::set_connection(const std::shared_ptr<WebSocketConnection>& c) { state_->connection = c; }
 
-Result<std::shared_ptr<WebSocketConnection>> LineRouter::open(const std::string& url, TransportSender tx) {
-  auto conn = connect_websocket(url, std::nullopt, channel_side(std::move(tx), handler()), quiet());
+Result<std::shared_ptr<WebSocketConnection>> LineRouter::open(const std::string& url, TransportSender tx,
+                                                              const ConnectionSettings& settings) {
+  auto conn = connect_websocket(url, std::nullopt, channel_side(std::move(tx), handler()), settings);
   if (!conn.ok()) return conn;
   set_connection(*conn);
   if (!wait_for_others(1)) return Error::message("the I/O thread never read");
@@ -350,6 +367,11 @@ std::optional<std::thread::id> LineRouter::wait_for_others(std::size_t n) {
 std::size_t LineRouter::others_count() {
   std::lock_guard lock(state_->mutex);
   return state_->others.size();
+}
+
+bool LineRouter::wait_for_shutdown(std::chrono::nanoseconds bound) {
+  std::unique_lock lock(state_->mutex);
+  return state_->seen.wait_for(lock, bound, [&] { return state_->shut_down; });
 }
 
 std::vector<std::string> LineRouter::others() {
@@ -411,10 +433,12 @@ std::unique_ptr<TestServer> serve(bool secure, Script script) {
 
 ::testing::AssertionResult Line::connect(const std::string& url, bool in_place) {
   return take(connect_websocket(url, std::nullopt,
-                                channel_side(std::move(tx), in_place ? router.handler() : TextHandler{}), quiet()));
+                                channel_side(std::move(tx), in_place ? router.handler() : TextHandler{}), settings));
 }
 
-::testing::AssertionResult Line::open(const std::string& url) { return take(router.open(url, std::move(tx))); }
+::testing::AssertionResult Line::open(const std::string& url) {
+  return take(router.open(url, std::move(tx), settings));
+}
 
 ReplyResult Line::call(const std::string& id, std::chrono::nanoseconds deadline) {
   return read_for_reply(*conn, *registry, id, deadline);
