@@ -4,7 +4,9 @@
 // gave it after the lock, so the handing on of a read's texts is a step of its own, and any other
 // thread's steps and hand-ons may come between a read and its hand-on. It never crashes, hands a text
 // on twice, out of wire order or after the end, tells the end or a stop's completion before the texts
-// read earlier are handed on, or reads for a thread whose turn it is not.
+// read earlier are handed on, or reads for a thread whose turn it is not; and no idle reader or caller
+// still waits once the line has ended: each waits as the connection does, until a wake-up from
+// another thread or the socket, unless its own step ended the line.
 #include "transport/line_machine.hpp"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -104,6 +106,7 @@ struct Pending {
   std::size_t read_no = 0;  // Deliver: its place among the texts handed out
   std::size_t before = 0;   // Shutdown: the texts handed out before it, which must be handed on first
   long through = -1;        // Stopped: the last numbered text read before its stop
+  ReaderRole role{};        // Wake: whom
 };
 
 struct Thread {
@@ -134,6 +137,11 @@ struct Run {
   LineMachine::Time now{};
   LineMachine::Wall wall{};
   std::array<Thread, kThreads> threads;
+
+  // The idle reader and the caller, as the connection runs them: inside their reading loop, and asleep
+  // in its wait (only a Wake from another thread, or the socket while they watch it, wakes them).
+  std::array<bool, kReaderRoles> in_loop{};
+  std::array<bool, kReaderRoles> waiting{};
 
   std::size_t texts_out = 0;            // Deliver actions so far
   std::set<std::size_t> not_handed_on;  // texts handed out and neither handed on nor dropped behind a refusal
@@ -171,6 +179,7 @@ struct Run {
           shutdown_emitted = true;
           threads[thread].after_lock.push_back({a.kind, {}, 0, texts_out});
           break;
+        case LineAction::Kind::Wake: threads[thread].after_lock.push_back({a.kind, {}, 0, 0, -1, a.role}); break;
         default: break;  // nothing the receive side sees
       }
     }
@@ -194,6 +203,10 @@ struct Run {
         break;
       }
       case LineAction::Kind::Stopped: stopped_through = std::max(stopped_through, p.through); break;
+      case LineAction::Kind::Wake:
+        // A thread does not wake itself: it looks at the line again before it waits.
+        if (&t != &threads[static_cast<std::size_t>(p.role)]) waiting[static_cast<std::size_t>(p.role)] = false;
+        break;
       case LineAction::Kind::Shutdown:
         CHECK(not_handed_on.empty() || *not_handed_on.begin() >= p.before,
               "the Shutdown comes behind every text read before it");
@@ -226,9 +239,26 @@ struct Run {
     split(actions, thread, reader);
   }
 
+  bool loops(ReaderRole role) const { return role != ReaderRole::Io && in_loop[static_cast<std::size_t>(role)]; }
+
+  // After its turn, a reader in its loop leaves it when its own step ended the line, else it waits.
+  void after_turn(ReaderRole role) {
+    if (!loops(role)) return;
+    const std::size_t r = static_cast<std::size_t>(role);
+    if (machine.phase() != LinePhase::Ended) {
+      waiting[r] = true;
+      return;
+    }
+    in_loop[r] = waiting[r] = false;
+    step(r, std::nullopt, [&](LineActions& a) { machine.stop_reading(role, a); });
+  }
+
   void read_turn(ReaderRole role, bool fails) {
     const std::size_t thread = static_cast<std::size_t>(role);
-    if (!machine.begin_read(role)) return;
+    // Asleep, with nothing of the socket watched: only a Wake gets it here.
+    if (loops(role) && waiting[thread] && !machine.interest(role)) return;
+    waiting[thread] = false;
+    if (!machine.begin_read(role)) return after_turn(role);
     step(thread, role, [&](LineActions& a) {
       if (fails) return machine.read_failed(boost::asio::error::connection_reset, a);
       // An arbitrary cut of what the gateway wrote.
@@ -238,7 +268,10 @@ struct Run {
       at += take;
       read = at;
     });
-    if (machine.holding(role)) threads[thread].holds = role;
+    if (machine.holding(role))
+      threads[thread].holds = role;
+    else
+      after_turn(role);
   }
 
   // The next action `thread` carries out, or, with all carried out, its report of the texts handed on.
@@ -251,7 +284,10 @@ struct Run {
     t.holds.reset();
     t.refused = false;
     step(thread, role, [&](LineActions& a) { machine.handed_on(role, accepted, a); });
-    if (machine.holding(role)) t.holds = role;
+    if (machine.holding(role))
+      t.holds = role;
+    else
+      after_turn(role);
   }
 };
 
@@ -277,8 +313,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A thread takes its next step only once it has carried out its last one.
     if (run.threads[thread].busy()) continue;
     switch (what) {
-      case 0: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.want_read(role, a); }); break;
-      case 1: run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.stop_reading(role, a); }); break;
+      case 0:
+        // A reader enters its loop, unless one of its role reads already.
+        if (role == ReaderRole::Io || run.in_loop[reader]) break;
+        run.step(thread, std::nullopt, [&](LineActions& a) { run.in_loop[reader] = run.machine.want_read(role, a); });
+        break;
+      case 1:
+        // Its wait is over from outside (its reply came, or its channel has work).
+        if (role == ReaderRole::Io || !run.in_loop[reader]) break;
+        run.in_loop[reader] = run.waiting[reader] = false;
+        run.step(thread, std::nullopt, [&](LineActions& a) { run.machine.stop_reading(role, a); });
+        break;
       case 2:
       case 3: run.read_turn(role, false); break;
       case 4: run.read_turn(role, true); break;
@@ -311,6 +356,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   CHECK(!run.stop_through, "every stop is answered by a Stopped");
+  for (ReaderRole role : {ReaderRole::Idle, ReaderRole::Caller}) {
+    const std::size_t r = static_cast<std::size_t>(role);
+    CHECK(!(run.in_loop[r] && run.waiting[r] && run.machine.phase() == LinePhase::Ended),
+          "no reader still waits once the line has ended");
+  }
   CHECK(run.shutdown_emitted || run.machine.phase() != LinePhase::Ended, "an ended line tells its end");
   return 0;
 }

@@ -151,7 +151,10 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
     std::optional<CallbackItem> item = receiver.try_recv();
     if (!item) {
       // With nothing to do, the thread reads the line itself: a push then wakes no other thread first.
-      if (auto line = state->line->get()) line->read_while_idle([&] { return state->stop.load() || receiver.ready(); });
+      if (auto line = state->line->enter()) {
+        line->read_while_idle([&] { return state->stop.load() || receiver.ready(); });
+        state->line->leave();
+      }
       item = receiver.recv();
     }
     if (!item) {
@@ -198,8 +201,13 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
 PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads, METH_NOARGS, nullptr};
 
 // Runs once the interpreter is gone, after the sessions that finalization dropped have begun their
-// stops: each stopped line still sends its close before the process ends, within its own bound.
-void wait_for_closing_lines() { vorel::transport::closing_lines::wait_for_all(); }
+// stops. Lines still open (their sessions outlived the interpreter: another thread was alive, say) are
+// stopped here, and each line sends its close before the process ends, within its own bound. A thread
+// that a line's end wakes inside a call then stays out of the interpreter.
+void wait_for_closing_lines() {
+  mark_interpreter_gone();
+  vorel::transport::closing_lines::stop_all_and_wait();
+}
 
 }  // namespace
 

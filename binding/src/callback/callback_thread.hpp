@@ -26,24 +26,39 @@ enum class ThreadSignal {
 using CallbackItem = std::variant<vorel::CallbackMessage, ThreadSignal>;
 
 // The connection the callback thread reads while it has nothing to do, so that a push wakes it alone.
-// A message queued by another thread wakes it there.
+// A message queued by another thread wakes it in the line it reads, which after a new login may still
+// be the previous one (that line lets it go when it ends), not only in the latest.
 class IdleLine {
  public:
+  // The latest connection: the next one to read.
   void set(std::shared_ptr<vorel::transport::IdleReader> reader) {
     std::lock_guard lock(mutex_);
-    reader_ = std::move(reader);
+    latest_ = std::move(reader);
   }
-  std::shared_ptr<vorel::transport::IdleReader> get() const {
+  // The line to read now, marked as the one read until leave().
+  std::shared_ptr<vorel::transport::IdleReader> enter() {
     std::lock_guard lock(mutex_);
-    return reader_.lock();
+    reading_ = latest_.lock();
+    return reading_;
   }
+  void leave() {
+    std::lock_guard lock(mutex_);
+    reading_.reset();
+  }
+  // Wakes the thread in the line it reads; it looks at its channel before it first waits there.
   void nudge() const {
-    if (auto reader = get()) reader->nudge_idle();
+    std::shared_ptr<vorel::transport::IdleReader> reader;
+    {
+      std::lock_guard lock(mutex_);
+      reader = reading_;
+    }
+    if (reader) reader->nudge_idle();
   }
 
  private:
   mutable std::mutex mutex_;
-  std::weak_ptr<vorel::transport::IdleReader> reader_;
+  std::weak_ptr<vorel::transport::IdleReader> latest_;
+  std::shared_ptr<vorel::transport::IdleReader> reading_;
 };
 
 // The session core's way into the callback channel. When the last holder lets it go (the session

@@ -6,11 +6,21 @@
 
 namespace vorel::py {
 
+// The interpreter has been finalized: this process is about to end.
+void mark_interpreter_gone();
+bool interpreter_gone();
+// A thread that would take the interpreter lock back once it is gone waits here for the process's end
+// instead: the lock would end the thread by unwinding it through frames that cannot be unwound.
+[[noreturn]] void stay_out_of_interpreter();
+
 // Releases the interpreter lock for its lifetime; taken back even while an exception unwinds.
 class WithoutInterpreterLock {
  public:
   WithoutInterpreterLock() : state_(PyEval_SaveThread()) {}
-  ~WithoutInterpreterLock() { PyEval_RestoreThread(state_); }
+  ~WithoutInterpreterLock() {
+    if (interpreter_gone()) stay_out_of_interpreter();
+    PyEval_RestoreThread(state_);
+  }
   WithoutInterpreterLock(const WithoutInterpreterLock&) = delete;
   WithoutInterpreterLock& operator=(const WithoutInterpreterLock&) = delete;
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "util/process_owner.hpp"
 
@@ -22,7 +23,9 @@ constexpr std::chrono::milliseconds kWriteGrace{200};
 struct Registry {
   std::mutex mutex;
   std::condition_variable changed;
+  std::unordered_map<std::uint64_t, std::function<void()>> open;  // each with its stop
   std::unordered_map<std::uint64_t, Clock::time_point> due;
+  bool ending = false;
 };
 
 Registry& registry() {
@@ -30,7 +33,10 @@ Registry& registry() {
   static Registry* r = [] {
     auto* made = new Registry;
     // Empty in a forked child: the lines' threads stayed with the parent.
-    guard_across_fork(made->mutex, [made] { made->due.clear(); });
+    guard_across_fork(made->mutex, [made] {
+      made->open.clear();
+      made->due.clear();
+    });
     // The exit runs its handlers in reverse: with the TLS library set up first, this wait comes before
     // the library's own clean-up, which would pull its state from under a line still ending.
     OPENSSL_init_crypto(0, nullptr);
@@ -47,19 +53,51 @@ std::uint64_t new_key() {
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-void add(std::uint64_t key, Clock::time_point due) {
+bool add_open(std::uint64_t key, std::function<void()> stop) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
+  if (r.ending) return false;
+  r.open[key] = std::move(stop);
+  return true;
+}
+
+void add(std::uint64_t key, Clock::time_point due) {
+  std::function<void()> stop;  // let go of without the lock: it may hold the last hold on its line
+  Registry& r = registry();
+  std::lock_guard lock(r.mutex);
+  if (auto it = r.open.find(key); it != r.open.end()) {
+    stop = std::move(it->second);
+    r.open.erase(it);
+  }
   r.due[key] = due + kWriteGrace;
 }
 
 void remove(std::uint64_t key) {
+  std::function<void()> stop;
   Registry& r = registry();
   {
     std::lock_guard lock(r.mutex);
+    if (auto it = r.open.find(key); it != r.open.end()) {
+      stop = std::move(it->second);
+      r.open.erase(it);
+    }
     if (r.due.erase(key) == 0) return;
   }
   r.changed.notify_all();
+}
+
+void stop_all_and_wait() {
+  Registry& r = registry();
+  std::vector<std::function<void()>> stops;
+  {
+    std::lock_guard lock(r.mutex);
+    r.ending = true;
+    for (auto& [line, stop] : r.open) stops.push_back(stop);
+  }
+  // Without the lock: a stop registers its line's close here.
+  for (auto& stop : stops) stop();
+  stops.clear();
+  wait_for_all();
 }
 
 void wait_for_all() {

@@ -1,11 +1,13 @@
-// The lines no longer open (stopped, or ended by the gateway) whose I/O thread has not ended yet,
-// process-wide. A process that is about to end waits for them, each at most until its close is due, so
-// that the gateway still sees every close and no line is still using the TLS library while the process
-// tears it down; a forked child has none of its parent's.
+// The lines of this process that its end must close, process-wide: those still open, and those no
+// longer open (stopped, or ended by the gateway) whose I/O thread has not ended yet. A process that is
+// about to end stops the open ones and waits for all, each at most until its close is due, so that the
+// gateway still sees every close and no line is still using the TLS library while the process tears it
+// down; a forked child has none of its parent's.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace vorel::transport::closing_lines {
 
@@ -13,6 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 // A key no other line of this process has had.
 std::uint64_t new_key();
+// Line `key` is open; `stop` starts its closing handshake. False once the process is ending: the line
+// is then abandoned, not started.
+bool add_open(std::uint64_t key, std::function<void()> stop);
 // Line `key` is no longer open; its close goes out at `due` at the latest.
 void add(std::uint64_t key, Clock::time_point due);
 // The line's thread has let go of everything it used (or it never ran).
@@ -20,5 +25,7 @@ void remove(std::uint64_t key);
 // Until every line added has ended or passed its due time (and the moment it takes to write a close
 // due then). Returns at once when there are none. Also run by the process's own exit.
 void wait_for_all();
+// The process is ending: no line starts any more, every open one is stopped, then wait_for_all().
+void stop_all_and_wait();
 
 }  // namespace vorel::transport::closing_lines

@@ -88,6 +88,18 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       line_->close();
       return st;
     }
+    // An ending process stops every open line; one that opens after that is abandoned.
+    bool registered;
+    {
+      std::lock_guard lock(mutex_);
+      registered = closing_lines::add_open(closing_key_, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->shutdown({});
+      });
+    }
+    if (!registered) {
+      line_->close();
+      return connection_closed_error();
+    }
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
     step([&](LineActions& a) { machine_.start(Clock::now(), std::chrono::system_clock::now(), opened.surplus, a); });
     try {
