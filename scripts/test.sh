@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Runs every test: installs what is missing, then two passes, each of which fails loudly.
+# Runs every test: installs what is missing, then three passes, each of which fails loudly.
 #  1. One Release build of the core, the module and the unit tests. The wheel is made from that same
 #     build (proved stable-ABI, installed, imported); ctest runs there and pytest against the wheel.
 #  2. The same tree built with address and undefined-behaviour sanitizers: ctest, then pytest against the
 #     instrumented module, with the sanitizer runtimes preloaded into the uninstrumented interpreter.
-# VOREL_SANITIZE=0 runs the first pass alone, VOREL_SANITIZE=only the second alone. Arguments go to pytest.
+#  3. The C++ unit tests built with the thread sanitizer: any race or lock-order inversion fails them.
+# VOREL_SANITIZE=0 runs the first pass alone, VOREL_SANITIZE=only the others alone. Arguments go to pytest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -85,4 +86,14 @@ if [ "$sanitize" != 0 ]; then
     echo "pytest under the sanitizers failed (exit $status)" >&2
     exit "$status"
   fi
+fi
+
+if [ "$sanitize" != 0 ]; then
+  echo "== Thread sanitizer build, ctest"
+  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOREL_TSAN=ON \
+            -DVOREL_BUILD_MODULE=OFF
+  cmake --build build/tsan -j "$jobs"
+  # A report makes the test's process exit non-zero.
+  TSAN_OPTIONS=second_deadlock_stack=1 \
+    ctest --test-dir build/tsan --output-on-failure --no-tests=error "${ctest_bound[@]}" -j "$jobs"
 fi
