@@ -232,6 +232,14 @@ Input stop() {
     return l.render(a);
   };
 }
+// The process is ending.
+Input end_after_close() {
+  return [](Line& l) {
+    LineActions a;
+    l.m.end_after_close(a);
+    return l.render(a);
+  };
+}
 // Time passes (both clocks), then the timer is looked at.
 Input after(std::chrono::nanoseconds d) {
   return [d](Line& l) {
@@ -401,6 +409,48 @@ TEST(LineMachine, AGatewayThatAnswersNothingIsNotWaitedForBeyondTheBounds) {
                  {after(1999ms), {}},
                  {after(1ms), {"shutdown: drain over", "wake io", "close", "wake io", "unwatch io"}},
                  {state(), {"ended, no watcher, finished"}},
+             });
+}
+
+// An ending process waits for no answer to its close: reading ends once the close is out, whether it
+// went already, goes at the marked ping's answer, or at the bound; a line that is open is not touched.
+TEST(LineMachine, AnEndingProcessEndsReadingOnceTheCloseIsOut) {
+  Line closing;
+  play(closing, {
+                    {stop(), {"write ping:stop", "stopped", "wake io"}},
+                    {turn(Io, pong_frame("stop")), {"write close", "wake io"}},
+                    {end_after_close(), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
+                    {after(0s), {}},
+                    {state(), {"ended, no watcher, finished"}},
+                });
+  Line answered;
+  play(answered, {
+                     {stop(), {"write ping:stop", "stopped", "wake io"}},
+                     {end_after_close(), {}},
+                     {turn(Io, pong_frame("stop")),
+                      {"write close", "wake io", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
+                 });
+  Line silent;
+  play(silent, {
+                   {stop(), {"write ping:stop", "stopped", "wake io"}},
+                   {end_after_close(), {}},
+                   {after(1999ms), {}},
+                   {after(1ms), {"write close", "wake io", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
+               });
+  Line full;
+  play(full, {
+                 {room(false), {}},
+                 {stop(), {"stopped", "wake io"}},
+                 {end_after_close(), {}},
+                 {after(2s), {"wake io"}},
+                 {state(), {"closing, watcher io"}},
+                 // The close waited for room: reading ends once it is out.
+                 {room(true), {"write ping:stop", "write close", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
+             });
+  Line open;
+  play(open, {
+                 {end_after_close(), {}},
+                 {state(), {"open, watcher io"}},
              });
 }
 

@@ -23,8 +23,8 @@ constexpr std::chrono::milliseconds kWriteGrace{200};
 struct Registry {
   std::mutex mutex;
   std::condition_variable changed;
-  std::unordered_map<std::uint64_t, std::function<void()>> open;  // each with its stop
-  std::unordered_map<std::uint64_t, Clock::time_point> due;
+  std::unordered_map<std::uint64_t, std::function<void()>> ends;  // every line whose thread runs
+  std::unordered_map<std::uint64_t, Clock::time_point> due;     // those no longer open
   bool ending = false;
 };
 
@@ -34,7 +34,7 @@ Registry& registry() {
     auto* made = new Registry;
     // Empty in a forked child: the lines' threads stayed with the parent.
     guard_across_fork(made->mutex, [made] {
-      made->open.clear();
+      made->ends.clear();
       made->due.clear();
     });
     // The exit runs its handlers in reverse: with the TLS library set up first, this wait comes before
@@ -53,51 +53,32 @@ std::uint64_t new_key() {
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-bool add_open(std::uint64_t key, std::function<void()> stop) {
+bool add_open(std::uint64_t key, std::function<void()> end) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
   if (r.ending) return false;
-  r.open[key] = std::move(stop);
+  r.ends[key] = std::move(end);
   return true;
 }
 
 void add(std::uint64_t key, Clock::time_point due) {
-  std::function<void()> stop;  // let go of without the lock: it may hold the last hold on its line
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  if (auto it = r.open.find(key); it != r.open.end()) {
-    stop = std::move(it->second);
-    r.open.erase(it);
-  }
   r.due[key] = due + kWriteGrace;
 }
 
 void remove(std::uint64_t key) {
-  std::function<void()> stop;
+  std::function<void()> end;  // let go of without the lock
   Registry& r = registry();
   {
     std::lock_guard lock(r.mutex);
-    if (auto it = r.open.find(key); it != r.open.end()) {
-      stop = std::move(it->second);
-      r.open.erase(it);
+    if (auto it = r.ends.find(key); it != r.ends.end()) {
+      end = std::move(it->second);
+      r.ends.erase(it);
     }
     if (r.due.erase(key) == 0) return;
   }
   r.changed.notify_all();
-}
-
-void stop_all_and_wait() {
-  Registry& r = registry();
-  std::vector<std::function<void()>> stops;
-  {
-    std::lock_guard lock(r.mutex);
-    r.ending = true;
-    for (auto& [line, stop] : r.open) stops.push_back(stop);
-  }
-  // Without the lock: a stop registers its line's close here.
-  for (auto& stop : stops) stop();
-  stops.clear();
-  wait_for_all();
 }
 
 void wait_for_all() {
@@ -111,6 +92,20 @@ void wait_for_all() {
     if (r.due.empty() || latest <= now) return;
     r.changed.wait_until(lock, latest);
   }
+}
+
+void stop_all_and_wait() {
+  Registry& r = registry();
+  std::vector<std::function<void()>> ends;
+  {
+    std::lock_guard lock(r.mutex);
+    r.ending = true;
+    for (auto& [line, end] : r.ends) ends.push_back(end);
+  }
+  // Without the lock: a stop registers its line's close here.
+  for (auto& end : ends) end();
+  ends.clear();
+  wait_for_all();
 }
 
 }  // namespace vorel::transport::closing_lines

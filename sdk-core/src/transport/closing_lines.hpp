@@ -15,9 +15,9 @@ using Clock = std::chrono::steady_clock;
 
 // A key no other line of this process has had.
 std::uint64_t new_key();
-// Line `key` is open; `stop` starts its closing handshake. False once the process is ending: the line
-// is then abandoned, not started.
-bool add_open(std::uint64_t key, std::function<void()> stop);
+// Line `key` is open; `end` stops it, if it is open still, and ends its reading once its close is out.
+// False once the process is ending: the line is then abandoned, not started.
+bool add_open(std::uint64_t key, std::function<void()> end);
 // Line `key` is no longer open; its close goes out at `due` at the latest.
 void add(std::uint64_t key, Clock::time_point due);
 // The line's thread has let go of everything it used (or it never ran).
@@ -25,7 +25,8 @@ void remove(std::uint64_t key);
 // Until every line added has ended or passed its due time (and the moment it takes to write a close
 // due then). Returns at once when there are none. Also run by the process's own exit.
 void wait_for_all();
-// The process is ending: no line starts any more, every open one is stopped, then wait_for_all().
+// The process is ending: no line starts any more, every line is ended as add_open's `end` says, then
+// wait_for_all().
 void stop_all_and_wait();
 
 }  // namespace vorel::transport::closing_lines

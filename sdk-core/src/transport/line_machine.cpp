@@ -416,6 +416,7 @@ void LineMachine::wrote(std::size_t n, LineActions& out) {
   if (out_pos_ < out_.size()) return;
   forget_output();
   if (shutdown_send_owed_ && !socket_gone_) shut_send(out);
+  end_if_close_out(out);
   maybe_close(out);
 }
 
@@ -455,6 +456,15 @@ void LineMachine::stop(Time now, LineActions& out) {
   else
     out.push_back(act(LineAction::Kind::Stopped));
   out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
+}
+
+void LineMachine::end_after_close(LineActions& out) {
+  end_after_close_ = true;
+  end_if_close_out(out);
+}
+
+void LineMachine::end_if_close_out(LineActions& out) {
+  if (end_after_close_ && phase_ == LinePhase::Closing && !close_unwritten()) end_reading({}, out);
 }
 
 void LineMachine::queue_close(Time now, LineActions& out) {

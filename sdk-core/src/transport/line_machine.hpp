@@ -225,6 +225,9 @@ class LineMachine {
   // Ends the ping schedule and starts the closing handshake behind a marked ping. Stopped follows once
   // the texts read until now are handed on.
   void stop(Time now, LineActions& out);
+  // The process is ending: reading ends as soon as our close is out (at once if it is), without
+  // waiting for the gateway's answer.
+  void end_after_close(LineActions& out);
   void timer_due(Time now, Wall wall, LineActions& out);
   std::optional<Time> next_timer() const;
   // The socket is gone: nothing waits for it any more, and the buffers are let go.
@@ -255,6 +258,7 @@ class LineMachine {
   void reassign(LineActions& out);
   void set_interest(ReaderRole role, bool on, LineActions& out);
   void maybe_close(LineActions& out);
+  void end_if_close_out(LineActions& out);
   void write_frame(ws::Opcode op, std::string_view payload, LineActions& out);
   void forget_output();
   void queue_close(Time now, LineActions& out);
@@ -282,6 +286,7 @@ class LineMachine {
   Time close_room_until_{};
   bool close_room_over_ = false;
   bool shutdown_send_owed_ = false;  // the handshake is complete; our send side shuts once output drains
+  bool end_after_close_ = false;
 
   ws::FrameReader frames_;
   std::string out_;

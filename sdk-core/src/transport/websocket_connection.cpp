@@ -93,7 +93,7 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     {
       std::lock_guard lock(mutex_);
       registered = closing_lines::add_open(closing_key_, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->shutdown({});
+        if (auto self = weak.lock()) self->end_at_exit();
       });
     }
     if (!registered) {
@@ -129,6 +129,15 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     step([&](LineActions& a) {
       if (once_read_handed_on) stopped_.push_back(std::move(once_read_handed_on));
       machine_.stop(Clock::now(), a);
+    });
+  }
+
+  // The process is ending: an open line is stopped, and no line waits for the gateway's answer to its
+  // close.
+  void end_at_exit() {
+    step([&](LineActions& a) {
+      if (machine_.phase() == LinePhase::Open) machine_.stop(Clock::now(), a);
+      machine_.end_after_close(a);
     });
   }
 
