@@ -9,7 +9,8 @@ It answers the handshake and the logins (with the product lists read after them)
   ping nor the close, until the client cuts the connection.
 In every mode it reports each close frame it receives.
 With `stall_from` given, `stalls` connections from that one on (counted from 0) are accepted and never get
-their upgrade answered, until the client cuts them ("stalled", then "gone"); the others are served.
+their upgrade answered, until the client cuts them ("stalled", then "stall_ended" with what the client
+wrote after its request, then "gone"); the others are served.
 
 It prints one JSON line per event on standard output, times in `time.monotonic()` (one clock for every
 process of the machine), and ends when standard input closes or after `lifetime` seconds.
@@ -150,8 +151,14 @@ class Gateway:
         try:
             if number in self.stalled:
                 report("stalled")
-                while line._fill():
+                try:
+                    while line._fill():
+                        pass
+                except OSError:
                     pass
+                # Anything the client wrote behind its upgrade request (a close frame would be such).
+                rest = line.buf.partition(b"\r\n\r\n")[2]
+                report("stall_ended", at=time.monotonic(), written_after_request=len(rest))
             elif line.handshake():
                 self._serve_frames(line)
         except OSError:

@@ -2,7 +2,8 @@
 
 Every incoming text is a header object followed by a body object. Handlers are registered per function
 code ("_oprn"); a handler gets the `Call` and returns the reply body, or None to stay silent (a stall).
-Tests can also push notifications, send garbage, stop answering pings and drop connections.
+Tests can also push notifications, send garbage, stop answering pings, silence a connection, and end
+connections every way a line can end: the gateway's close, a TLS close_notify, a cut connection.
 """
 from __future__ import annotations
 
@@ -79,6 +80,8 @@ class FakeGateway:
         self.connections: set[ServerConnection] = set()
         self.connects = 0
         self.mute_pongs = False
+        self._silenced: set[ServerConnection] = set()
+        self._closing: set[asyncio.Task] = set()
         self._cond = threading.Condition()
         self._loop: Optional[asyncio.AbstractEventLoop] = None
         self._server = None
@@ -139,7 +142,7 @@ class FakeGateway:
 
     # -- serving -------------------------------------------------------------------------------------
     async def _serve(self, conn: ServerConnection) -> None:
-        self._install_pong_filter(conn)
+        self._install_frame_filters(conn)
         with self._cond:
             self.connections.add(conn)
             self.connects += 1
@@ -154,18 +157,26 @@ class FakeGateway:
         finally:
             with self._cond:
                 self.connections.discard(conn)
+                self._silenced.discard(conn)
                 self._cond.notify_all()
 
-    def _install_pong_filter(self, conn: ServerConnection) -> None:
+    def _install_frame_filters(self, conn: ServerConnection) -> None:
         protocol = conn.protocol
-        send_frame = protocol.send_frame
+        send_frame, recv_frame = protocol.send_frame, protocol.recv_frame
 
-        def filtered(frame):
-            if frame.opcode is Opcode.PONG and self.mute_pongs:
+        def filtered_send(frame):
+            if frame.opcode is Opcode.PONG and (self.mute_pongs or conn in self._silenced):
                 return
             send_frame(frame)
 
-        protocol.send_frame = filtered
+        def filtered_recv(frame):
+            # A silenced connection never learns of the client's close: it neither answers it nor ends.
+            if frame.opcode is Opcode.CLOSE and conn in self._silenced:
+                return
+            recv_frame(frame)
+
+        protocol.send_frame = filtered_send
+        protocol.recv_frame = filtered_recv
 
     async def _on_text(self, conn: ServerConnection, text: str) -> None:
         try:
@@ -231,14 +242,44 @@ class FakeGateway:
         """Answers a call later (for calls whose handler stalled)."""
         self.send_text(self.reply_text(call, body, **header), call.connection)
 
-    def push(self, topic_code: str, body: Any, prefix: str = "TASP") -> None:
+    @staticmethod
+    def push_text(topic_code: str, body: Any, prefix: str = "TASP") -> str:
+        """A push as the gateway writes it; a handler can send it on its call's connection."""
         header = {"_c": "1", "_t": f"{prefix}.{topic_code}", "U": "1"}
-        self.send_text(compact(header) + compact(body))
+        return compact(header) + compact(body)
+
+    def push(self, topic_code: str, body: Any, prefix: str = "TASP") -> None:
+        self.send_text(self.push_text(topic_code, body, prefix))
 
     def drop(self) -> None:
         """Cuts every connection without a closing handshake."""
         async def go():
             for c in list(self.connections):
                 c.transport.abort()
+
+        self._submit(go())
+
+    def silence(self) -> None:
+        """The connections open now answer neither a ping nor the client's close, and stay open until
+        the client cuts them; texts are still answered. Later connections are not silenced."""
+        with self._cond:
+            self._silenced.update(self.connections)
+
+    def close_lines(self, code: int = 1000) -> None:
+        """Starts the gateway's closing handshake on every connection; returns without waiting for the
+        client's answer."""
+        async def go():
+            for c in list(self.connections):
+                task = asyncio.create_task(c.close(code))
+                self._closing.add(task)  # the loop keeps only a weak reference
+                task.add_done_callback(self._closing.discard)
+
+        self._submit(go())
+
+    def end_tls(self) -> None:
+        """Ends the TLS stream of every connection with its close_notify, without a WebSocket close."""
+        async def go():
+            for c in list(self.connections):
+                c.transport.close()
 
         self._submit(go())

@@ -10,12 +10,14 @@ import pytest
 SANITIZER_REPORTS = (b"runtime error:", b"ERROR: AddressSanitizer", b"UndefinedBehaviorSanitizer",
                      b"ERROR: LeakSanitizer")
 
+# The sanitizer pass preloads the address sanitizer's runtime into the interpreter (and its children).
+UNDER_SANITIZER = "libasan" in os.environ.get("LD_PRELOAD", "")
+
 # The address sanitizer's allocator of this toolchain is not made whole across fork(): a child forked
 # while another thread of its parent allocates may wait for ever on its own first allocation. Tests whose
 # child allocates so run in the plain pass only.
 forks_beside_allocating_threads = pytest.mark.skipif(
-    "libasan" in os.environ.get("LD_PRELOAD", ""),
-    reason="a forked child can hang in the address sanitizer's allocator")
+    UNDER_SANITIZER, reason="a forked child can hang in the address sanitizer's allocator")
 
 
 def run_python(script, cwd, timeout=60):

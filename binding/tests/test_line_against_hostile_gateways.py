@@ -15,7 +15,7 @@ import time
 import pytest
 
 import _vorel_qon as m
-from child_process import run_python
+from child_process import UNDER_SANITIZER, run_python
 from fake_gateway.raw_gateway import RawGateway
 from log_reading import read_logged
 from stock_session import PID, user  # noqa: F401  (fixtures)
@@ -188,6 +188,79 @@ def test_exiting_python_still_sends_each_stopped_lines_close(tmp_path, user, ses
         close = gateway.wait_for("close", timeout=1)
         assert exiting < close["at"] < ended
         assert ended - exiting <= CLOSE_BOUND + EXIT_SLACK, f"exiting took {ended - exiting:.2f}s"
+
+
+# What exiting may take beyond the close's bound while another thread lives: the Release build, then the
+# sanitizer build.
+EXIT_SLACK_BESIDE_A_THREAD = 0.2 + (1.0 if UNDER_SANITIZER else 0.0)
+# What the daemon thread runs, a function of the script as a user writes one: its frame keeps the
+# script's globals, so the interpreter frees none of them at exit.
+OTHER_THREADS = {
+    "sleeping": """
+        def other():
+            time.sleep(3600)
+    """,
+    "waiting_in_a_call": """
+        def other():
+            logged_in.accounting.inventories(result.data[0])  # the gateway never answers it
+    """,
+    "connecting": """
+        def other():
+            m.CoreSDK(url=URL)  # the gateway holds its upgrade unanswered
+    """,
+}
+
+
+@pytest.mark.parametrize("other_thread", list(OTHER_THREADS))
+def test_exiting_beside_a_live_daemon_thread_closes_every_open_line_and_abandons_a_handshake(tmp_path, user,
+                                                                                            other_thread):
+    # Two open lines, one logged in; the gateway answers neither the stop's ping nor the close, so each
+    # close goes at its bound. The connection of a thread still connecting is the third, held unanswered.
+    open_lines = 2
+    connecting = other_thread == "connecting"
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="silent", pushes=0,
+                    stall_from=open_lines if connecting else None) as gateway:
+        script = textwrap.dedent(f"""
+            import os, threading, time
+            import _vorel_qon as m
+            URL = {gateway.url!r}
+            logged_in = m.CoreSDK(url=URL)
+            result = logged_in.login({PID!r}, "pw", {user.p12_path!r})
+            assert result.is_success, result.message
+            connected = m.CoreSDK(url=URL)
+        """) + textwrap.dedent(OTHER_THREADS[other_thread]) + textwrap.dedent(f"""
+            threading.Thread(target=other, daemon=True).start()
+            if {connecting!r}:
+                deadline = time.monotonic() + 30
+                while not os.path.exists("stalled"):  # made by the test once the gateway holds the upgrade
+                    assert time.monotonic() < deadline, "the connect never reached the gateway"
+                    time.sleep(0.01)
+            with open("exiting", "w") as out:
+                out.write(repr(time.monotonic()))
+        """)
+        if connecting:
+            def tell_the_child():
+                with contextlib.suppress(TimeoutError):
+                    gateway.wait_for("stalled", timeout=30)
+                    (tmp_path / "stalled").touch()
+
+            threading.Thread(target=tell_the_child, daemon=True).start()
+        done = run_python(script, tmp_path)
+        ended = time.monotonic()
+        assert done.returncode == 0, done.stderr.decode()
+        exiting = float((tmp_path / "exiting").read_text())
+        gateway.wait_for("gone", count=open_lines + connecting)
+        closes = [e["at"] for e in gateway.events if e["event"] == "close"]
+        assert len(closes) == open_lines, (
+            f"{len(closes)} of {open_lines} open lines sent their close at exit, which took {ended - exiting:.2f}s")
+        assert all(exiting < at < ended for at in closes), (exiting, closes, ended)
+        took = ended - exiting
+        assert took <= CLOSE_BOUND + EXIT_SLACK_BESIDE_A_THREAD, f"exiting took {took:.2f}s"
+        if connecting:
+            abandoned = gateway.wait_for("stall_ended")
+            assert abandoned["written_after_request"] == 0, abandoned
+            # At once: it waits neither for the open lines' closes nor for the handshake's limit.
+            assert abandoned["at"] - exiting < CLOSE_BOUND / 2, abandoned["at"] - exiting
 
 
 # Far below the handshake's limit (30 s): an interrupted connect never waits that limit out.
