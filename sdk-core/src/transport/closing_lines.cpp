@@ -48,6 +48,13 @@ Registry& registry() {
 
 }  // namespace
 
+namespace {
+// Read by every opening wait between its slices: no lock.
+std::atomic<bool> ending_flag{false};
+}  // namespace
+
+bool process_ending() { return ending_flag.load(); }
+
 std::uint64_t new_key() {
   static std::atomic<std::uint64_t> last{0};
   return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -100,6 +107,7 @@ void stop_all_and_wait() {
   {
     std::lock_guard lock(r.mutex);
     r.ending = true;
+    ending_flag.store(true);
     for (auto& [line, end] : r.ends) ends.push_back(end);
   }
   // Without the lock: a stop registers its line's close here.

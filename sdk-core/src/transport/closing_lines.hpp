@@ -25,6 +25,8 @@ void remove(std::uint64_t key);
 // Until every line added has ended or passed its due time (and the moment it takes to write a close
 // due then). Returns at once when there are none. Also run by the process's own exit.
 void wait_for_all();
+// Whether stop_all_and_wait() has begun.
+bool process_ending();
 // The process is ending: no line starts any more, every line is ended as add_open's `end` says, then
 // wait_for_all().
 void stop_all_and_wait();

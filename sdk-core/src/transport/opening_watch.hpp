@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "transport/closing_lines.hpp"
 #include "transport/transport_error.hpp"
 #include "util/error.hpp"
 
@@ -23,7 +24,8 @@ class OpeningWatch {
   OpeningWatch& operator=(const OpeningWatch&) = delete;
 
   void cancel() { cancelled_.store(true); }
-  bool cancelled() const { return cancelled_.load(); }
+  // A cancel came, or the process is ending (an opening line is then abandoned at once).
+  bool cancelled() const { return cancelled_.load() || closing_lines::process_ending(); }
   // Whether a cancel came or the check failed, without asking the check.
   bool stopped() const { return failed_.has_value() || cancelled(); }
   // On the waiting thread: true once the wait is to end.

@@ -493,6 +493,9 @@ Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view 
                                                                OpeningWatch* watch) {
   auto parsed = parse_ws_url(url);
   if (!parsed.ok()) return std::move(parsed).error();
+  // Every handshake is watched, so that an ending process abandons it at once.
+  OpeningWatch own_watch;
+  if (!watch) watch = &own_watch;
   auto opened = open_line(*parsed, settings.handshake_timeout, watch);
   if (!opened.ok()) return std::move(opened).error();
   if (watch && watch->cancelled()) return watch->reason();
