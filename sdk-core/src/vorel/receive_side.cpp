@@ -109,12 +109,7 @@ void IncomingRouter::handle_text(std::string_view text) {
       log::info(log::kNotify, "[notify] systen body=" + body_text(in.body));
       log::warn(kTarget, "[ws system body]" + body_text(in.body));
       return;
-    case K::StockOrderNotify: return route_push(PushKind::OnOrder, std::move(in.body));
-    case K::StockOrderChangedNotify: return route_push(PushKind::OnOrderChanged, std::move(in.body));
-    case K::StockFilledNotify: return route_push(PushKind::OnFilled, std::move(in.body));
-    case K::FutOptOrderNotify: return route_push(PushKind::OnFutoptOrder, std::move(in.body));
-    case K::FutOptOrderChangedNotify: return route_push(PushKind::OnOrderFutoptChanged, std::move(in.body));
-    case K::FutOptFilledNotify: return route_push(PushKind::OnFutoptFilled, std::move(in.body));
+    case K::Push: return route_push(in.push, std::move(in.body));
     case K::CalendarNotify: return;
     case K::ApiKeyNotify: return api_key_notify(in.body);
     case K::OtherNotify: log::error(kTarget, "notify else " + body_text(in.body) + ", need to handle"); return;
