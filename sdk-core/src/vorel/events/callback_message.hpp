@@ -20,7 +20,6 @@ namespace vorel {
 // route (push_routes.hpp) turns it into its trading record and the report's message text.
 struct PushMessage {
   PushKind kind = PushKind::OnOrder;
-  std::optional<std::string> message;
   nlohmann::json body;
 };
 
