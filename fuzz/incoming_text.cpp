@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "json_values.hpp"
+#include "util/json_compact.hpp"
 #include "util/json_quick.hpp"
 #include "util/mask.hpp"
 #include "vorel/incoming_message.hpp"
-#include "vorel/method_call.hpp"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <limits>
 #include <string>
 
+#include "util/json_compact.hpp"
 #include "util/log.hpp"
 #include "util/mask.hpp"
 #include "util/utf8.hpp"
 #include "vorel/events/push_routes.hpp"
 #include "vorel/incoming_message.hpp"
-#include "vorel/method_call.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
