@@ -71,8 +71,7 @@ void IncomingRouter::pong_missed() {
 void IncomingRouter::route_push(PushKind kind, nlohmann::json body) {
   const PushRoute& route = push_route(kind);
   log::write_masked(log::Level::Info, log::kNotify, route.notify_label, compact_json_text(body));
-  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::move(body)}))
-    log::error(kTarget, route.failure);
+  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::move(body)})) log::error(kTarget, route.failure);
 }
 
 void IncomingRouter::api_key_notify(const nlohmann::json& body) {
