@@ -30,8 +30,8 @@ configure() {  # build dir, then extra cmake arguments
 }
 
 if [ "$sanitize" != only ]; then
-  echo "== Release build, wheel, ctest, pytest"
-  configure build/release -DCMAKE_BUILD_TYPE=Release -DVOREL_SANITIZE=OFF
+  echo "== Release build (GCC), wheel, ctest, pytest"
+  configure build/release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DVOREL_SANITIZE=OFF
   cmake --build build/release -j "$jobs"
 
   # The wheel comes from the build above: scikit-build-core reconfigures the same tree, finds nothing
