@@ -5,10 +5,10 @@
 #include <string_view>
 
 #include "json_values.hpp"
+#include "util/json_compact.hpp"
 #include "util/json_quick.hpp"
 #include "util/mask.hpp"
 #include "vorel/incoming_message.hpp"
-#include "vorel/method_call.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ void check_quick_reader(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
   vorel::IncomingMessage message = vorel::parse_incoming_message(text);
-  (void)vorel::kind_name(message.kind);
+  (void)vorel::kind_name(message);
   if (message.error) (void)message.error->display();
   const std::string compact = vorel::compact_json_text(message.body);
   if (compact != message.body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) __builtin_trap();

@@ -3,7 +3,8 @@
 # one after the other, or all at once (one core each) with VOREL_FUZZ_PARALLEL=1. Seeds: PKCS#12 files
 # made now, and the texts the fake gateway sends while the Python tests run (so the module must be
 # built and installed first: scripts/test.sh). Exits non-zero when a target finds a crash, a leak or a
-# hang; the input that shows it is kept in build/fuzz/findings.
+# hang; the input that shows it is kept in build/fuzz/findings. With CI=true warnings are errors, as in
+# scripts/test.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,12 +12,13 @@ seconds=${1:-60}
 py=${PYTHON:-python3}
 jobs=${VOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 targets=(p12_reader incoming_text reply_readers line_machine)
+werror=${VOREL_WERROR:-$([ "${CI:-}" = true ] && echo ON || echo OFF)}
 
 bash scripts/setup.sh
 
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOREL_BUILD_FUZZERS=ON -DVOREL_BUILD_MODULE=OFF \
-      -DVOREL_BUILD_TESTS=OFF >/dev/null
+      -DVOREL_BUILD_TESTS=OFF -DVOREL_WERROR="$werror" >/dev/null
 cmake --build build/fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 seeds=build/fuzz/seeds

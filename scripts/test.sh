@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, then three passes, each of which fails loudly.
-#  1. One Release build of the core, the module and the unit tests. The wheel is made from that same
-#     build (proved stable-ABI, installed, imported); ctest runs there and pytest against the wheel.
-#  2. The same tree built with address and undefined-behaviour sanitizers: ctest, then pytest against the
-#     instrumented module, with the sanitizer runtimes preloaded into the uninstrumented interpreter.
-#  3. The C++ unit tests built with the thread sanitizer: any race or lock-order inversion fails them.
-# VOREL_SANITIZE=0 runs the first pass alone, VOREL_SANITIZE=only the others alone. Arguments go to pytest.
+#  1. One Release build (GCC) of the core, the module and the unit tests. The wheel is made from that
+#     same build (proved stable-ABI, installed, imported); ctest runs there and pytest against the wheel.
+#  2. The same tree built by clang with address and undefined-behaviour sanitizers: ctest, then pytest
+#     against the instrumented module, with the sanitizer runtime preloaded into the uninstrumented
+#     interpreter.
+#  3. The C++ unit tests built (GCC) with the thread sanitizer: any race or lock-order inversion fails them.
+# Both compilers build everything; with CI=true their warnings are errors (VOREL_WERROR=ON or OFF decides
+# otherwise). VOREL_SANITIZE=0 runs the first pass alone, VOREL_SANITIZE=only the others alone. Arguments
+# go to pytest.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 py=${PYTHON:-python3}
 jobs=${VOREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 sanitize=${VOREL_SANITIZE:-1}
+werror=${VOREL_WERROR:-$([ "${CI:-}" = true ] && echo ON || echo OFF)}
 # A test that hangs fails on its own, with its threads' stacks, instead of holding the whole run.
 ctest_bound=(--timeout 300)
 pytest_bound=(--timeout 900 --timeout-method thread)
@@ -22,13 +26,13 @@ py_exe=$("$py" -c 'import sys; print(sys.executable)')
 quiet() { "$@" 2>&1 | { grep -v "Running pip as the 'root' user" || true; }; }  # keeps pip's exit status
 configure() {  # build dir, then extra cmake arguments
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=ON \
+  cmake -S . -B "$dir" -G Ninja -DVOREL_BUILD_TESTS=ON -DVOREL_BUILD_MODULE=ON -DVOREL_WERROR="$werror" \
         -DPython_EXECUTABLE="$py_exe" "$@" >/dev/null
 }
 
 if [ "$sanitize" != only ]; then
-  echo "== Release build, wheel, ctest, pytest"
-  configure build/release -DCMAKE_BUILD_TYPE=Release -DVOREL_SANITIZE=OFF
+  echo "== Release build (GCC), wheel, ctest, pytest"
+  configure build/release -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Release -DVOREL_SANITIZE=OFF
   cmake --build build/release -j "$jobs"
 
   # The wheel comes from the build above: scikit-build-core reconfigures the same tree, finds nothing
@@ -47,19 +51,22 @@ if [ "$sanitize" != only ]; then
 fi
 
 if [ "$sanitize" != 0 ]; then
-  echo "== Sanitizer build (address, undefined behaviour), ctest, pytest"
-  configure build/sanitize -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DVOREL_SANITIZE=ON
+  echo "== Sanitizer build (clang; address, undefined behaviour), ctest, pytest"
+  configure build/sanitize -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+            -DVOREL_SANITIZE=ON
   cmake --build build/sanitize -j "$jobs"
 
   ASAN_OPTIONS=abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize --output-on-failure --no-tests=error "${ctest_bound[@]}" -j "$jobs"
 
-  # The interpreter is not instrumented: the runtimes must be loaded before anything else, leaks of
+  # The interpreter is not instrumented: the runtime must be loaded before anything else, leaks of
   # the interpreter itself are not ours, and reports go to files because pytest captures stderr.
+  # clang's shared address-sanitizer runtime carries the undefined-behaviour checks' handlers too.
   reports="$root/build/sanitize/reports"
   rm -rf "$reports" && mkdir -p "$reports"
-  preload="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+  preload=$(clang++ -print-file-name=libclang_rt.asan-x86_64.so)
+  [ -f "$preload" ] || { echo "clang's sanitizer runtime is missing: $preload" >&2; exit 1; }
   san_env=(env LD_PRELOAD="$preload"
            ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:log_path=$reports/asan"
            UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$reports/ubsan"
@@ -89,8 +96,8 @@ if [ "$sanitize" != 0 ]; then
 fi
 
 if [ "$sanitize" != 0 ]; then
-  echo "== Thread sanitizer build, ctest"
-  configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOREL_TSAN=ON \
+  echo "== Thread sanitizer build (GCC), ctest"
+  configure build/tsan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOREL_TSAN=ON \
             -DVOREL_BUILD_MODULE=OFF
   cmake --build build/tsan -j "$jobs"
   # A report makes the test's process exit non-zero.

@@ -36,7 +36,7 @@ def test_futopt_order_from_the_required_arguments():
     assert (full.lot, full.price, full.symbol2, full.buy_sell2) == (-3, "2.5", "TXFB4", q.BSAction.Sell)
     text = str(full)
     assert '    price: "2.5",\n    lot: -3,\n' in text and '    buy_sell2: Sell,\n    user_def: "台\\"x",\n}' in text
-    # Read-only, no subclass, the documented signature and docstrings.
+    # Read-only, no subclass, the signature and docstrings a user sees.
     with pytest.raises(AttributeError):
         full.lot = 1
     with pytest.raises(TypeError):

@@ -12,7 +12,7 @@ REQUIRED = dict(
     order_type=q.OrderType.Stock,
 )
 
-SPEC_EXAMPLE = (
+ORDER_TEXT = (
     "Order {\n"
     "    buy_sell: Buy,\n"
     '    symbol: "2881",\n'
@@ -47,11 +47,11 @@ def test_class_shape():
         type("Mine", (q.Order,), {})
 
 
-def test_text_form_of_the_documented_order():
+def test_text_form_of_a_whole_order():
     o = q.Order(q.BSAction.Buy, "2881", 1000, q.MarketType.Common, q.PriceType.Limit, q.TimeInForce.ROD,
                 q.OrderType.Stock, "66")
-    assert str(o) == SPEC_EXAMPLE
-    assert repr(o) == SPEC_EXAMPLE
+    assert str(o) == ORDER_TEXT
+    assert repr(o) == ORDER_TEXT
 
 
 @pytest.mark.parametrize(

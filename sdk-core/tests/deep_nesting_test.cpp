@@ -29,11 +29,11 @@ constexpr const char* kFill = R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"})";
 TEST(DeepNesting, LimitIsExact) {
   for (bool objects : {false, true}) {
     IncomingMessage ok = parse_incoming_message(kFill + nested(kMaxNesting, objects));
-    EXPECT_EQ(ok.kind, IncomingMessage::Kind::StockFilledNotify);
+    EXPECT_EQ(kind_name(ok), push_kind_name(PushKind::OnFilled));
     // The header counts on its own: one level of its own plus what its members hold.
     IncomingMessage header_ok = parse_incoming_message(R"({"_c":"c","_t":"p.XBFTXFIL","U":"u","x":)" +
                                                        nested(kMaxNesting - 1, objects) + "}{}");
-    EXPECT_EQ(header_ok.kind, IncomingMessage::Kind::StockFilledNotify);
+    EXPECT_EQ(kind_name(header_ok), push_kind_name(PushKind::OnFilled));
 
     IncomingMessage deep = parse_incoming_message(kFill + nested(kMaxNesting + 1, objects));
     ASSERT_EQ(deep.kind, IncomingMessage::Kind::Error);
@@ -43,7 +43,7 @@ TEST(DeepNesting, LimitIsExact) {
   }
   // Brackets inside texts are not nesting.
   IncomingMessage quoted = parse_incoming_message(std::string(kFill) + R"({"a":")" + std::string(1000, '[') + R"("})");
-  EXPECT_EQ(quoted.kind, IncomingMessage::Kind::StockFilledNotify);
+  EXPECT_EQ(kind_name(quoted), push_kind_name(PushKind::OnFilled));
 }
 
 TEST(DeepNesting, HostileTextsAreDroppedAndRepliesFail) {

@@ -36,7 +36,7 @@ json as_array(const json& row) {
 json reply(json rows) { return json{{"OBBINVOIS", {{"OBBINVOIS", std::move(rows)}}}}; }
 
 Result<CloseRecord> one(const json& row) {
-  auto r = parse_close_record_response(reply({row}));
+  auto r = parse_close_record_response(reply(json::array({row})));
   if (!r) return std::move(r).error();
   return (*r)[0];
 }
@@ -81,9 +81,9 @@ TEST(FutoptCloseRecord, FeeAndTaxFromTheJournal) {
   journal_without_list["CAFJOURNS"] = json::object();
   const std::vector<Case> cases = {
       {close_row({cell(10, 40, 0), cell(10, 55, 0)}), 55.0, std::nullopt},  // the later entry wins
-      {close_row({cell(10, 7, 7)}), 0.0, std::nullopt},                     // a zero is still present
+      {close_row(json::array({cell(10, 7, 7)})), 0.0, std::nullopt},        // a zero is still present
       {close_row({cell(10, 10, 50), cell(20, 1.5, 0.5)}), -40.0, 1.0},      // joco minus jodo
-      {close_row({cell(30, 9, 0)}), std::nullopt, std::nullopt},
+      {close_row(json::array({cell(30, 9, 0)})), std::nullopt, std::nullopt},
       {close_row(json::array()), std::nullopt, std::nullopt},
       {close_row(nullptr), std::nullopt, std::nullopt},
       {no_journal, std::nullopt, std::nullopt},
@@ -121,7 +121,7 @@ TEST(FutoptCloseRecord, LenientCodesAndDefaults) {
 
 TEST(FutoptCloseRecord, MalformedRowsAndEntriesFailTheWholeList) {
   auto with = [](const char* key, json value) {
-    json row = close_row({cell(10, 40, 0)});
+    json row = close_row(json::array({cell(10, 40, 0)}));
     if (value.is_discarded())
       row.erase(key);
     else
@@ -146,7 +146,8 @@ TEST(FutoptCloseRecord, MalformedRowsAndEntriesFailTheWholeList) {
       {nine, "invalid length 11, expected struct InventoryInner with 15 elements"},
       {fourteen, "invalid length 14, expected struct InventoryInner with 15 elements"},
       {close_row({cell(20, 1, 0), no_acco}), "missing field `acco`"},
-      {close_row({json::array({10, "TWD"})}), "invalid length 2, expected struct InventoryCell with 11 elements"},
+      {close_row(json::array({json::array({10, "TWD"})})),
+       "invalid length 2, expected struct InventoryCell with 11 elements"},
       {json(nullptr), "invalid type: null, expected struct InventoryInner"},
       // A journal that holds something other than a list is refused, not read as "no fee".
       {with("CAFJOURNS", json::array()), "invalid type: sequence, expected a map"},

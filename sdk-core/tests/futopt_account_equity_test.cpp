@@ -78,7 +78,7 @@ TEST(FutoptEquity, DecodesObjectAndArrayRowsAlike) {
 
 TEST(FutoptEquity, AbsentAmountsCountAsZeroEach) {
   json base = {{"date", "d"}, {"comp", 12.0}, {"sett", 9}, {"curr", "USD"}};
-  auto only = parse_equity_response(reply({base}));
+  auto only = parse_equity_response(reply(json::array({base})));
   ASSERT_TRUE(only) << only.error().text();
   EXPECT_EQ((*only)[0].branch_no, "12");
   std::size_t amounts = 0;

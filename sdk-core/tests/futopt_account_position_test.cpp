@@ -34,7 +34,7 @@ json as_array(const json& row) {
 json reply(json rows) { return json{{"OBBPOSITS", {{"OBBPOSITS", std::move(rows)}}}}; }
 
 Result<Position> one(const json& row) {
-  auto r = parse_single_position_response(reply({row}));
+  auto r = parse_single_position_response(reply(json::array({row})));
   if (!r) return std::move(r).error();
   return (*r)[0];
 }

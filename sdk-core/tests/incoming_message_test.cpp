@@ -61,9 +61,18 @@ TEST(IncomingHeaders, RepeatedKeyTakesTheLaterValue) {
 }
 
 TEST(IncomingMessage, Classification) {
+  // A kind, or for an order report, change or fill, its push kind.
+  struct Classified {
+    Classified(Kind kind) { as.kind = kind; }
+    Classified(PushKind push) {
+      as.kind = Kind::Push;
+      as.push = push;
+    }
+    IncomingMessage as;
+  };
   struct Case {
     const char* text;
-    Kind kind;
+    Classified kind;
     const char* body;        // compact body, for kinds that carry one
     const char* request_id;  // Response only
   };
@@ -75,19 +84,19 @@ TEST(IncomingMessage, Classification) {
       {R"({"_requestID":"5","Z":0,"_code":0,"Content-Type":"TEXT/HTML"}{})", Kind::Response, "{}", "5"},
       {R"({"_c":"c","_t":"x","Z":1,"_code":1,"_time":"t"}{"m":1})", Kind::System, R"({"m":1})", ""},
       {R"({}{"a":1})", Kind::OtherHeader, R"({"a":1})", ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":2,"_oxtp":30})", Kind::FutOptOrderChangedNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":2,"_oxtp":0})", Kind::FutOptOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":90})", Kind::StockOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":10})", Kind::StockOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":"30"})", Kind::StockOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":30.0})", Kind::StockOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":15,"domn":1})", Kind::StockOrderChangedNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":-1,"domn":"2"})", Kind::StockOrderChangedNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":0})", Kind::FutOptOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":null})", Kind::StockOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":18446744073709551615})", Kind::StockOrderNotify, nullptr, ""},
-      {R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}[1,"a"])", Kind::StockFilledNotify, R"([1,"a"])", ""},
-      {R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"domn":2})", Kind::FutOptFilledNotify, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":2,"_oxtp":30})", PushKind::OnOrderFutoptChanged, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":2,"_oxtp":0})", PushKind::OnFutoptOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":90})", PushKind::OnOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":10})", PushKind::OnOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":"30"})", PushKind::OnOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":30.0})", PushKind::OnOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":15,"domn":1})", PushKind::OnOrderChanged, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"_oxtp":-1,"domn":"2"})", PushKind::OnOrderChanged, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":0})", PushKind::OnFutoptOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":null})", PushKind::OnOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXORD","U":"u"}{"domn":18446744073709551615})", PushKind::OnOrder, nullptr, ""},
+      {R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}[1,"a"])", PushKind::OnFilled, R"([1,"a"])", ""},
+      {R"({"_c":"c","_t":"p.XBFTXFIL","U":"u"}{"domn":2})", PushKind::OnFutoptFilled, nullptr, ""},
       {R"({"_c":"c","_t":"p.NGCCALND","U":"u"}{"domn":1,"sbdm":0,"lino":2,"mark":"M","sess":3})", Kind::CalendarNotify,
        R"({"domn":1,"lino":2,"mark":"M","sbdm":0,"sess":3})", ""},
       {R"({"_c":"c","_t":"p.XBSAUTHN","U":"u"}{"_oxtp":58})", Kind::ApiKeyNotify, R"({"_oxtp":58})", ""},
@@ -98,7 +107,7 @@ TEST(IncomingMessage, Classification) {
   };
   for (const auto& c : cases) {
     IncomingMessage m = parse_incoming_message(c.text);
-    EXPECT_EQ(kind_name(m.kind), kind_name(c.kind)) << c.text;
+    EXPECT_EQ(kind_name(m), kind_name(c.kind.as)) << c.text;
     if (c.body) {
       EXPECT_EQ(m.body.dump(), c.body) << c.text;
     }
@@ -137,7 +146,7 @@ TEST(IncomingMessage, Failures) {
   };
   for (const auto& c : cases) {
     IncomingMessage m = parse_incoming_message(c.text);
-    ASSERT_EQ(m.kind, Kind::Error) << c.text << " gave " << kind_name(m.kind);
+    ASSERT_EQ(m.kind, Kind::Error) << c.text << " gave " << kind_name(m);
     ASSERT_TRUE(m.error);
     EXPECT_EQ(m.error->kind, c.kind) << c.text;
     EXPECT_EQ(m.error->err.rfind(c.err_prefix, 0), 0u) << c.text << " err=" << m.error->err;

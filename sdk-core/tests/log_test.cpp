@@ -474,8 +474,9 @@ TEST(LogDispatcher, ACallerWaitsForTheWriterBeyondTheQueueBound) {
   auto& [dir, now, out, d] = rig;
   ASSERT_TRUE(rig.hold_first(pad));
   std::atomic<int> written{1};
-  std::thread caller([&] {
-    for (int i = 1; i < 10; ++i, ++written) d.write(Level::Info, "client", std::to_string(i) + pad);
+  // Through the rig: not every compiler lets a lambda capture a structured binding.
+  std::thread caller([&rig, &written, &pad] {
+    for (int i = 1; i < 10; ++i, ++written) rig.d.write(Level::Info, "client", std::to_string(i) + pad);
   });
   while (written < 3) std::this_thread::yield();
   out.release();
@@ -530,7 +531,7 @@ TEST(LogDispatcher, AForkNeverWaitsForAWriterInTheMiddleOfAWrite) {
   HeldRig rig;
   auto& [dir, now, out, d] = rig;
   ASSERT_TRUE(rig.hold_first());
-  auto prepared = std::async(std::launch::async, [&] { d.before_fork(); });
+  auto prepared = std::async(std::launch::async, [&rig] { rig.d.before_fork(); });
   const bool waited = prepared.wait_for(seconds(20)) != std::future_status::ready;
   EXPECT_FALSE(waited) << "the fork waited for the writer";
   out.release();

@@ -74,7 +74,7 @@ TEST(PushRoutes, Golden) {
   std::string got;
   for (std::size_t i = 0; i < vorel::kPushKindCount; ++i) {
     const auto& r = vorel::push_route(static_cast<PushKind>(i));
-    vorel::CallbackMessage message = vorel::PushMessage{r.kind, std::nullopt, json()};
+    vorel::CallbackMessage message = vorel::PushMessage{r.kind, json()};
     got += std::string(vorel::push_kind_name(r.kind)) + " " + std::to_string(vorel::callback_slot(message)) + " " +
            std::string(r.notify_label) + " | " + std::string(r.failure) + "\n";
   }

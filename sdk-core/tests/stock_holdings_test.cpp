@@ -64,7 +64,7 @@ TEST(StockInventory, DecodesRowsWithOddLots) {
   EXPECT_EQ(margin.odd.sell_value, 0);
 
   for (int code : {5, 99}) {
-    auto other = parse_inventory_response(inventory_reply({inventory_row(code)}));
+    auto other = parse_inventory_response(inventory_reply(json::array({inventory_row(code)})));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->front().odd.buy_qty, 0) << code;
   }
@@ -141,7 +141,7 @@ TEST(StockInventory, EmptyAndFailingReplies) {
       else
         row[key] = value;
     }
-    return parse_inventory_response(inventory_reply({row})).error().text();
+    return parse_inventory_response(inventory_reply(json::array({row}))).error().text();
   };
   const json gone(json::value_t::discarded);
   EXPECT_EQ(faults({{"fsdb", "x"}, {"fsdo", "y"}}), parse_error("invalid type: string \"y\", expected i32"));
@@ -234,7 +234,7 @@ TEST(StockUnrealized, EmptyAndFailingReplies) {
     ASSERT_FALSE(r) << bad.dump();
     EXPECT_EQ(r.error().text(), parse_error(reason)) << bad.dump();
   }
-  auto wide = parse_unrealized_response(unrealized_reply({with("asvs", 3000000000LL)}));
+  auto wide = parse_unrealized_response(unrealized_reply(json::array({with("asvs", 3000000000LL)})));
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->front().tradable_qty, 3000000000LL);
   // Not the envelope: the decoding text alone.

@@ -40,7 +40,8 @@ TEST(StockBankRemain, FirstTwdRow) {
     balance: 1000000,
     available_balance: 250000,
 })");
-  auto smallest = parse_bank_remain_response(bank_reply({twd(std::numeric_limits<std::int64_t>::min(), -1)}));
+  auto smallest =
+      parse_bank_remain_response(bank_reply(json::array({twd(std::numeric_limits<std::int64_t>::min(), -1)})));
   ASSERT_TRUE(smallest);
   EXPECT_EQ(smallest->balance, std::numeric_limits<std::int64_t>::min());
 }
@@ -192,7 +193,7 @@ TEST(StockQuota, Failures) {
     EXPECT_EQ(m.error().sdk_error()->kind, SdkError::Kind::OtherError);
   }
   for (const json& row : {json{{"ggno", "3"}, {"ggdd", "d"}}, json{{"ggdd", "d"}}, json::array({3, "d"})}) {
-    auto m = parse_margin_quota_response(quota_reply({row}));
+    auto m = parse_margin_quota_response(quota_reply(json::array({row})));
     ASSERT_FALSE(m) << row.dump();
     EXPECT_EQ(m.error().sdk_error()->kind, SdkError::Kind::OtherError) << row.dump();
   }

@@ -36,7 +36,7 @@ Result<SettlementData> parse(const json& body) {
 TEST(StockSettlement, DecodesDays) {
   const json value = json::parse(kValueRow);
   const json as_array = json::parse(R"(["2023/10/18", 735500, 313, 1429513, 0, 770500, 320, 0, 2309, "TWD"])");
-  auto r = parse(settlement_reply({day({value}), json::array({"2023/10/17", {{"XBBOPLDRS", {as_array}}}}),
+  auto r = parse(settlement_reply({day(json::array({value})), json::array({"2023/10/17", {{"XBBOPLDRS", {as_array}}}}),
                                    json{{"date", "2023/10/15"}}, json::array({"2023/10/14"})}));
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->account.branch_no, "6460");
@@ -72,7 +72,7 @@ TEST(StockSettlement, ValueRows) {
   for (const json& d :
        {json{{"date", "2023/10/16"}}, json{{"date", "2023/10/16"}, {"XBBOPLDRS", nullptr}},
         json{{"date", "2023/10/16"}, {"XBBOPLDRS", json::object()}}, day(json::array()), json::array({"2023/10/16"})}) {
-    auto r = parse(settlement_reply({d}));
+    auto r = parse(settlement_reply(json::array({d})));
     ASSERT_TRUE(r) << d.dump() << ": " << r.error().text();
     const Settlement& s = r->details->front();
     EXPECT_EQ(s.date, "2023/10/16");
@@ -88,23 +88,23 @@ TEST(StockSettlement, ValueRows) {
   fraction["dbor1"] = 1.5;
   const std::pair<json, std::string> cases[] = {
       {day({value, no_setd}), "missing field `setd`"},
-      {day({text_amount}), "invalid type: string \"735500\", expected i64"},
-      {day({fraction}), "invalid type: floating point `1.5`, expected i64"},
+      {day(json::array({text_amount})), "invalid type: string \"735500\", expected i64"},
+      {day(json::array({fraction})), "invalid type: floating point `1.5`, expected i64"},
       {json{{"date", "d"}, {"XBBOPLDRS", "x"}}, "invalid type: string \"x\", expected struct Wrapper"},
       {json{{"date", "d"}, {"XBBOPLDRS", {value}}}, "invalid type: map, expected a sequence"},
   };
   for (const auto& [d, reason] : cases) {
-    auto r = parse(settlement_reply({d}));
+    auto r = parse(settlement_reply(json::array({d})));
     ASSERT_FALSE(r) << d.dump();
     EXPECT_EQ(r.error().text(), parse_error(reason)) << d.dump();
   }
   // Keys are matched exactly; the second value row is not used.
-  auto exact = parse(settlement_reply({day({{{"setd", "d"}, {"Cror1", 5}, {"cror10", 6}}, value})}));
+  auto exact = parse(settlement_reply(json::array({day({{{"setd", "d"}, {"Cror1", 5}, {"cror10", 6}}, value})})));
   ASSERT_TRUE(exact);
   EXPECT_EQ(exact->details->front().buy_value, std::nullopt);
   EXPECT_EQ(exact->details->front().settlement_date, "d");
   // Only setd: the totals are there and 0.
-  auto only = parse(settlement_reply({day({{{"setd", "d"}}})}));
+  auto only = parse(settlement_reply(json::array({day({{{"setd", "d"}}})})));
   ASSERT_TRUE(only);
   const Settlement& s = only->details->front();
   EXPECT_EQ(s.total_bs_value, 0);
@@ -116,7 +116,8 @@ TEST(StockSettlement, ValueRows) {
 TEST(StockSettlement, WrapsAtTheEdgesOf64Bits) {
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
-  auto r = parse(settlement_reply({day({{{"setd", "d"}, {"cror1000", kMin}, {"cror1", kMax}, {"dbor1", 1}}})}));
+  auto r =
+      parse(settlement_reply(json::array({day({{{"setd", "d"}, {"cror1000", kMin}, {"cror1", kMax}, {"dbor1", 1}}})})));
   ASSERT_TRUE(r);
   const Settlement& s = r->details->front();
   EXPECT_EQ(s.buy_settlement, kMin);
@@ -152,7 +153,7 @@ TEST(StockSettlement, EmptyTargetsAndFailures) {
       {json(5), "invalid type: integer `5`, expected struct SettlementHidden"},
   };
   for (const auto& [bad, reason] : bad_days) {
-    auto r = parse(settlement_reply({day({json::parse(kValueRow)}), bad}));
+    auto r = parse(settlement_reply({day(json::array({json::parse(kValueRow)})), bad}));
     ASSERT_FALSE(r) << bad.dump();
     EXPECT_EQ(r.error().text(), parse_error(reason)) << bad.dump();
   }
@@ -162,7 +163,7 @@ TEST(StockSettlement, EmptyTargetsAndFailures) {
 }
 
 TEST(StockSettlement, TextForm) {
-  auto r = parse(settlement_reply({day({{{"setd", "2023/10/18"}, {"cror1", 5}}})}));
+  auto r = parse(settlement_reply(json::array({day({{{"setd", "2023/10/18"}, {"cror1", 5}}})})));
   ASSERT_TRUE(r);
   EXPECT_EQ(text_form(r.value()), R"(SettlementData {
     account: AccountRes {

@@ -18,7 +18,7 @@ struct RecordClass<models::futopt::FutOptOrderDetail> {
   static constexpr TextForm text_form = TextForm::None;  // printed only inside a FutOptOrderResult
 };
 
-// The docstrings are the gateway documentation's own, trailing " v" and double blanks included.
+// The docstrings are kept as users know them, trailing " v" and double blanks included.
 template <>
 struct RecordClass<models::futopt::FutOptOrderResult> {
   static constexpr const char* name = "FutOptOrderResult";

@@ -18,7 +18,7 @@ struct RecordClass<models::stock::OrderDetail> {
   static constexpr TextForm text_form = TextForm::None;  // printed only inside an OrderResult
 };
 
-// The docstrings are the gateway documentation's own, trailing " v" and double blanks included.
+// The docstrings are kept as users know them, trailing " v" and double blanks included.
 template <>
 struct RecordClass<models::stock::OrderResult> {
   static constexpr const char* name = "OrderResult";

@@ -151,6 +151,12 @@ std::optional<std::int64_t> body_integer(const json& body, const char* key) {
   return std::nullopt;
 }
 
+IncomingMessage push_of(PushKind kind, json body) {
+  IncomingMessage m = with_body(Kind::Push, std::move(body));
+  m.push = kind;
+  return m;
+}
+
 IncomingMessage classify_notify(const NotifyHeader& header, json body) {
   auto dot = header.t.find('.');
   if (dot == std::string::npos)
@@ -165,12 +171,11 @@ IncomingMessage classify_notify(const NotifyHeader& header, json body) {
   if (topic == "XBFTXORD") {
     auto oxtp = body_integer(body, "_oxtp");
     bool new_order = !oxtp || *oxtp == 0 || *oxtp == 10 || *oxtp == 90;
-    Kind kind = stock ? (new_order ? Kind::StockOrderNotify : Kind::StockOrderChangedNotify)
-                      : (new_order ? Kind::FutOptOrderNotify : Kind::FutOptOrderChangedNotify);
-    return with_body(kind, std::move(body));
+    PushKind kind = stock ? (new_order ? PushKind::OnOrder : PushKind::OnOrderChanged)
+                          : (new_order ? PushKind::OnFutoptOrder : PushKind::OnOrderFutoptChanged);
+    return push_of(kind, std::move(body));
   }
-  if (topic == "XBFTXFIL")
-    return with_body(stock ? Kind::StockFilledNotify : Kind::FutOptFilledNotify, std::move(body));
+  if (topic == "XBFTXFIL") return push_of(stock ? PushKind::OnFilled : PushKind::OnFutoptFilled, std::move(body));
   if (topic == "NGCCALND") {
     // Read only to accept or reject it: an unreadable calendar is reported like any unreadable body.
     if (auto calendar = read_calendar(body); !calendar)
@@ -184,16 +189,11 @@ IncomingMessage classify_notify(const NotifyHeader& header, json body) {
 
 }  // namespace
 
-std::string_view kind_name(IncomingMessage::Kind kind) {
-  switch (kind) {
+std::string_view kind_name(const IncomingMessage& message) {
+  switch (message.kind) {
     case Kind::Response: return "Response";
     case Kind::System: return "System";
-    case Kind::StockFilledNotify: return "StockFilledNotify";
-    case Kind::StockOrderNotify: return "StockOrderNotify";
-    case Kind::StockOrderChangedNotify: return "StockOrderChangedNotify";
-    case Kind::FutOptFilledNotify: return "FutOptFilledNotify";
-    case Kind::FutOptOrderNotify: return "FutOptOrderNotify";
-    case Kind::FutOptOrderChangedNotify: return "FutOptOrderChangedNotify";
+    case Kind::Push: return push_kind_name(message.push);
     case Kind::CalendarNotify: return "CalendarNotify";
     case Kind::ApiKeyNotify: return "ApiKeyNotify";
     case Kind::OtherNotify: return "OtherNotify";

@@ -8,27 +8,24 @@
 #include <string_view>
 
 #include "vorel/errors/domain_errors.hpp"
+#include "vorel/events/push_kind.hpp"
 
 namespace vorel {
 
 struct IncomingMessage {
   enum class Kind {
-    Response,                  // request_id, body
-    System,                    // body
-    StockFilledNotify,         // body
-    StockOrderNotify,          // body
-    StockOrderChangedNotify,   // body
-    FutOptFilledNotify,        // body
-    FutOptOrderNotify,         // body
-    FutOptOrderChangedNotify,  // body
-    CalendarNotify,            // body: a readable calendar push, still as JSON
-    ApiKeyNotify,              // body
-    OtherNotify,               // body
-    OtherHeader,               // body
-    Error,                     // error
+    Response,        // request_id, body
+    System,          // body
+    Push,            // push, body: an order report, change or fill
+    CalendarNotify,  // body: a readable calendar push, still as JSON
+    ApiKeyNotify,    // body
+    OtherNotify,     // body
+    OtherHeader,     // body
+    Error,           // error
   };
 
   Kind kind = Kind::Error;
+  PushKind push = PushKind::OnOrder;
   std::string request_id;
   nlohmann::json body;
   std::optional<SdkError> error;
@@ -39,7 +36,8 @@ struct IncomingMessage {
 // Deepest nesting of arrays and objects accepted in a header or a body.
 inline constexpr std::size_t kMaxNesting = 256;
 
-std::string_view kind_name(IncomingMessage::Kind kind);
+// The kind's name; a push's is its push kind's.
+std::string_view kind_name(const IncomingMessage& message);
 
 // Never fails otherwise: every failure is the kind Error. An Error carries a call_id exactly when it
 // belongs to a reply, so that the waiting call ends with it.

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/json_compact.hpp"
+
 namespace vorel {
 
 // One outgoing call.
@@ -62,11 +64,6 @@ template <class Body>
 std::string build_request_header(const MethodCall<Body>& call) {
   return build_request_header(call.request_id, call.oprn, call.intf);
 }
-
-// Compact JSON, keys in byte order at every level.
-std::string compact_json_text(const nlohmann::json& value);
-// compact_json_text(value) appended to `out`.
-void append_compact_json_text(std::string& out, const nlohmann::json& value);
 
 // The header text immediately followed by the body's compact text: nothing between or after.
 std::string method_call_text(std::string_view header, const nlohmann::json& body);

@@ -3,12 +3,12 @@
 #include <limits>
 #include <string>
 
+#include "util/json_compact.hpp"
 #include "util/log.hpp"
 #include "util/mask.hpp"
 #include "util/utf8.hpp"
 #include "vorel/events/push_routes.hpp"
 #include "vorel/incoming_message.hpp"
-#include "vorel/method_call.hpp"
 #include "vorel/models/utils/text_form.hpp"
 
 namespace vorel {
@@ -71,8 +71,7 @@ void IncomingRouter::pong_missed() {
 void IncomingRouter::route_push(PushKind kind, nlohmann::json body) {
   const PushRoute& route = push_route(kind);
   log::write_masked(log::Level::Info, log::kNotify, route.notify_label, compact_json_text(body));
-  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::nullopt, std::move(body)}))
-    log::error(kTarget, route.failure);
+  if (!callbacks_ || !callbacks_->send_push(PushMessage{kind, std::move(body)})) log::error(kTarget, route.failure);
 }
 
 void IncomingRouter::api_key_notify(const nlohmann::json& body) {
@@ -109,12 +108,7 @@ void IncomingRouter::handle_text(std::string_view text) {
       log::info(log::kNotify, "[notify] systen body=" + body_text(in.body));
       log::warn(kTarget, "[ws system body]" + body_text(in.body));
       return;
-    case K::StockOrderNotify: return route_push(PushKind::OnOrder, std::move(in.body));
-    case K::StockOrderChangedNotify: return route_push(PushKind::OnOrderChanged, std::move(in.body));
-    case K::StockFilledNotify: return route_push(PushKind::OnFilled, std::move(in.body));
-    case K::FutOptOrderNotify: return route_push(PushKind::OnFutoptOrder, std::move(in.body));
-    case K::FutOptOrderChangedNotify: return route_push(PushKind::OnOrderFutoptChanged, std::move(in.body));
-    case K::FutOptFilledNotify: return route_push(PushKind::OnFutoptFilled, std::move(in.body));
+    case K::Push: return route_push(in.push, std::move(in.body));
     case K::CalendarNotify: return;
     case K::ApiKeyNotify: return api_key_notify(in.body);
     case K::OtherNotify: log::error(kTarget, "notify else " + body_text(in.body) + ", need to handle"); return;

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdint>
 
-#include "vorel/method_call.hpp"
+#include "util/json_compact.hpp"
 
 namespace vorel {
 namespace {

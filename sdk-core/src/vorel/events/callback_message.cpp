@@ -4,8 +4,6 @@
 
 namespace vorel {
 
-std::string_view push_kind_name(PushKind kind) { return push_route(kind).name; }
-
 std::size_t callback_slot(const CallbackMessage& message) {
   if (const auto* push = std::get_if<PushMessage>(&message)) return push_slot(push->kind);
   return kPushKindCount;

@@ -11,31 +11,15 @@
 #include <variant>
 
 #include "transport/websocket_connection.hpp"
+#include "vorel/events/push_kind.hpp"
 #include "vorel/events/sdk_event.hpp"
 
 namespace vorel {
-
-// The push kinds, listed once: the enumeration is made from this list, and push_routes.hpp checks at
-// compile time that each kind in it has exactly one route, which names its callback slot.
-#define VOREL_PUSH_KINDS(X) \
-  X(OnOrder)                \
-  X(OnOrderChanged)         \
-  X(OnFilled)               \
-  X(OnFutoptOrder)          \
-  X(OnOrderFutoptChanged)   \
-  X(OnFutoptFilled)
-
-#define VOREL_PUSH_KIND_MEMBER(kind) kind,
-enum class PushKind { VOREL_PUSH_KINDS(VOREL_PUSH_KIND_MEMBER) };
-#undef VOREL_PUSH_KIND_MEMBER
-
-std::string_view push_kind_name(PushKind kind);
 
 // One order report, change or fill. The record is still the push body as the gateway sent it; its
 // route (push_routes.hpp) turns it into its trading record and the report's message text.
 struct PushMessage {
   PushKind kind = PushKind::OnOrder;
-  std::optional<std::string> message;
   nlohmann::json body;
 };
 

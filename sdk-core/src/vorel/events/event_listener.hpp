@@ -63,16 +63,14 @@ struct SessionFlags {
 
 class EventListener {
  public:
-  enum class Step { None, LogoutAttempted, LoginFailed };
-
   explicit EventListener(SessionFlags flags) : flags_(std::move(flags)) {}
 
   // Applies one event to the session memory and flags; returns the event to forward, if any.
   std::optional<SdkEvent> handle(SdkEvent event);
 
-  Step last_step() const { return last_step_; }
-
  private:
+  enum class Step { None, LogoutAttempted, LoginFailed };
+
   SessionFlags flags_;
   Step last_step_ = Step::None;
 };

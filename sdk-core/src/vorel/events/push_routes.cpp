@@ -38,6 +38,8 @@ std::size_t push_slot(PushKind kind) {
 
 const PushRoute& push_route(PushKind kind) { return kPushRoutes[push_slot(kind)]; }
 
+std::string_view push_kind_name(PushKind kind) { return push_route(kind).name; }
+
 std::string undecodable_push_text(const Error& error, const nlohmann::json& body) {
   return "push body cannot be decoded: " + error.text() +
          ", body=" + mask_secrets(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));

@@ -2,7 +2,8 @@
 // the text logged when the callback thread is gone, and the decoder that turns the body into the
 // message text and the record the user's callable receives. The binding makes the setters from this
 // table and converts a decoded record by its type, so a new kind needs its name in the kind list
-// (callback_message.hpp), its row here, which the build demands, and its record type in PushRecord.
+// (push_kind.hpp), the texts that are classified as it (incoming_message.cpp), its row here, which the
+// build demands, and its record type in PushRecord.
 #pragma once
 
 #include <cstddef>

@@ -108,12 +108,4 @@ Result<PendingReply> send_order(WsConnector& connector, const OrderService& serv
   return connector.send_method_call(command, service.function);
 }
 
-// A waiting call sent and awaited in one step (the caller holds the connector throughout; tests only).
-template <class Body>
-Result<nlohmann::json> call_service(WsConnector& connector, const WaitingService& service, const Body& body) {
-  auto sent = send_query(connector, service, body);
-  if (!sent) return std::move(sent).error();
-  return await_reply(std::move(sent).value());
-}
-
 }  // namespace vorel

@@ -74,12 +74,6 @@ constexpr bool has_sentinels() {
   return n >= 2 && EnumInfo<E>::members[n - 2] == "UnSupported" && EnumInfo<E>::members[n - 1] == "UnDefined";
 }
 
-// The member of the given position, for values that come back from Python as integers.
-template <Enumeration E>
-constexpr bool is_member_value(long long v) {
-  return v >= 0 && static_cast<unsigned long long>(v) < member_count<E>();
-}
-
 // The request code of a member; a sentinel writes its own name; empty for a value outside the list.
 template <WithRequestCodes E>
 constexpr std::string_view request_code(E v) {

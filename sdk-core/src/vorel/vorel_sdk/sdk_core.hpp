@@ -118,7 +118,6 @@ class SdkCore {
   const EventSender& event_sender() const { return event_sender_; }
   const std::string& version() const { return version_; }
   StockCommon stock_common() const { return stock_common_; }
-  StockCommon futopt_common() const { return futopt_common_; }
   StockCommon common(Market market) const { return market == Market::Stock ? stock_common_ : futopt_common_; }
   // The logins set the clerk of both headers to their client code.
   void set_clerk(const std::string& clerk);
