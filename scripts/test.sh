@@ -97,8 +97,8 @@ fi
 
 if [ "$sanitize" != 0 ]; then
   echo "== Thread sanitizer build (GCC), ctest"
-  configure build/tsan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DVOREL_TSAN=ON \
-            -DVOREL_BUILD_MODULE=OFF
+  configure build/tsan -DCMAKE_CXX_COMPILER=g++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+            -DVOREL_TSAN=ON -DVOREL_BUILD_MODULE=OFF
   cmake --build build/tsan -j "$jobs"
   # A report makes the test's process exit non-zero.
   TSAN_OPTIONS=second_deadlock_stack=1 \
