@@ -204,8 +204,8 @@ TEST(WebSocketOpening, TheHandshakeLimitEndsASlowAnswer) {
 }
 
 // The socket stops taking writes while the line is open (here: our own sending side shut down under
-// it). The frame counts as sent, so the send reports no failure; its call waits until the line ends,
-// then fails as closed, and the line ends once, as for any broken line.
+// it). The frame counts as sent, so the send reports no failure, and nothing more is kept to write; its
+// call waits until the line ends, then fails as closed, and the line ends once, as for any broken line.
 TEST(WebSocketOpening, AWriteThatFailsOnAnOpenLine) {
   std::promise<void> release;
   auto released = release.get_future().share();
@@ -231,6 +231,8 @@ TEST(WebSocketOpening, AWriteThatFailsOnAnOpenLine) {
       method_call_text(build_request_header("7", "GetXBFTXOrd", "ICPXBF"), nlohmann::json::object());
   EXPECT_TRUE(line.conn->send_text(text).ok());
   EXPECT_TRUE(line.conn->send_text(text).ok()) << "a later frame is not refused either";
+  // Nothing is kept for a socket that takes no more.
+  EXPECT_EQ(line.conn->buffers().unwritten, 0u);
   release.set_value();
   pending.drive_with(line.conn->reply_driver());
   ReplyResult r = pending.wait_for(10s);
