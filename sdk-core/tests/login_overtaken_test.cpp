@@ -49,9 +49,10 @@ json login_reply(bool with_accounts) {
   json reply = {{"TAStatus", {{"date", "20240105"}, {"time", "093000"}, {"code", 0}, {"count", 0}}},
                 {"XPSAUTHN", {{"ptid", kPersonalId}, {"lmor", "tcp//127.0.0.1"}}}};
   if (with_accounts)
-    reply["XPPPARTYS"] = {{"XPPPARTYS",
-                           json::array({{{"comp", 6460}, {"ptid", "1234567"}, {"domn", 1}, {"mode", 0}, {"chst_25", 0},
-                                         {"name", "name"}}})}};
+    reply["XPPPARTYS"] = {
+        {"XPPPARTYS",
+         json::array(
+             {{{"comp", 6460}, {"ptid", "1234567"}, {"domn", 1}, {"mode", 0}, {"chst_25", 0}, {"name", "name"}}})}};
   return reply;
 }
 

@@ -164,8 +164,8 @@ TEST(WebSocketOpening, TheHandshakeLimitEndsASlowAnswer) {
   constexpr auto kLimit = 300ms;
   struct Case {
     const char* name;
-    std::size_t sent;     // bytes of the answer written at once
-    bool trickle;         // then the rest, one byte every 50 ms
+    std::size_t sent;  // bytes of the answer written at once
+    bool trickle;      // then the rest, one byte every 50 ms
   };
   const Case cases[] = {{"silent", 0, false}, {"halfway", 40, false}, {"trickling", 0, true}};
   for (const auto& c : cases) {
