@@ -82,6 +82,8 @@ class FakeGateway:
         self.mute_pongs = False
         self._silenced: set[ServerConnection] = set()
         self._closing: set[asyncio.Task] = set()
+        # Every ping and close frame received: (connection number from 1, monotonic time, opcode, payload).
+        self.control_frames: list[tuple[int, float, Opcode, bytes]] = []
         self._cond = threading.Condition()
         self._loop: Optional[asyncio.AbstractEventLoop] = None
         self._server = None
@@ -146,6 +148,7 @@ class FakeGateway:
         with self._cond:
             self.connections.add(conn)
             self.connects += 1
+            self._install_frame_log(conn, self.connects)
             self._cond.notify_all()
         try:
             async for text in conn:
@@ -177,6 +180,19 @@ class FakeGateway:
 
         protocol.send_frame = filtered_send
         protocol.recv_frame = filtered_recv
+
+    def _install_frame_log(self, conn: ServerConnection, number: int) -> None:
+        protocol = conn.protocol
+        recv_frame = protocol.recv_frame
+
+        def logged(frame):
+            if frame.opcode in (Opcode.PING, Opcode.CLOSE):
+                with self._cond:
+                    self.control_frames.append((number, time.monotonic(), frame.opcode, bytes(frame.data)))
+                    self._cond.notify_all()
+            recv_frame(frame)
+
+        protocol.recv_frame = logged
 
     async def _on_text(self, conn: ServerConnection, text: str) -> None:
         try:
@@ -217,6 +233,16 @@ class FakeGateway:
             if not self._cond.wait_for(lambda: len(matching()) >= count, timeout):
                 raise TimeoutError(f"no call {oprn!r} within {timeout}s; got {[c.oprn for c in self.calls]}")
             return matching()[count - 1]
+
+    def wait_for_control_frame(self, number: int, opcode: Opcode, timeout: float = 10) -> float:
+        """Waits for a ping or close frame on the `number`-th connection; returns when it came."""
+        def seen():
+            return [t for n, t, op, _ in self.control_frames if n == number and op == opcode]
+
+        with self._cond:
+            if not self._cond.wait_for(seen, timeout):
+                raise TimeoutError(f"no {opcode.name} on connection {number} within {timeout}s")
+            return seen()[0]
 
     def wait_for_connections(self, n: int, timeout: float = 10) -> None:
         with self._cond:

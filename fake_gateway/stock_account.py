@@ -29,11 +29,12 @@ def bank_row(curr: str = "TWD", dbor: int = 1000000, dbpr: int = 250000, **extra
 
 
 def inventory_row(symb: str = "2330", fsno: int = 0, **extra: Any) -> dict:
-    """Board-lot cells "fsd*", odd-lot cells "fsc*"; "fsno" 0 is a cash position, 3 a margin one."""
+    """Board-lot cells "fsd*", odd-lot cells "fsc*"; "fsno" 0 is a cash position, 3 a margin one. Every cell
+    holds a value of its own, so that a cell read into the wrong field shows."""
     row = {"date": "2024/03/05", "ptid": "1234567", "comp": 6460, "symb": symb, "note": "", "fsno": fsno,
-           "fsda": 2000, "fsdo": 1000, "fsdr": 1000, "fsdm": 580000, "fsdz": 3000, "fsca": 3000, "fsco": 0,
-           "fscr": 0, "fscm": 0, "fsde": 10, "fsdb": 20, "fsdv": 30, "fsdn": 40, "fsdw": 50, "fsce": 60, "fscb": 70,
-           "fscv": 80, "fscn": 90}
+           "fsda": 2000, "fsdo": 1000, "fsdr": 900, "fsdm": 580000, "fsdz": 2900, "fsca": 2100, "fsco": 300,
+           "fscr": 200, "fscm": 120000, "fsde": 10, "fsdb": 20, "fsdv": 30, "fsdn": 40, "fsdw": 50, "fsce": 60,
+           "fscb": 70, "fscv": 80, "fscn": 90}
     row.update(extra)
     return row
 

@@ -295,6 +295,9 @@ def test_dates_in_another_form_are_refused(session):
         if name != "single_condition_day_trade":
             assert call().message == "日期格式錯誤", name
     assert session.stock.get_condition_history(a, "2024-05-01", "2024/05/01").message == "日期格式錯誤"
+    # The end date is read as well, after a start date that reads.
+    for end in ("2024-05-02", "20240532", "2024/05", ""):
+        assert session.stock.get_condition_history(a, "2024/05/01", end).message == "日期格式錯誤", end
     assert session.stock.get_trail_history(a, "2024/05/01", "2024-05-01").message == "日期格式錯誤"
     assert session.sent() == []
 

@@ -10,8 +10,9 @@ import pytest
 import _vorel_session_testkit as kit
 
 
-@pytest.fixture
-def server(pki):
+def https_server(pki, port=0):
+    """A market-data service on 127.0.0.1: its base address, its handler class (status and reply are
+    settable) and the requests it received."""
     received = []
 
     class Handler(http.server.BaseHTTPRequestHandler):
@@ -30,13 +31,21 @@ def server(pki):
         def log_message(self, *args):
             pass
 
-    httpd = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    httpd = http.server.HTTPServer(("127.0.0.1", port), Handler)
     ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     ctx.load_cert_chain(pki.server_cert_path, pki.server_key_path)
     httpd.socket = ctx.wrap_socket(httpd.socket, server_side=True)
     threading.Thread(target=httpd.serve_forever, daemon=True).start()
-    yield f"https://localhost:{httpd.server_address[1]}/marketdata", Handler, received
+    written_port = "" if port == 443 else f":{httpd.server_address[1]}"
+    return httpd, f"https://localhost{written_port}/marketdata", Handler, received
+
+
+@pytest.fixture
+def server(pki):
+    httpd, *rest = https_server(pki)
+    yield rest
     httpd.shutdown()
+    httpd.server_close()
 
 
 def test_posts_the_payload_and_returns_the_token(server, pki, monkeypatch):
@@ -65,6 +74,44 @@ def test_refusals_and_bad_replies(server, pki, monkeypatch):
     handler.status, handler.reply = 200, {"no": "token"}
     with pytest.raises(ValueError):
         kit.post_sdk_token(url, "x")
+
+
+def test_an_address_without_a_port_goes_to_the_https_port(pki, monkeypatch):
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    try:
+        httpd, url, _, received = https_server(pki, 443)
+    except OSError as e:  # taken, or not ours to take
+        pytest.skip(f"port 443 of 127.0.0.1: {e}")
+    try:
+        assert url == "https://localhost/marketdata"
+        assert kit.post_sdk_token(url, "auth-text") == "tok-123"
+        assert received == [("/marketdata/v1.0/vorel/auth/sdk-token", "application/json", {"payload": "auth-text"})]
+    finally:
+        httpd.shutdown()
+        httpd.server_close()
+
+
+PARSE_ERROR = "[json.exception.parse_error.101] parse error at line 1, column "
+
+
+@pytest.mark.parametrize("reply, message", [
+    # Not JSON: the reader's own text.
+    (b"<html>busy</html>", PARSE_ERROR + "1: syntax error while parsing value - invalid literal; last read: '<'"),
+    (b"", PARSE_ERROR + "1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a "
+                        "literal"),
+    (b'{"token": "tok', PARSE_ERROR + "15: syntax error while parsing value - invalid string: missing closing "
+                                      "quote; last read: '\"tok'"),
+    # JSON without a text under "token".
+    (b'["tok-123"]', "the market-data reply has no token"),
+    (b'{"token": 123}', "the market-data reply has no token"),
+])
+def test_a_reply_that_holds_no_token(server, pki, monkeypatch, reply, message):
+    monkeypatch.setenv("SSL_CERT_FILE", pki.ca_path)
+    url, handler, _ = server
+    handler.reply = reply
+    with pytest.raises(ValueError) as raised:
+        kit.post_sdk_token(url, "x")
+    assert str(raised.value) == message
 
 
 @pytest.fixture

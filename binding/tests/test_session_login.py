@@ -195,11 +195,20 @@ def failing_cases(pki, user):
         "proof refused": (dict(second=gl.refusal("憑證未註冊")), None, "Login Error, 憑證未註冊"),
         "no account": (dict(second=gl.login_body(PID)), None, NO_TRADE_ACCOUNT),
         "unreadable": (dict(second={"TAStatus": gl.ok_status(), "XPSAUTHN": {}}), None, "Login Error"),
+        "first unreadable": (dict(first={"TAStatus": gl.ok_status(), "XPSAUTHN": {}}), None, "Login Error"),
+        "account row unreadable": (dict(second=gl.login_body(PID, [gl.account_row(6460, "1234567"),
+                                                                   gl.account_row(6460, "7654321", domn="2")])),
+                                   None, '回傳格式解析失敗: 原因 invalid type: string "2", expected i32 請洽所屬營業員'),
+        "account list not a list": (dict(second={**gl.login_body(PID), "XPPPARTYS": {"XPPPARTYS": {}}}), None,
+                                    "查無資料"),
+        "no account list": (dict(second={**gl.login_body(PID), "XPPPARTYS": None}), None, "查無資料"),
     }
 
 
 @pytest.mark.parametrize("case", ["wrong cert password", "missing file", "expired", "someone else's",
-                                  "identifier only outside CN=", "first refused", "proof refused", "no account", "unreadable"])
+                                  "identifier only outside CN=", "first refused", "proof refused", "no account", "unreadable",
+                                  "first unreadable", "account row unreadable", "account list not a list",
+                                  "no account list"])
 def test_failed_certificate_logins(gateway, pki, user, case):
     args, cert, message = failing_cases(pki, user)[case]
     handler = gl.MfaLogin(cert=(cert or user).cert, first=args.pop("first", gl.login_body(PID)),
@@ -212,8 +221,9 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     assert result.message.startswith(message) if case == "missing file" else result.message == message
     # A failed login leaves the session logged out.
     assert sdk.recover_event_data().message == "Not Login Error"
-    if case in ("expired", "identifier only outside CN="):
-        # The certificate is checked once the first request has been answered, and no proof follows.
+    if case in ("expired", "identifier only outside CN=", "first unreadable"):
+        # The certificate is checked once the first request has been answered, and no proof follows that
+        # check's failure, nor a first reply that cannot be read.
         assert len(bodies(gateway, gl.MFA)) == 1
     if case == "proof refused":
         # A refused proof is remembered: the next loss of the connection reaches the user as 303.
@@ -229,6 +239,13 @@ def test_failed_certificate_logins(gateway, pki, user, case):
     (IsADirectoryError, "Cert file read error"),  # opens, but cannot be read
     (b"\xef\xbb\xbf{}", "expected value at line 1 column 1"),
     ('{"a": 1e999}', "number out of range"),
+    # Faults inside the text: the place of the byte where the value was expected.
+    ('{"a": }', "expected value at line 1 column 7"),
+    ("[1,,2]", "expected value at line 1 column 4"),
+    ('{\n  "a": 1,\n  "b": ,\n}\n', "expected value at line 3 column 8"),
+    ('{\n  "a": \n}', "expected value at line 3 column 1"),
+    # Columns count bytes: the three of "名" move the place by three.
+    ('\n{"名": }', "expected value at line 2 column 9"),
 ])
 def test_dma_settings_file_must_hold_one_json_value(gateway, content, message):
     if content is IsADirectoryError:

@@ -8,6 +8,7 @@ import _vorel_qon as m
 from fake_gateway import futopt as gf
 from fake_gateway import stock as gs
 from fake_gateway import stock_account as gs_account
+from fake_gateway.login import refusal
 from stock_session import collect, session, user  # noqa: F401  (fixtures)
 from log_reading import read_logged
 
@@ -260,8 +261,14 @@ def by_stock(records):
     return sorted(records, key=lambda r: r.stock_no)  # the summary's rows come in no defined order
 
 
+# The board-lot and the odd-lot figures of the account desk's cash position, each cell its own value.
+INVENTORY_BOARD = {"lastday_qty": 2000, "buy_qty": 1000, "buy_filled_qty": 900, "buy_value": 580000, "today_qty": 2900,
+                   "tradable_qty": 2100, "sell_qty": 300, "sell_filled_qty": 200, "sell_value": 120000}
+INVENTORY_ODD = {"lastday_qty": 10, "buy_qty": 20, "buy_filled_qty": 30, "buy_value": 40, "today_qty": 50,
+                 "tradable_qty": 60, "sell_qty": 70, "sell_filled_qty": 80, "sell_value": 90}
+
 # Each query against the account desk's rows: how to call it, the class of what it returns, and the values
-# the records' Parts give for those rows.
+# the readers make of those rows.
 QUERIES_WITH_ROWS = {
     "bank_remain": (lambda s: s.accounting.bank_remain(s.stock_account), "BankRemain", {
         # The USD row is skipped, the second TWD row read and dropped.
@@ -269,11 +276,11 @@ QUERIES_WITH_ROWS = {
         "available_balance": 250000}),
     "inventories": (lambda s: s.accounting.inventories(s.stock_account), "Inventory", {
         "0.date": "2024/03/05", "0.account": "1234567", "0.branch_no": "6460", "0.stock_no": "2330",
-        "0.order_type": m.OrderType.Stock, "0.lastday_qty": 2000, "0.buy_qty": 1000, "0.buy_value": 580000,
-        "0.today_qty": 3000, "0.tradable_qty": 3000, "0.sell_value": 0, "0.odd.lastday_qty": 10,
-        "0.odd.tradable_qty": 60, "0.odd.sell_value": 90,
+        "0.order_type": m.OrderType.Stock, **{f"0.{k}": v for k, v in INVENTORY_BOARD.items()},
+        **{f"0.odd.{k}": v for k, v in INVENTORY_ODD.items()},
         # A margin position carries no odd lots.
-        "1.stock_no": "2303", "1.order_type": m.OrderType.Margin, "1.lastday_qty": 2000, "1.odd.lastday_qty": 0}),
+        "1.stock_no": "2303", "1.order_type": m.OrderType.Margin, **{f"1.{k}": v for k, v in INVENTORY_BOARD.items()},
+        **{f"1.odd.{k}": 0 for k in INVENTORY_ODD}}),
     "unrealized_gains_and_loses": (lambda s: s.accounting.unrealized_gains_and_loses(s.stock_account),
                                    "UnrealizedData", {
         "0.date": "2021/08/09", "0.branch_no": "6460", "0.account": "1234567", "0.stock_no": "2303",
@@ -379,6 +386,50 @@ def test_reading_a_row_that_fails_fails_the_query_and_keeps_the_session(session)
     assert session.stock.query_symbol_quote(session.stock_account, "2330").message == \
         "invalid type: integer `3`, expected a string"
     assert session.accounting.maintenance(session.stock_account).is_success
+
+
+REALIZED = lambda s: s.accounting.realized_gains_and_loses(s.stock_account)  # noqa: E731
+SUMMARY = lambda s: s.accounting.realized_gains_and_loses_summary(s.stock_account)  # noqa: E731
+SETTLEMENT = lambda s: s.accounting.query_settlement(s.stock_account, "3d")  # noqa: E731
+
+
+def gains_reply(body):
+    """Answers the gains service with `body` as it stands: a reply that is no record at all."""
+    return lambda call: body
+
+
+@pytest.mark.parametrize("query, record", [(REALIZED, "RealizedResponse"), (SUMMARY, "RealizedResponse"),
+                                           (SETTLEMENT, "SettlementResponse")], ids=["realized", "summary",
+                                                                                     "settlement"])
+def test_gains_and_settlement_replies_that_cannot_be_read(session, query, record):
+    desk = gs_account.AccountDesk().install(session.gateway)
+    for body, text in [("7", "invalid type: integer `7`, expected struct "),
+                       ('"rows"', 'invalid type: string "rows", expected struct '),
+                       ("null", "invalid type: null, expected struct ")]:
+        session.gateway.on(gs_account.GAINS, gains_reply(body))
+        assert query(session).message == text + record, body
+    # A row that cannot be read fails the query.
+    desk.install(session.gateway)
+    desk.realized = [gs_account.realized_row(), gs_account.realized_row(opsh="1000")]
+    desk.settlement_days = [gs_account.settlement_day(values=[gs_account.settlement_value(curr=5)])]
+    assert query(session).message == parse_failure(
+        'invalid type: string "1000", expected i32' if record == "RealizedResponse" else
+        "invalid type: integer `5`, expected a string")
+    assert session.accounting.maintenance(session.stock_account).is_success
+
+
+def test_realized_gains_that_fail_after_their_date_look_up(session):
+    # The look-up of the date succeeds; the realized-gains call itself is refused, or its reply unreadable.
+    gs_account.AccountDesk().install(session.gateway)
+    for reply, text in [(lambda call: refusal("查詢失敗"), "查詢失敗"),
+                        (gains_reply("7"), "invalid type: integer `7`, expected struct RealizedResponse")]:
+        session.gateway.on(gs_account.GAINS, reply)
+        for query in (REALIZED, SUMMARY):
+            looked_up, asked = len(session.calls(gs_account.QUOTAS)), len(session.calls(gs_account.GAINS))
+            result = query(session)
+            assert (result.is_success, result.data, result.message) == (False, None, text)
+            assert (len(session.calls(gs_account.QUOTAS)), len(session.calls(gs_account.GAINS))) == \
+                (looked_up + 1, asked + 1)
 
 
 def test_quote_and_snapshot_refuse_markets_without_a_code_and_send_nothing(session):

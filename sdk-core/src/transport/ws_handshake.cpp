@@ -111,6 +111,8 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
     std::size_t n = line->read_wait(buf, sizeof buf, deadline, ec);
     if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
       ec.clear();
+      // Nothing of an answer came: the parser would take the end for a whole answer of its defaults.
+      if (!parser.got_some()) return Error::io(error_code(http::error::end_of_stream).message());
       parser.put_eof(ec);
       if (ec) return Error::io(ec.message());
       break;
