@@ -438,15 +438,16 @@ TEST(LineMachine, AnEndingProcessEndsReadingOnceTheCloseIsOut) {
                    {after(1ms), {"write close", "wake io", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
                });
   Line full;
-  play(full, {
-                 {room(false), {}},
-                 {stop(), {"stopped", "wake io"}},
-                 {end_after_close(), {}},
-                 {after(2s), {"wake io"}},
-                 {state(), {"closing, watcher io"}},
-                 // The close waited for room: reading ends once it is out.
-                 {room(true), {"write ping:stop", "write close", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
-             });
+  play(full,
+       {
+           {room(false), {}},
+           {stop(), {"stopped", "wake io"}},
+           {end_after_close(), {}},
+           {after(2s), {"wake io"}},
+           {state(), {"closing, watcher io"}},
+           // The close waited for room: reading ends once it is out.
+           {room(true), {"write ping:stop", "write close", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
+       });
   Line open;
   play(open, {
                  {end_after_close(), {}},
@@ -500,24 +501,23 @@ TEST(LineMachine, TheReaderRoleGoesToTheHighestThreadThatWantsIt) {
 
 TEST(LineMachine, AReaderThatHoldsWhatItReadKeepsTheOthersWaitingInWireOrder) {
   Line line;
-  play(line,
-       {
-           {begin(Io), {"may read"}},
-           // The texts are handed on one a step.
-           {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)), {"deliver(io) 1"}},
-           // A caller comes while the I/O thread hands its texts on: it waits for its turn,
-           // and nobody reads meanwhile, so that "3" cannot overtake "1" and "2".
-           {want(Caller), {}},
-           {begin(Caller), {"not its turn"}},
-           {begin(Io), {"not its turn"}},
-           {handed(Io), {"deliver(io) 2"}},
-           {begin(Caller), {"not its turn"}},
-           {handed(Io), {"wake caller", "unwatch io"}},
-           {begin(Caller), {"may read"}},
-           {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3"}},
-           {handed(Caller), {"deliver(caller) 4"}},
-           {handed(Caller), {}},
-       });
+  play(line, {
+                 {begin(Io), {"may read"}},
+                 // The texts are handed on one a step.
+                 {read(text_frame("1") + text_frame("2") + text_frame("3").substr(0, 2)), {"deliver(io) 1"}},
+                 // A caller comes while the I/O thread hands its texts on: it waits for its turn,
+                 // and nobody reads meanwhile, so that "3" cannot overtake "1" and "2".
+                 {want(Caller), {}},
+                 {begin(Caller), {"not its turn"}},
+                 {begin(Io), {"not its turn"}},
+                 {handed(Io), {"deliver(io) 2"}},
+                 {begin(Caller), {"not its turn"}},
+                 {handed(Io), {"wake caller", "unwatch io"}},
+                 {begin(Caller), {"may read"}},
+                 {read(text_frame("3").substr(2) + text_frame("4")), {"deliver(caller) 3"}},
+                 {handed(Caller), {"deliver(caller) 4"}},
+                 {handed(Caller), {}},
+             });
   EXPECT_EQ(line.delivered, (Lines{"1", "2", "3", "4"}));
 }
 

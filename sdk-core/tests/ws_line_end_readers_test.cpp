@@ -23,7 +23,7 @@ struct EndCase {
 };
 
 std::string case_name(const ::testing::TestParamInfo<EndCase>& info) {
-  static const char* const names[] = {"MissedPongs", "CloseFrame", "TcpCut", "TlsCloseNotify",
+  static const char* const names[] = {"MissedPongs", "CloseFrame",   "TcpCut",        "TlsCloseNotify",
                                       "TlsCut",      "StopAnswered", "StopUnanswered"};
   const EndCase& c = info.param;
   return std::string(names[static_cast<int>(c.end)]) + (c.secure ? "_wss" : "_ws") +
@@ -110,11 +110,11 @@ TEST_P(LineEndReleasesReaders, EveryWaitingThreadReturns) {
 }
 
 constexpr EndCase kEnds[] = {
-    {End::MissedPongs, false, false},   {End::MissedPongs, false, true},    {End::MissedPongs, true, false},
-    {End::CloseFrame, false, false},    {End::CloseFrame, false, true},     {End::CloseFrame, true, false},
-    {End::TcpCut, false, false},        {End::TcpCut, false, true},         {End::TlsCloseNotify, true, false},
-    {End::TlsCloseNotify, true, true},  {End::TlsCut, true, false},         {End::TlsCut, true, true},
-    {End::StopAnswered, false, false},  {End::StopAnswered, false, true},   {End::StopAnswered, true, false},
+    {End::MissedPongs, false, false},    {End::MissedPongs, false, true},    {End::MissedPongs, true, false},
+    {End::CloseFrame, false, false},     {End::CloseFrame, false, true},     {End::CloseFrame, true, false},
+    {End::TcpCut, false, false},         {End::TcpCut, false, true},         {End::TlsCloseNotify, true, false},
+    {End::TlsCloseNotify, true, true},   {End::TlsCut, true, false},         {End::TlsCut, true, true},
+    {End::StopAnswered, false, false},   {End::StopAnswered, false, true},   {End::StopAnswered, true, false},
     {End::StopUnanswered, false, false}, {End::StopUnanswered, false, true},
 };
 

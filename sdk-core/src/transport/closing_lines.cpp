@@ -24,7 +24,7 @@ struct Registry {
   std::mutex mutex;
   std::condition_variable changed;
   std::unordered_map<std::uint64_t, std::function<void()>> ends;  // every line whose thread runs
-  std::unordered_map<std::uint64_t, Clock::time_point> due;     // those no longer open
+  std::unordered_map<std::uint64_t, Clock::time_point> due;       // those no longer open
   bool ending = false;
 };
 
