@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "util/date.hpp"
+#include "util/json_compact.hpp"
 #include "vorel/method_call.hpp"
 
 using namespace vorel;

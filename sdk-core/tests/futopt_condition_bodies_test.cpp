@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "util/json_compact.hpp"
 #include "vorel/method_call.hpp"
 #include "vorel/methods/condition_bodies.hpp"
 #include "vorel/methods/futopt_query_bodies.hpp"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "vorel/command.hpp"
+#include "util/json_compact.hpp"
 #include "vorel/method_call.hpp"
 
 using namespace vorel;

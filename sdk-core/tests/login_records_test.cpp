@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/json_compact.hpp"
 #include "vorel/method_call.hpp"
 #include "vorel/methods/login_requests.hpp"
 #include "vorel/models/auth/accounts.hpp"

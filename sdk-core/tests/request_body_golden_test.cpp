@@ -4,6 +4,7 @@
 
 #include "stock_order_maker.hpp"
 #include "util/date.hpp"
+#include "util/json_compact.hpp"
 #include "vorel/method_call.hpp"
 #include "vorel/methods/batch_bodies.hpp"
 #include "vorel/methods/condition_bodies.hpp"

@@ -4,6 +4,7 @@
 
 #include "json_values.hpp"
 #include "vorel/command.hpp"
+#include "util/json_compact.hpp"
 #include "vorel/method_call.hpp"
 
 using namespace vorel;

@@ -25,8 +25,11 @@ struct Registry {
   std::condition_variable changed;
   std::unordered_map<std::uint64_t, std::function<void()>> ends;  // every line whose thread runs
   std::unordered_map<std::uint64_t, Clock::time_point> due;       // those no longer open
-  bool ending = false;
 };
+
+// Set under the registry's lock, so that no line is added once it holds; read without it by every
+// opening wait between its slices.
+std::atomic<bool> ending{false};
 
 Registry& registry() {
   // Never destroyed: lines may still report while the process ends.
@@ -48,12 +51,7 @@ Registry& registry() {
 
 }  // namespace
 
-namespace {
-// Read by every opening wait between its slices: no lock.
-std::atomic<bool> ending_flag{false};
-}  // namespace
-
-bool process_ending() { return ending_flag.load(); }
+bool process_ending() { return ending.load(); }
 
 std::uint64_t new_key() {
   static std::atomic<std::uint64_t> last{0};
@@ -63,7 +61,7 @@ std::uint64_t new_key() {
 bool add_open(std::uint64_t key, std::function<void()> end) {
   Registry& r = registry();
   std::lock_guard lock(r.mutex);
-  if (r.ending) return false;
+  if (ending.load()) return false;
   r.ends[key] = std::move(end);
   return true;
 }
@@ -75,14 +73,10 @@ void add(std::uint64_t key, Clock::time_point due) {
 }
 
 void remove(std::uint64_t key) {
-  std::function<void()> end;  // let go of without the lock
   Registry& r = registry();
   {
     std::lock_guard lock(r.mutex);
-    if (auto it = r.ends.find(key); it != r.ends.end()) {
-      end = std::move(it->second);
-      r.ends.erase(it);
-    }
+    r.ends.erase(key);
     if (r.due.erase(key) == 0) return;
   }
   r.changed.notify_all();
@@ -106,8 +100,7 @@ void stop_all_and_wait() {
   std::vector<std::function<void()>> ends;
   {
     std::lock_guard lock(r.mutex);
-    r.ending = true;
-    ending_flag.store(true);
+    ending.store(true);
     for (auto& [line, end] : r.ends) ends.push_back(end);
   }
   // Without the lock: a stop registers its line's close here.

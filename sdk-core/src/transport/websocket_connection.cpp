@@ -89,14 +89,9 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       return st;
     }
     // An ending process stops every open line; one that opens after that is abandoned.
-    bool registered;
-    {
-      std::lock_guard lock(mutex_);
-      registered = closing_lines::add_open(closing_key_, [weak = weak_from_this()] {
-        if (auto self = weak.lock()) self->end_at_exit();
-      });
-    }
-    if (!registered) {
+    if (!closing_lines::add_open(closing_key_, [weak = weak_from_this()] {
+          if (auto self = weak.lock()) self->end_at_exit();
+        })) {
       line_->close();
       return connection_closed_error();
     }
@@ -498,7 +493,7 @@ Result<std::shared_ptr<WebSocketConnection>> connect_websocket(std::string_view 
   if (!watch) watch = &own_watch;
   auto opened = open_line(*parsed, settings.handshake_timeout, watch);
   if (!opened.ok()) return std::move(opened).error();
-  if (watch && watch->cancelled()) return watch->reason();
+  if (watch->cancelled()) return watch->reason();
   auto link = std::make_shared<detail::Link>(url, connection_id, std::move(receiver), settings);
   if (Status st = link->start(std::move(opened).value()); !st.ok()) return std::move(st).error();
   return std::make_shared<WebSocketConnection>(std::move(link));

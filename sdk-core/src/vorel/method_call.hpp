@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/json_compact.hpp"
-
 namespace vorel {
 
 // One outgoing call.

@@ -188,7 +188,7 @@ bool TextRoute::close() {
 }
 
 bool TextRoute::closed() {
-  auto lock = enter();
+  std::lock_guard lock(mutex_);
   return closed_;
 }
 
