@@ -7,6 +7,7 @@ It answers the handshake and the logins (with the product lists read after them)
   there on, pings and the close like any gateway.
 - "silent": on the ping marked "stop" it writes `pushes` pushes, and answers nothing else, neither that
   ping nor the close, until the client cuts the connection.
+- "answer": it answers every call at once, every ping, and the close with its own, as a sound gateway does.
 In every mode it reports each close frame it receives.
 With `stall_from` given, `stalls` connections from that one on (counted from 0) are accepted and never get
 their upgrade answered, until the client cuts them ("stalled", then "stall_ended" with what the client
@@ -171,14 +172,16 @@ class Gateway:
         for opcode, payload in line.frames():
             if opcode == TEXT:
                 self._on_text(line, payload.decode("utf-8", "replace"))
-            elif opcode == PING and self.mode == "flood":
+            elif opcode == PING and self.mode in ("flood", "answer"):
                 line.send(frame(PONG, payload))
+                if payload == STOP_MARKER:
+                    report("stop", at=time.monotonic(), pushes=0)
             elif opcode == PING and payload == STOP_MARKER:
                 line.send(fill_pushes(self.pushes))
                 report("stop", pushes=self.pushes)
             elif opcode == CLOSE:
                 report("close", at=time.monotonic())
-                if self.mode == "flood":
+                if self.mode in ("flood", "answer"):
                     line.send(frame(CLOSE, payload))
                     return
 
@@ -195,6 +198,8 @@ class Gateway:
         elif self.mode == "flood" and call.oprn == self.trigger:
             self._flood(line)
             reply = FakeGateway.default_handler(call)  # ends the wait even if nothing else did
+        elif self.mode == "answer":
+            reply = FakeGateway.default_handler(call)
         else:
             return
         line.send(frame(TEXT, FakeGateway.reply_text(call, reply).encode()))

@@ -144,8 +144,8 @@ void mark_ended(CallbackThread::State* state) {
 }
 
 void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> receiver, SlotsHold slots) {
-  if (python_closed()) return mark_ended(state.get());
-  PyGILState_STATE gil = PyGILState_Ensure();
+  PyGILState_STATE gil{};
+  if (python_closed() || !enter_interpreter([&] { gil = PyGILState_Ensure(); })) return mark_ended(state.get());
   PyThreadState* ts = PyEval_SaveThread();
   while (!state->stop.load()) {
     std::optional<CallbackItem> item = receiver.try_recv();
@@ -165,15 +165,13 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
       if (*signal != ThreadSignal::LookAtStopFlag) break;  // everything meant for the callables was delivered
       continue;                                            // look at the flag again
     }
-    if (python_closed()) break;
-    PyEval_RestoreThread(ts);
+    if (python_closed() || !enter_interpreter([&] { PyEval_RestoreThread(ts); })) break;
     dispatch(*slots, std::get<vorel::CallbackMessage>(std::move(*item)));
     ts = PyEval_SaveThread();
   }
   log::info(kTarget, "====stop callback loop====");
   // Undelivered items hold no Python object; they go with the receiver.
-  if (!python_closed()) {
-    PyEval_RestoreThread(ts);
+  if (!python_closed() && enter_interpreter([&] { PyEval_RestoreThread(ts); })) {
     slots.release_locked();
     PyGILState_Release(gil);
   }
@@ -195,6 +193,8 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
     if (!threads.ended.wait_for(lock, kExitWait, [&] { return threads.live.empty(); }))
       threads.python_closed.store(true);
   }
+  // The script is over: a thread of its own that comes back from the SDK from now on stays out.
+  close_interpreter_gate();
   Py_RETURN_NONE;
 }
 

@@ -1,16 +1,34 @@
 // Releasing the interpreter lock around engine work: the only way a wait on the gateway, a session
 // mutex or a thread join is allowed to happen. Python objects must not be touched while it is released.
+//
+// Taking the lock back goes through one gate. A finalizing interpreter ends any other thread that asks
+// for its lock by unwinding it, and frames of ours cannot be unwound so; the gate closes before the
+// interpreter marks itself finalizing, and a thread that finds it closed never asks.
 #pragma once
 
 #include <Python.h>
 
+#include <utility>
+
 namespace vorel::py {
 
-// The interpreter has been finalized: this process is about to end.
+// Closes the gate, from the thread that runs the exit, with the interpreter lock held: every thread
+// already on its way back into the interpreter gets there first (the lock is released meanwhile). From
+// then on only this thread takes the lock back, so that an exit handler may still call the SDK.
+void close_interpreter_gate();
+// The same once the interpreter is gone, when nothing may be waited for any more.
 void mark_interpreter_gone();
-bool interpreter_gone();
-// A thread that would take the interpreter lock back once it is gone waits here for the process's end
-// instead: the lock would end the thread by unwinding it through frames that cannot be unwound.
+
+// Takes the interpreter lock back by `take` (which must take it) unless the gate has closed for this
+// thread; false then, with nothing taken.
+bool enter_interpreter_through_gate(void (*take)(void*), void* arg);
+template <class F>
+bool enter_interpreter(F&& take) {
+  return enter_interpreter_through_gate([](void* f) { (*static_cast<F*>(f))(); }, &take);
+}
+
+// A thread that came back from the engine once the gate had closed waits here for the process's end:
+// the script is over, and nothing of Python may run on it again.
 [[noreturn]] void stay_out_of_interpreter();
 
 // Releases the interpreter lock for its lifetime; taken back even while an exception unwinds.
@@ -18,8 +36,7 @@ class WithoutInterpreterLock {
  public:
   WithoutInterpreterLock() : state_(PyEval_SaveThread()) {}
   ~WithoutInterpreterLock() {
-    if (interpreter_gone()) stay_out_of_interpreter();
-    PyEval_RestoreThread(state_);
+    if (!enter_interpreter([this] { PyEval_RestoreThread(state_); })) stay_out_of_interpreter();
   }
   WithoutInterpreterLock(const WithoutInterpreterLock&) = delete;
   WithoutInterpreterLock& operator=(const WithoutInterpreterLock&) = delete;
