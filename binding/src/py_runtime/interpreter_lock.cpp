@@ -16,7 +16,7 @@ struct Gate {
   std::condition_variable settled;  // woken when the last thread on its way back has the lock
   bool closed = false;
   std::optional<std::thread::id> exiting;  // the one thread that still passes once closed
-  int entering = 0;                         // threads between the gate and the interpreter lock
+  int entering = 0;                        // threads between the gate and the interpreter lock
 };
 
 Gate& gate() {
