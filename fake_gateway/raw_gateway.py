@@ -8,6 +8,10 @@ It answers the handshake and the logins (with the product lists read after them)
 - "silent": on the ping marked "stop" it writes `pushes` pushes, and answers nothing else, neither that
   ping nor the close, until the client cuts the connection.
 - "answer": it answers every call at once, every ping, and the close with its own, as a sound gateway does.
+- "late": like "answer", but it holds its answer to every other call until the ping marked "stop", and
+  writes them just before that ping's pong.
+- "deaf": at the first call after the logins it stops reading for good, and keeps the connection open until
+  the client cuts it ("deaf"); its small receive buffer and segments let the client's buffers fill soon.
 In every mode it reports each close frame it receives.
 With `stall_from` given, `stalls` connections from that one on (counted from 0) are accepted and never get
 their upgrade answered, until the client cuts them ("stalled", then "stall_ended" with what the client
@@ -78,6 +82,7 @@ class Line:
     def __init__(self, sock: socket.socket) -> None:
         self.sock = sock
         self.buf = b""
+        self.held: list[bytes] = []  # answers that wait for the ping marked "stop"
 
     def _fill(self) -> bool:
         chunk = self.sock.recv(65536)
@@ -172,16 +177,19 @@ class Gateway:
         for opcode, payload in line.frames():
             if opcode == TEXT:
                 self._on_text(line, payload.decode("utf-8", "replace"))
-            elif opcode == PING and self.mode in ("flood", "answer"):
-                line.send(frame(PONG, payload))
+            elif opcode == PING and self.mode in ("flood", "answer", "late"):
                 if payload == STOP_MARKER:
-                    report("stop", at=time.monotonic(), pushes=0)
+                    for text in line.held:
+                        line.send(frame(TEXT, text))
+                    report("stop", at=time.monotonic(), pushes=0, held=len(line.held))
+                    line.held.clear()
+                line.send(frame(PONG, payload))
             elif opcode == PING and payload == STOP_MARKER:
                 line.send(fill_pushes(self.pushes))
                 report("stop", pushes=self.pushes)
             elif opcode == CLOSE:
                 report("close", at=time.monotonic())
-                if self.mode in ("flood", "answer"):
+                if self.mode in ("flood", "answer", "late"):
                     line.send(frame(CLOSE, payload))
                     return
 
@@ -200,6 +208,14 @@ class Gateway:
             reply = FakeGateway.default_handler(call)  # ends the wait even if nothing else did
         elif self.mode == "answer":
             reply = FakeGateway.default_handler(call)
+        elif self.mode == "late":
+            line.held.append(FakeGateway.reply_text(call, FakeGateway.default_handler(call)).encode())
+            report("held", at=time.monotonic())
+            return
+        elif self.mode == "deaf":
+            report("deaf", at=time.monotonic())
+            threading.Event().wait()  # the client's cut ends this process's wait, not this line's
+            return
         else:
             return
         line.send(frame(TEXT, FakeGateway.reply_text(call, reply).encode()))
@@ -231,7 +247,13 @@ def main() -> None:
     options = json.loads(sys.argv[1])
     lifetime = options.pop("lifetime", 120)
     gateway = Gateway(**options)
-    listener = socket.create_server(("127.0.0.1", 0))
+    listener = socket.socket()
+    if gateway.mode == "deaf":
+        # Announced to the client in the handshake: its send buffer sizes itself on these.
+        listener.setsockopt(socket.IPPROTO_TCP, socket.TCP_MAXSEG, 536)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen()
     report("listening", url=f"ws://127.0.0.1:{listener.getsockname()[1]}{PATH}")
 
     def accept() -> None:

@@ -448,6 +448,28 @@ TEST(LineMachine, AnEndingProcessEndsReadingOnceTheCloseIsOut) {
            // The close waited for room: reading ends once it is out.
            {room(true), {"write ping:stop", "write close", "shutdown", "wake io", "close", "wake io", "unwatch io"}},
        });
+  // A gateway that stopped reading: the close finds no room, and is given up shortly after its due time
+  // with the socket; nothing waits for the drain bound.
+  Line stuck;
+  play(stuck, {
+                  {room(false), {}},
+                  {stop(), {"stopped", "wake io"}},
+                  {end_after_close(), {}},
+                  {after(2s), {"wake io"}},
+                  {after(99ms), {}},
+                  {after(1ms), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
+                  {state(), {"ended, no watcher, finished"}},
+              });
+  // Stopped before the process ends, likewise: the close's due time is the stop's.
+  Line stopped_before;
+  play(stopped_before, {
+                           {room(false), {}},
+                           {stop(), {"stopped", "wake io"}},
+                           {after(2s), {"wake io"}},
+                           {end_after_close(), {}},
+                           {after(99ms), {}},
+                           {after(1ms), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
+                       });
   Line open;
   play(open, {
                  {end_after_close(), {}},

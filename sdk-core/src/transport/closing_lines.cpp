@@ -16,9 +16,12 @@ namespace vorel::transport::closing_lines {
 
 namespace {
 
-// A close due at its bound is written by the line's I/O thread when its timer fires; this covers the
-// wake-up and the write.
+// A close due at its bound is written by the line's I/O thread when its timer fires, or given up soon
+// after at a process's end; this covers the wake-up and the write.
 constexpr std::chrono::milliseconds kWriteGrace{200};
+// A line's thread lets go of the socket and the TLS library right after that; one that has not by this
+// much later is no longer waited for, so that an exit never waits for ever.
+constexpr std::chrono::seconds kLetGoBound{1};
 
 struct Registry {
   std::mutex mutex;
@@ -85,13 +88,11 @@ void remove(std::uint64_t key) {
 void wait_for_all() {
   Registry& r = registry();
   std::unique_lock lock(r.mutex);
-  for (;;) {
-    const auto now = Clock::now();
-    // Only the latest due time matters: every earlier one has passed by then.
+  // Woken by each line whose thread lets go; only the latest due time bounds the wait.
+  while (!r.due.empty()) {
     auto latest = Clock::time_point::min();
     for (const auto& [line, at] : r.due) latest = std::max(latest, at);
-    if (r.due.empty() || latest <= now) return;
-    r.changed.wait_until(lock, latest);
+    if (r.changed.wait_until(lock, latest + kLetGoBound) == std::cv_status::timeout) return;
   }
 }
 

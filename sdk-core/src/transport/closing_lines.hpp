@@ -15,15 +15,17 @@ using Clock = std::chrono::steady_clock;
 
 // A key no other line of this process has had.
 std::uint64_t new_key();
-// Line `key` is open; `end` stops it, if it is open still, and ends its reading once its close is out.
+// Line `key` is open, its machine started; `end` stops it, if it is open still, and ends its reading once
+// its close is out.
 // False once the process is ending: the line is then abandoned, not started.
 bool add_open(std::uint64_t key, std::function<void()> end);
 // Line `key` is no longer open; its close goes out at `due` at the latest.
 void add(std::uint64_t key, Clock::time_point due);
 // The line's thread has let go of everything it used (or it never ran).
 void remove(std::uint64_t key);
-// Until every line added has ended or passed its due time (and the moment it takes to write a close
-// due then). Returns at once when there are none. Also run by the process's own exit.
+// Until the thread of every line added has let go of it (each ends by its due time, and the moment it
+// takes to write a close due then), bounded a little past that. Returns at once when there are none.
+// Also run by the process's own exit.
 void wait_for_all();
 // Whether stop_all_and_wait() has begun.
 bool process_ending();

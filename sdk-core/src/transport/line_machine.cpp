@@ -395,7 +395,16 @@ void LineMachine::write_frame(ws::Opcode op, std::string_view payload, LineActio
 void LineMachine::write_close(std::string_view payload, Time now, LineActions& out) {
   const bool before = close_sent_;
   write_frame(ws::Opcode::Close, payload, out);
-  if (!before && close_sent_) close_room_until_ = now + kCloseAnswerBound;
+  if (!before && close_sent_) {
+    close_room_until_ = now + kCloseAnswerBound;
+    limit_close_room_at_exit();
+  }
+}
+
+// At a process's end the close of a stop gets room until shortly after its due time, no longer.
+void LineMachine::limit_close_room_at_exit() {
+  if (end_after_close_ && close_sent_ && close_due_)
+    close_room_until_ = std::min(close_room_until_, *close_due_ + kExitCloseRoom);
 }
 
 void LineMachine::shut_send(LineActions& out) {
@@ -450,6 +459,7 @@ void LineMachine::stop(Time now, LineActions& out) {
     phase_ = LinePhase::Stopping;
     drain_deadline_ = now + config_.drain_bound;
     phase_deadline_ = std::min(now + kCloseAnswerBound, drain_deadline_);
+    close_due_ = phase_deadline_;
   }
   if (holder_)
     stopped_owed_ = true;
@@ -460,6 +470,7 @@ void LineMachine::stop(Time now, LineActions& out) {
 
 void LineMachine::end_after_close(LineActions& out) {
   end_after_close_ = true;
+  limit_close_room_at_exit();
   end_if_close_out(out);
 }
 
@@ -478,6 +489,11 @@ void LineMachine::queue_close(Time now, LineActions& out) {
 
 void LineMachine::timer_due(Time now, Wall wall, LineActions& out) {
   if (phase_ == LinePhase::Stopping && phase_deadline_ <= now) queue_close(now, out);
+  if (exit_close_waits_for_room() && close_room_until_ <= now) {
+    // The gateway takes nothing more: the close is given up with the socket.
+    close_room_over_ = true;
+    end_reading({}, out);
+  }
   if (phase_ == LinePhase::Closing && phase_deadline_ <= now)
     end_reading(beast::error::timeout, out, LineEnd::DrainOver);
   if (auto silent_at = silence_deadline(); silent_at && *silent_at <= now) {
@@ -502,7 +518,8 @@ std::optional<LineMachine::Time> LineMachine::next_timer() const {
   if ((phase_ == LinePhase::Stopping || phase_ == LinePhase::Closing) && (!at || phase_deadline_ < *at))
     at = phase_deadline_;
   if (auto silent_at = silence_deadline(); silent_at && (!at || *silent_at < *at)) at = silent_at;
-  if (waiting_for_close_room() && (!at || close_room_until_ < *at)) at = close_room_until_;
+  if ((waiting_for_close_room() || exit_close_waits_for_room()) && (!at || close_room_until_ < *at))
+    at = close_room_until_;
   return at;
 }
 

@@ -37,6 +37,9 @@ namespace vorel::transport {
 inline constexpr std::chrono::seconds kCloseAnswerBound{2};
 // Reading ends at most this long after a stop: the texts still on their way, then the close's answer.
 inline constexpr std::chrono::seconds kStopDrainBound = 2 * kCloseAnswerBound;
+// When the process ends, a close that the socket has had no room for this long after it was due is
+// given up and the socket goes: the process waits for no gateway that stopped reading.
+inline constexpr std::chrono::milliseconds kExitCloseRoom{100};
 
 // The threads that may read, lowest priority first.
 enum class ReaderRole : std::uint8_t { Io, Idle, Caller };
@@ -226,7 +229,7 @@ class LineMachine {
   // the texts read until now are handed on.
   void stop(Time now, LineActions& out);
   // The process is ending: reading ends as soon as our close is out (at once if it is), without
-  // waiting for the gateway's answer.
+  // waiting for the gateway's answer; a close still without room shortly after its due time is given up.
   void end_after_close(LineActions& out);
   void timer_due(Time now, Wall wall, LineActions& out);
   std::optional<Time> next_timer() const;
@@ -268,6 +271,11 @@ class LineMachine {
   bool waiting_for_close_room() const {
     return phase_ == LinePhase::Ended && !socket_gone_ && close_unwritten() && !close_room_over_;
   }
+  // The process is ending and our close, queued, still waits for room while reading goes on.
+  bool exit_close_waits_for_room() const {
+    return end_after_close_ && phase_ == LinePhase::Closing && close_unwritten();
+  }
+  void limit_close_room_at_exit();
   void ping_cycle(Time now, Wall wall, LineActions& out);
   void interval_ended(Time now, Wall wall, LineActions& out);
   std::optional<Time> silence_deadline() const;
@@ -282,6 +290,7 @@ class LineMachine {
   bool socket_gone_ = false;
   Time phase_deadline_{};  // Stopping: the close goes out; Closing: reading ends
   Time drain_deadline_{};  // the first stop's end of reading
+  std::optional<Time> close_due_;  // when the close of a stop goes at the latest
   // Our close, once queued, is written before the socket goes, unless it finds no room until then.
   Time close_room_until_{};
   bool close_room_over_ = false;

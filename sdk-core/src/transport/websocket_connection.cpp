@@ -88,15 +88,24 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
       line_->close();
       return st;
     }
-    // An ending process stops every open line; one that opens after that is abandoned.
+    LineActions started;
+    {
+      std::lock_guard lock(mutex_);
+      machine_.start(Clock::now(), std::chrono::system_clock::now(), opened.surplus, started);
+      carry_out_locked(started);
+    }
+    // An ending process stops every open line, whose machine must have started; one that opens after
+    // that is abandoned.
     if (!closing_lines::add_open(closing_key_, [weak = weak_from_this()] {
           if (auto self = weak.lock()) self->end_at_exit();
         })) {
+      std::lock_guard lock(mutex_);
       line_->close();
+      machine_.socket_closed();
       return connection_closed_error();
     }
     log::info(kTarget, "Successfully connected to WebSocket: " + url_text_);
-    step([&](LineActions& a) { machine_.start(Clock::now(), std::chrono::system_clock::now(), opened.surplus, a); });
+    if (started.any_after_lock()) carry_out(started);
     try {
       std::thread([self = shared_from_this(), key = closing_key_]() mutable {
         self->io_loop();
