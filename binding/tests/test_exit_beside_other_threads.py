@@ -140,7 +140,7 @@ def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
         assert "terminate" not in err, err
         exiting = float((tmp_path / "exiting").read_text())
         assert ended - exiting <= CLOSE_BOUND + EXIT_MARGIN, f"exiting took {ended - exiting:.2f}s"
-        assert out.count(LINE_ENDED) == sessions, out[-3000:]
+        assert out.count(LINE_ENDED) == sessions, "\n".join(line[:300] for line in out.splitlines()[-20:])
         if reads:
             gateway.wait_for("gone", count=sessions)
             closes = [e["at"] for e in gateway.events if e["event"] == "close"]
