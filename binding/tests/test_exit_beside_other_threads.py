@@ -148,3 +148,32 @@ def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
             assert all(exiting < at < ended for at in closes), (exiting, closes, ended)
         if mode == "late":
             assert gateway.wait_for("stop")["held"] == 1, gateway.events
+
+
+def test_an_exit_handler_still_calls_the_sdk_after_other_threads_are_kept_out(tmp_path, user):
+    # Registered before the module, the handler runs after the module's own exit hook has kept every other
+    # thread out of the interpreter; the thread that runs the exit still gets its call's answer.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
+        script = textwrap.dedent(f"""
+            import atexit, threading
+            def last_words():
+                print("ANSWERED", sdk.accounting.inventories(acc).is_success, flush=True)
+            atexit.register(last_words)
+            import _vorel_qon as m
+            sdk = m.CoreSDK(url={gateway.url!r})
+            result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+            assert result.is_success, result.message
+            acc = result.data[0]
+            polled = threading.Event()
+            def poll():
+                while True:
+                    sdk.accounting.inventories(acc)
+                    polled.set()
+            threading.Thread(target=poll, daemon=True).start()
+            assert polled.wait(30)
+        """)
+        done = run_python(script, tmp_path)
+        err = done.stderr.decode(errors="replace")
+        assert done.returncode == 0, err
+        assert "ANSWERED True" in done.stdout.decode(errors="replace"), err
+        gateway.wait_for("close")
