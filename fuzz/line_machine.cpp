@@ -304,7 +304,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto role = static_cast<ReaderRole>(in.ConsumeIntegralInRange(0, 2));
     const std::size_t reader = static_cast<std::size_t>(role);
     const std::size_t sender = kReaderRoles + in.ConsumeIntegralInRange(0, 1);
-    const unsigned what = in.ConsumeIntegralInRange(0, 11);
+    const unsigned what = in.ConsumeIntegralInRange(0, 12);
+    if (what == 12) {
+      // The process is ending: its exit hook ends the line, whatever thread it runs on.
+      if (!run.threads[sender].busy())
+        run.step(sender, std::nullopt, [&](LineActions& a) {
+          if (run.machine.phase() == LinePhase::Open) {
+            run.stop_through = run.gateway.last_text_within(run.read);
+            run.machine.stop(run.now, a);
+          }
+          run.machine.end_after_close(a);
+        });
+      continue;
+    }
     if (what >= 9) {
       run.hand_on(what == 11 ? sender : reader);
       continue;
