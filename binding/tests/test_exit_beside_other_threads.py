@@ -145,7 +145,8 @@ def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
             gateway.wait_for("gone", count=sessions)
             closes = [e["at"] for e in gateway.events if e["event"] == "close"]
             assert len(closes) == sessions, (gateway.events, err)
-            assert all(exiting < at < ended for at in closes), (exiting, closes, ended)
+            # Stamped by the gateway when it reads them, which may be after this process saw the end.
+            assert all(exiting < at <= exiting + CLOSE_BOUND + EXIT_MARGIN for at in closes), (exiting, closes)
         if mode == "late":
             assert gateway.wait_for("stop")["held"] == 1, gateway.events
 
