@@ -1,8 +1,8 @@
 // Every way a line ends releases every thread that reads it: the idle reader, which has no deadline of
 // its own, and a caller waiting for its reply. Each end is met by a receive side that hands it to a
 // thread of its own, and by one that acts on it in place, on the thread that read it, as the real one
-// does: a reader that ends the line there gets no wake-up from it. The guards are generous safety nets,
-// not timings.
+// does: there the reader that read the end is woken by nobody and must see it itself. Every reader is
+// seen waiting before the end comes. The guards are generous safety nets, not timings.
 #include "line_test_support.hpp"
 
 using namespace vorel::line_test;
