@@ -144,9 +144,11 @@ using TransportSender = Sender<TransportMessage>;
 using TransportReceiver = Receiver<TransportMessage>;
 // Texts handled in place, on the thread that read them; false ends reading.
 using TextHandler = std::function<bool(std::string_view text)>;
+// The line's end handled in place, on the thread that tells it; false once the side had ended.
+using EndHandler = std::function<bool(LineEnd why)>;
 
-// Every end of the line comes down the channel as a Shutdown; texts too, unless a handler takes them.
-std::shared_ptr<LineListener> channel_side(TransportSender tx, TextHandler on_text = {});
+// Every end of the line comes down the channel as a Shutdown, unless a handler takes it; texts too.
+std::shared_ptr<LineListener> channel_side(TransportSender tx, TextHandler on_text = {}, EndHandler on_end = {});
 
 // Pings far apart, so that only the tests about them see them.
 ConnectionSettings quiet();
@@ -187,12 +189,17 @@ class LineRouter {
   void set_connection(const std::shared_ptr<WebSocketConnection>& c);
 
   // Connects with this router's handler and waits until the I/O thread has read once (the test server
-  // writes a push first), so that a caller that reads afterwards reads alone.
+  // writes a push first), so that a caller that reads afterwards reads alone. With `ends_in_place`, the
+  // line's end is acted on by the thread that tells it, as the real receive side does.
   Result<std::shared_ptr<WebSocketConnection>> open(const std::string& url, TransportSender tx,
-                                                    const ConnectionSettings& settings = quiet());
+                                                    const ConnectionSettings& settings = quiet(),
+                                                    bool ends_in_place = false);
 
-  // Texts read in place, on the thread that reads them.
+  // Texts read in place, on the thread that reads them; kRefusedPush is refused.
   TextHandler handler();
+  // The end acted on in place: the connection is shut down and every waiting call learns that it
+  // closed, before the thread that tells it goes on.
+  EndHandler end_handler();
 
   // Blocks (within a safety bound) until `n` texts other than replies were seen; the thread that read
   // the n-th.
@@ -226,6 +233,8 @@ int push_until_read_by(Peer& peer, LineRouter& router, const std::atomic<std::th
 // test has seen it read (no caller exists yet: by the I/O thread), the I/O thread has made its first
 // read, so that a caller reading from then on reads alone.
 extern const std::string kFirstPush;
+// A push the receive side refuses (it takes no more), which ends reading.
+extern const std::string kRefusedPush;
 
 struct LineCase {
   bool secure;
@@ -253,7 +262,7 @@ struct Line {
   // Connects with texts read in place, or through the channel.
   ::testing::AssertionResult connect(const std::string& url, bool in_place = true);
   // Connects as LineRouter::open does: once the I/O thread has read the script's first push.
-  ::testing::AssertionResult open(const std::string& url);
+  ::testing::AssertionResult open(const std::string& url, bool ends_in_place = false);
 
   ReplyResult call(const std::string& id, std::chrono::nanoseconds deadline);
   // The call made on a thread of its own, named in `caller` before it starts.

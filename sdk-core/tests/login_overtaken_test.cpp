@@ -108,6 +108,20 @@ class LoginGateway {
   TestGateway gateway_;  // last: its thread stops before the rest goes
 };
 
+// Joins a login's thread on every way out of a test, after a logout if it still runs.
+struct JoinAfterLogout {
+  std::thread& thread;
+  SdkCore& core;
+  ~JoinAfterLogout() {
+    if (!thread.joinable()) return;
+    {
+      auto session = core.lock();
+      core.logout();
+    }
+    thread.join();
+  }
+};
+
 // The reply of the held step reaches the login's call while the test holds the session lock, as a
 // logout() from Python does; the logout runs there, and only then may the login go on. Its next step
 // under the lock finds that a logout overtook it.
@@ -131,6 +145,9 @@ TEST(LoginOvertaken, ALogoutAfterAReplyEndsTheLogin) {
       auto logins = core->lock_login();
       result = auth::login(*core, kPersonalId, "pw", p12, std::nullopt);
     });
+    // A failed assertion leaves the test with the login still running: a logout ends whatever it waits
+    // for, so that it can be joined and the failure reported.
+    JoinAfterLogout joining{login, *core};
     auto id = gateway.held_request();
     ASSERT_TRUE(id.has_value());
     {

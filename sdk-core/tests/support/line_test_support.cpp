@@ -222,23 +222,28 @@ namespace {
 
 class ChannelSide final : public LineListener {
  public:
-  ChannelSide(TransportSender tx, TextHandler on_text) : tx_(std::move(tx)), on_text_(std::move(on_text)) {}
+  ChannelSide(TransportSender tx, TextHandler on_text, EndHandler on_end)
+      : tx_(std::move(tx)), on_text_(std::move(on_text)), on_end_(std::move(on_end)) {}
   bool text(std::string_view text) override {
     if (on_text_) return on_text_(text);
     return tx_.send({TransportMessage::Kind::Text, std::string(text)});
   }
   bool pong_missed() override { return tx_.send({TransportMessage::Kind::PongMissed, {}}); }
-  bool ended(LineEnd) override { return tx_.send({TransportMessage::Kind::Shutdown, {}}); }
+  bool ended(LineEnd why) override {
+    if (on_end_) return on_end_(why);
+    return tx_.send({TransportMessage::Kind::Shutdown, {}});
+  }
 
  private:
   TransportSender tx_;
   TextHandler on_text_;
+  EndHandler on_end_;
 };
 
 }  // namespace
 
-std::shared_ptr<LineListener> channel_side(TransportSender tx, TextHandler on_text) {
-  return std::make_shared<ChannelSide>(std::move(tx), std::move(on_text));
+std::shared_ptr<LineListener> channel_side(TransportSender tx, TextHandler on_text, EndHandler on_end) {
+  return std::make_shared<ChannelSide>(std::move(tx), std::move(on_text), std::move(on_end));
 }
 
 ConnectionSettings quiet() {
@@ -290,6 +295,7 @@ struct LineRouter::State {
   // Weak: the connection holds this state through its text handler.
   std::atomic<std::weak_ptr<WebSocketConnection>> connection;
   int shutdowns = 0;
+  bool ending = false;     // the first Shutdown is being acted on
   bool shut_down = false;  // the first Shutdown was acted on
   bool channel_ended = false;
 
@@ -303,6 +309,25 @@ struct LineRouter::State {
     others.emplace_back(std::string(text), std::this_thread::get_id());
     seen.notify_all();
   }
+
+  // One Shutdown; the first shuts the connection down and fails every waiting call. False after the
+  // first.
+  bool end() {
+    {
+      std::lock_guard lock(mutex);
+      ++shutdowns;
+      if (ending) return false;
+      ending = true;
+    }
+    if (auto c = connection.load().lock()) c->shutdown_websocket();
+    registry->cancel_outstanding_calls();
+    {
+      std::lock_guard lock(mutex);
+      shut_down = true;
+    }
+    seen.notify_all();
+    return true;
+  }
 };
 
 LineRouter::LineRouter(TransportReceiver rx, std::shared_ptr<WaitingCallRegistry> registry)
@@ -315,19 +340,7 @@ LineRouter::LineRouter(TransportReceiver rx, std::shared_ptr<WaitingCallRegistry
     while ((shut ? rx.recv_for(m, 30s) : rx.recv(m)) == RecvStatus::Message) {
       if (m.kind == TransportMessage::Kind::Text) s->handle(m.text);
       if (m.kind != TransportMessage::Kind::Shutdown) continue;
-      {
-        std::lock_guard lock(s->mutex);
-        ++s->shutdowns;
-      }
-      if (shut) continue;
-      shut = true;
-      if (auto c = s->connection.load().lock()) c->shutdown_websocket();
-      s->registry->cancel_outstanding_calls();
-      {
-        std::lock_guard lock(s->mutex);
-        s->shut_down = true;
-      }
-      s->seen.notify_all();
+      if (s->end()) shut = true;
     }
     std::lock_guard lock(s->mutex);
     s->channel_ended = !shut || rx.recv_for(m, 0s) == RecvStatus::Disconnected;
@@ -343,8 +356,10 @@ LineRouter::~LineRouter() {
 void LineRouter::set_connection(const std::shared_ptr<WebSocketConnection>& c) { state_->connection = c; }
 
 Result<std::shared_ptr<WebSocketConnection>> LineRouter::open(const std::string& url, TransportSender tx,
-                                                              const ConnectionSettings& settings) {
-  auto conn = connect_websocket(url, std::nullopt, channel_side(std::move(tx), handler()), settings);
+                                                              const ConnectionSettings& settings, bool ends_in_place) {
+  auto conn =
+      connect_websocket(url, std::nullopt,
+                        channel_side(std::move(tx), handler(), ends_in_place ? end_handler() : EndHandler{}), settings);
   if (!conn.ok()) return conn;
   set_connection(*conn);
   if (!wait_for_others(1)) return Error::message("the I/O thread never read");
@@ -353,9 +368,14 @@ Result<std::shared_ptr<WebSocketConnection>> LineRouter::open(const std::string&
 
 TextHandler LineRouter::handler() {
   return [s = state_](std::string_view text) {
+    if (text == kRefusedPush) return false;
     s->handle(text);
     return true;
   };
+}
+
+EndHandler LineRouter::end_handler() {
+  return [s = state_](LineEnd) { return s->end(); };
 }
 
 std::optional<std::thread::id> LineRouter::wait_for_others(std::size_t n) {
@@ -425,6 +445,7 @@ int push_until_read_by(Peer& peer, LineRouter& router, const std::atomic<std::th
 }
 
 const std::string kFirstPush = push_text(-100);
+const std::string kRefusedPush = push_text(-200);
 
 std::unique_ptr<TestServer> serve(bool secure, Script script) {
   if (secure) return std::make_unique<TestServer>(wss_handler(pki().server_context(pki().good.get()), script));
@@ -436,8 +457,8 @@ std::unique_ptr<TestServer> serve(bool secure, Script script) {
                                 channel_side(std::move(tx), in_place ? router.handler() : TextHandler{}), settings));
 }
 
-::testing::AssertionResult Line::open(const std::string& url) {
-  return take(router.open(url, std::move(tx), settings));
+::testing::AssertionResult Line::open(const std::string& url, bool ends_in_place) {
+  return take(router.open(url, std::move(tx), settings, ends_in_place));
 }
 
 ReplyResult Line::call(const std::string& id, std::chrono::nanoseconds deadline) {
