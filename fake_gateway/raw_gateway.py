@@ -186,7 +186,7 @@ class Gateway:
                 line.send(frame(PONG, payload))
             elif opcode == PING and payload == STOP_MARKER:
                 line.send(fill_pushes(self.pushes))
-                report("stop", pushes=self.pushes)
+                report("stop", at=time.monotonic(), pushes=self.pushes)
             elif opcode == CLOSE:
                 report("close", at=time.monotonic())
                 if self.mode in ("flood", "answer", "late"):

@@ -1,7 +1,9 @@
 """A Python process of its own that imports the module under test: exiting with live sessions is tried
 there. A sanitizer may write its report to the child's standard error whatever its options say, so every
 child's output is searched for one."""
+import contextlib
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -11,12 +13,22 @@ import pytest
 SANITIZER_REPORTS = (b"runtime error:", b"ERROR: AddressSanitizer", b"UndefinedBehaviorSanitizer",
                      b"ERROR: LeakSanitizer")
 
-# The sanitizer pass preloads the address sanitizer's runtime into the interpreter (and its children).
-UNDER_SANITIZER = "libasan" in os.environ.get("LD_PRELOAD", "")
 
-# The address sanitizer's allocator of this toolchain is not made whole across fork(): a child forked
-# while another thread of its parent allocates may wait for ever on its own first allocation. Tests whose
-# child allocates so run in the plain pass only.
+def _address_sanitizer_runtime_loaded():
+    """The sanitizer pass preloads the address sanitizer's runtime into the uninstrumented interpreter and
+    so into its children: GCC's is libasan.so.N, clang's libclang_rt.asan-<arch>.so. What this process
+    has mapped counts too, however it came."""
+    paths = os.environ.get("LD_PRELOAD", "").replace(":", " ").split()
+    with contextlib.suppress(OSError), open("/proc/self/maps") as maps:
+        paths += [line.split()[-1] for line in maps if line.rstrip().endswith(".so") or ".so." in line]
+    return any(re.match(r"lib(clang_rt\.)?asan([-.]|$)", os.path.basename(path)) for path in paths)
+
+
+UNDER_SANITIZER = _address_sanitizer_runtime_loaded()
+
+# The address sanitizer's allocator (either compiler's: neither runtime takes its locks across fork()) is
+# not made whole in a forked child: a child forked while another thread of its parent allocates may wait
+# for ever on its own first allocation. Tests whose child allocates so run in the plain pass only.
 forks_beside_allocating_threads = pytest.mark.skipif(
     UNDER_SANITIZER, reason="a forked child can hang in the address sanitizer's allocator")
 

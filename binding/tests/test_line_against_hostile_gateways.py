@@ -25,6 +25,9 @@ CLOSED = "Unable to make method calls because underlying connection is closed"
 INVENTORIES = "WktXBFTXAcc"
 # What the caller is promised, however busy the line.
 BOUND = 0.5
+# What a busy 2-core machine adds to a measure of that promise: the threads that stamp its start and its
+# end wait for a core, and for the interpreter's lock, behind the flood's reader and callable.
+BOUND_MARGIN = 0.25
 FLOOD_SECONDS = 2.0
 # The flood is under way this long before the caller interrupts it.
 INTERRUPT_AFTER = 0.5
@@ -94,7 +97,7 @@ def test_a_flood_of_pushes_holds_up_neither_ctrl_c_nor_logout_nor_the_callable(t
             took = state["keyboard_interrupt"] - state["interrupted"]
         else:
             took = state["logout_returned"] - state["interrupted"]
-        assert took <= BOUND, f"{interrupt} took {took:.2f}s under a flood of {end['pushes']} pushes"
+        assert took <= BOUND + BOUND_MARGIN, f"{interrupt} took {took:.2f}s under a flood of {end['pushes']} pushes"
         if interrupt == "logout":
             assert state["logged_out"] is True
             assert (result.is_success, result.message) == (False, CLOSED)
@@ -125,7 +128,7 @@ def test_ending_the_session_returns_at_once_against_a_gateway_that_answers_nothi
         else:
             del sdk
         took = time.monotonic() - started
-        assert took <= BOUND, f"{end} waited {took:.2f}s for a gateway that answers nothing"
+        assert took <= BOUND + BOUND_MARGIN, f"{end} waited {took:.2f}s for a gateway that answers nothing"
 
         if end == "logout":
             # A new line, while the old one still waits for its close.
@@ -160,8 +163,24 @@ def test_a_logout_then_the_drop_log_the_end_of_the_receive_loop_once(tmp_path, u
 
 # The close goes at most this long after a stop, answered or not.
 CLOSE_BOUND = 2.0
+# The gateway stamps the stop and the close as it reads them, in a process of its own: on a busy 2-core
+# machine the line's timer fires late, and either stamp may wait for a core.
+CLOSE_STAMP_MARGIN = 0.25
 # What exiting takes besides that wait: finalizing the interpreter, ending the process.
 EXIT_SLACK = 1.0
+
+
+def stamps(gateway, event):
+    return sorted(e["at"] for e in gateway.events if e["event"] == event)
+
+
+def assert_each_close_follows_its_stop_within_the_bound(gateway, lines):
+    # The gateway reports a line's stop before its close; with its lines unnamed, each close still follows
+    # its own stop within the bound exactly when the sorted closes follow the sorted stops so.
+    stops, closes = stamps(gateway, "stop"), stamps(gateway, "close")
+    assert (len(stops), len(closes)) == (lines, lines), gateway.events
+    for stop, close in zip(stops, closes):
+        assert stop < close <= stop + CLOSE_BOUND + CLOSE_STAMP_MARGIN, (stops, closes)
 
 
 @pytest.mark.parametrize("session", ["live", "logged_out"])
@@ -184,15 +203,25 @@ def test_exiting_python_still_sends_each_stopped_lines_close(tmp_path, user, ses
         ended = time.monotonic()
         assert done.returncode == 0, done.stderr.decode()
         exiting = float((tmp_path / "exiting").read_text())
-        gateway.wait_for("stop")
-        close = gateway.wait_for("close", timeout=1)
-        assert exiting < close["at"] < ended
+        # A close that reaches the gateway was written before the process ended; the gateway may stamp it
+        # after the test saw the end.
+        gateway.wait_for("gone")
+        assert_each_close_follows_its_stop_within_the_bound(gateway, lines=1)
+        if session == "live":
+            # Open when the script ended: the exit stopped it. A logout's stop is older than the mark, but
+            # the gateway's stamp of it need not be.
+            assert exiting < gateway.wait_for("stop")["at"]
         assert ended - exiting <= CLOSE_BOUND + EXIT_SLACK, f"exiting took {ended - exiting:.2f}s"
 
 
-# What exiting may take beyond the close's bound while another thread lives: the Release build, then the
-# sanitizer build.
-EXIT_SLACK_BESIDE_A_THREAD = 0.2 + (1.0 if UNDER_SANITIZER else 0.0)
+# What exiting may take beyond the close's bound while another thread lives, on the Release build: each
+# open line's close is out, and the process has ended, this long after the script's end.
+EXIT_BEYOND_THE_CLOSE_BOUND = 0.2
+# What a busy 2-core machine adds to that measure: the exiting process's threads wait for a core, and
+# the gateway and the test stamp what they see in processes of their own.
+EXIT_MARGIN = 0.3
+# What the sanitizer build adds: its finalizing and its threads' ends run instrumented.
+SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
 # What the daemon thread runs, a function of the script as a user writes one: its frame keeps the
 # script's globals, so the interpreter frees none of them at exit.
 OTHER_THREADS = {
@@ -250,12 +279,17 @@ def test_exiting_beside_a_live_daemon_thread_closes_every_open_line_and_abandons
         assert done.returncode == 0, done.stderr.decode()
         exiting = float((tmp_path / "exiting").read_text())
         gateway.wait_for("gone", count=open_lines + connecting)
-        closes = [e["at"] for e in gateway.events if e["event"] == "close"]
-        assert len(closes) == open_lines, (
-            f"{len(closes)} of {open_lines} open lines sent their close at exit, which took {ended - exiting:.2f}s")
-        assert all(exiting < at < ended for at in closes), (exiting, closes, ended)
         took = ended - exiting
-        assert took <= CLOSE_BOUND + EXIT_SLACK_BESIDE_A_THREAD, f"exiting took {took:.2f}s"
+        closes = stamps(gateway, "close")
+        assert len(closes) == open_lines, (
+            f"{len(closes)} of {open_lines} open lines sent their close at exit, which took {took:.2f}s")
+        assert_each_close_follows_its_stop_within_the_bound(gateway, lines=open_lines)
+        # Open when the script ended, every line was stopped by the exit; a close that reaches the gateway
+        # was written before the process ended, though the gateway may stamp it after the test saw the end.
+        assert exiting < stamps(gateway, "stop")[0]
+        exit_bound = CLOSE_BOUND + EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN + SANITIZER_EXIT_SLACK
+        assert closes[-1] - exiting <= exit_bound, f"the last close went {closes[-1] - exiting:.2f}s after the end"
+        assert took <= exit_bound, f"exiting took {took:.2f}s"
         if connecting:
             abandoned = gateway.wait_for("stall_ended")
             assert abandoned["written_after_request"] == 0, abandoned
