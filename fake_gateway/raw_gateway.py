@@ -178,7 +178,7 @@ class Gateway:
             if opcode == TEXT:
                 self._on_text(line, payload.decode("utf-8", "replace"))
             elif opcode == PING and self.mode in ("flood", "answer", "late"):
-                if payload == STOP_MARKER:
+                if payload == STOP_MARKER and self.mode != "flood":
                     for text in line.held:
                         line.send(frame(TEXT, text))
                     report("stop", at=time.monotonic(), pushes=0, held=len(line.held))
