@@ -18,6 +18,7 @@
 #include "gateway_test_server.hpp"
 #include "server_frame.hpp"
 #include "transport/transport_error.hpp"
+#include "util/address_sanitizer.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/receive_side.hpp"
 
@@ -289,7 +290,7 @@ TEST(WsConnector, DisconnectIsImmediateAndFailsWaitingCalls) {
 }
 
 TEST(WsConnector, AForkedChildNeitherUsesNorEndsTheInheritedLine) {
-#ifdef __SANITIZE_ADDRESS__
+#ifdef VOREL_ADDRESS_SANITIZER
   // That allocator is not made whole across fork(): the child, which allocates, could wait for ever on a
   // lock a thread of the gateway held at the fork. The plain build runs this test.
   GTEST_SKIP() << "a forked child can hang in the address sanitizer's allocator";

@@ -14,6 +14,7 @@
 #include "py_runtime/errors.hpp"
 #include "py_runtime/interpreter_lock.hpp"
 #include "transport/closing_lines.hpp"
+#include "util/address_sanitizer.hpp"
 #include "util/log.hpp"
 #include "util/process_owner.hpp"
 
@@ -123,7 +124,7 @@ PreparedCall prepare(const CallbackSlots& slots, vorel::CallbackMessage& message
 // frame owns a Python reference: a finalizing interpreter ends a thread that wants its lock back by
 // unwinding it, and nothing may be released then. The frame has no address-sanitizer red zones either:
 // unwound that way they would stay poisoned below the frames that clean up.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VOREL_ADDRESS_SANITIZER)
 __attribute__((no_sanitize_address))
 #endif
 void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
