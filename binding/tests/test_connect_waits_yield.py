@@ -32,7 +32,7 @@ CHILD = textwrap.dedent("""
     import ctypes, json, os, signal, threading, time
     import _vorel_qon as m
 
-    url, wait, interrupt, p12, pid = {args!r}
+    url, wait, interrupt, p12, pid, report = {args!r}
     stall = ctypes.CDLL({library!r})
     stall.vorel_stall_lookups.argtypes = [ctypes.c_double]
     stall.vorel_wait_stalled.argtypes = [ctypes.c_int, ctypes.c_double]
@@ -79,7 +79,8 @@ CHILD = textwrap.dedent("""
     if sdk is not None:
         state["next_login"] = sdk.login(pid, "pw", p12).is_success
         sdk.logout()
-    print("state: " + json.dumps(state), flush=True)
+    with open(report, "w") as f:
+        json.dump(state, f)
 """)
 
 
@@ -102,12 +103,13 @@ def test_a_connects_waits_before_its_handshake_yield_to_ctrl_c_and_logout(tmp_pa
     mode = "silent" if wait == "drain" else "flood"
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode=mode, trigger="none") as gateway:
         url = gateway.url.replace("127.0.0.1", "gateway.lookup.test")
-        script = CHILD.format(args=(url, wait, interrupt, user.p12_path, PID), library=STALLED_LOOKUP,
+        report = str(tmp_path / "state.json")
+        script = CHILD.format(args=(url, wait, interrupt, user.p12_path, PID, report), library=STALLED_LOOKUP,
                               stall_seconds=STALL_SECONDS, drain_after=DRAIN_INTERRUPT_AFTER)
         done = finish_python(start_with_stalled_lookups(script, str(tmp_path)), timeout=120)
         assert done.returncode == 0, done.stderr.decode(errors="replace")
-        # The log lines share the child's standard output.
-        state = json.loads(next(line for line in done.stdout.decode().splitlines() if line.startswith("state: "))[7:])
+        with open(report) as f:
+            state = json.load(f)
         events = list(gateway.events)
 
     took = state["returned"] - state["interrupted"]

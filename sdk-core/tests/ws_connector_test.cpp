@@ -788,24 +788,28 @@ TEST(WsConnector, TheWaitForTheRetiredLineEndsAtADisconnectOrAFailingWaitCheck) 
 }
 
 // A connect left by an exception between opening its line and finishing it lets the line go: the
-// reader is not held back for ever, the line is stopped, and nothing it read is handed on or reported.
+// line is stopped, its reader is not held back (it had read a text, or was reading), and nothing of
+// the line is handed on or reported.
 TEST(WsConnector, AConnectLeftBeforeFinishingLetsItsLineGo) {
-  Rig rig([](Peer&, const std::string&) {});
-  try {
-    auto opening = rig.connector->begin_connect();
-    WsConnector::open_line(*opening);
-    // Read while the connect holds the route back.
-    rig.gateway.peer(0)->send(R"({"_c":"1","_t":"TASP.XBFTXFIL","U":"1"}{"fxse":"f0"})");
-    throw std::bad_alloc();
-  } catch (const std::bad_alloc&) {
+  for (bool text_read : {true, false}) {
+    SCOPED_TRACE(text_read ? "a text read" : "reading");
+    Rig rig([](Peer&, const std::string&) {});
+    try {
+      auto opening = rig.connector->begin_connect();
+      WsConnector::open_line(*opening);
+      // Read while the connect holds the route back.
+      if (text_read) rig.gateway.peer(0)->send(R"({"_c":"1","_t":"TASP.XBFTXFIL","U":"1"}{"fxse":"f0"})");
+      throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_TRUE(rig.gateway.peer(0)->wait_closed(std::chrono::seconds(10)));
+    EXPECT_FALSE(rig.connector->connected());
+    // The next connect is an ordinary one.
+    ASSERT_TRUE(rig.connector->connect().ok());
+    EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Connected));
+    EXPECT_EQ(rig.drain.events.items(), std::vector<SdkEvent::Kind>{SdkEvent::Kind::Connected});
+    EXPECT_TRUE(rig.sink->pushes.items().empty());
   }
-  EXPECT_TRUE(rig.gateway.peer(0)->wait_closed(std::chrono::seconds(10)));
-  EXPECT_FALSE(rig.connector->connected());
-  // The next connect is an ordinary one.
-  ASSERT_TRUE(rig.connector->connect().ok());
-  EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Connected));
-  EXPECT_EQ(rig.drain.events.items(), std::vector<SdkEvent::Kind>{SdkEvent::Kind::Connected});
-  EXPECT_TRUE(rig.sink->pushes.items().empty());
 }
 
 TEST(WsConnector, FirstCharsCountsCharactersNotBytes) {
