@@ -171,7 +171,7 @@ class Gateway:
             pass
         finally:
             sock.close()
-            report("gone")
+            report("gone", at=time.monotonic())
 
     def _serve_frames(self, line: Line) -> None:
         for opcode, payload in line.frames():

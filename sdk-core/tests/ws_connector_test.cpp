@@ -715,6 +715,104 @@ TEST(WsConnector, AStalledHandshakeEndsAtADisconnectOrAFailingWaitCheck) {
   }
 }
 
+// The promise of a connect's waits to a disconnect or Ctrl-C, and what a busy two-core machine under
+// a sanitizer may add to it.
+constexpr auto kBound = std::chrono::milliseconds(500);
+constexpr auto kBusyMachineMargin = std::chrono::seconds(1);
+
+// A reconnect waits for the retired line to end with no lock of the holder's held, and that wait ends
+// at a disconnect from another thread (ConnectionClosed) or once the waiting thread's check fails (its
+// error). No new line is opened meanwhile.
+TEST(WsConnector, TheWaitForTheRetiredLineEndsAtADisconnectOrAFailingWaitCheck) {
+  for (bool by_disconnect : {true, false}) {
+    SCOPED_TRACE(by_disconnect ? "disconnect" : "check");
+    EventDrain drain;
+    TestGateway server(echo);
+    ConnectorSettings s;
+    s.url = server.url();
+    // The gateway stops reading: the retired line drains until this bound (or the retire bound).
+    s.stop_drain_bound = std::chrono::seconds(60);
+    WsConnector connector(s, std::make_shared<RecordingSink>(), drain.sender);
+    ASSERT_TRUE(connector.connect().ok());
+    // The gateway answers a call, then one more after which it reads nothing (not even the close).
+    ASSERT_TRUE(connector.call_method(command("A"), gateway::kOrderQuery).ok());
+    server.peer(0)->stall();
+    ASSERT_TRUE(connector.call_method(command("B"), gateway::kOrderQuery).ok());
+    connector.disconnect();
+
+    std::mutex holder;
+    std::condition_variable asked_cv;
+    int asked = 0;  // under holder
+    bool interrupted = false;
+    std::optional<Status> outcome;
+    std::chrono::steady_clock::time_point returned;
+    std::thread connecting([&] {
+      WaitCheckScope check([&]() -> Status {
+        std::lock_guard lock(holder);
+        ++asked;
+        asked_cv.notify_all();
+        if (interrupted) return Error::message("interrupted");
+        return {};
+      });
+      std::shared_ptr<detail::Opening> opening;
+      {
+        std::lock_guard lock(holder);
+        opening = connector.begin_connect();
+      }
+      WsConnector::open_line(*opening);
+      returned = std::chrono::steady_clock::now();
+      std::lock_guard lock(holder);
+      outcome = connector.finish_connect(*opening);
+    });
+    std::chrono::steady_clock::time_point asked_at;
+    {
+      std::unique_lock lock(holder);  // free while the old line drains
+      EXPECT_TRUE(asked_cv.wait_for(lock, std::chrono::seconds(20), [&] { return asked >= 2; }));
+      asked_at = std::chrono::steady_clock::now();
+      if (by_disconnect)
+        connector.disconnect();
+      else
+        interrupted = true;
+    }
+    connecting.join();
+    EXPECT_LT(returned - asked_at, kBound + kBusyMachineMargin);
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_FALSE(outcome->ok());
+    if (by_disconnect) {
+      EXPECT_TRUE(is_closed(outcome->error())) << outcome->error().text();
+    } else {
+      EXPECT_EQ(outcome->error().text(), "interrupted");
+    }
+    EXPECT_EQ(server.peer(1, std::chrono::milliseconds(100)), nullptr);
+    EXPECT_FALSE(connector.connected());
+  }
+}
+
+// A connect left by an exception between opening its line and finishing it lets the line go: the
+// line is stopped, its reader is not held back (it had read a text, or was reading), and nothing of
+// the line is handed on or reported.
+TEST(WsConnector, AConnectLeftBeforeFinishingLetsItsLineGo) {
+  for (bool text_read : {true, false}) {
+    SCOPED_TRACE(text_read ? "a text read" : "reading");
+    Rig rig([](Peer&, const std::string&) {});
+    try {
+      auto opening = rig.connector->begin_connect();
+      WsConnector::open_line(*opening);
+      // Read while the connect holds the route back.
+      if (text_read) rig.gateway.peer(0)->send(R"({"_c":"1","_t":"TASP.XBFTXFIL","U":"1"}{"fxse":"f0"})");
+      throw std::bad_alloc();
+    } catch (const std::bad_alloc&) {
+    }
+    EXPECT_TRUE(rig.gateway.peer(0)->wait_closed(std::chrono::seconds(10)));
+    EXPECT_FALSE(rig.connector->connected());
+    // The next connect is an ordinary one.
+    ASSERT_TRUE(rig.connector->connect().ok());
+    EXPECT_TRUE(rig.drain.wait_for(SdkEvent::Kind::Connected));
+    EXPECT_EQ(rig.drain.events.items(), std::vector<SdkEvent::Kind>{SdkEvent::Kind::Connected});
+    EXPECT_TRUE(rig.sink->pushes.items().empty());
+  }
+}
+
 TEST(WsConnector, FirstCharsCountsCharactersNotBytes) {
   EXPECT_EQ(first_chars("abc", 2), "ab");
   EXPECT_EQ(first_chars("交易所", 2), "交易");

@@ -9,6 +9,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket/error.hpp>
 
+#include "transport/host_lookup.hpp"
 #include "util/base64.hpp"
 #include "util/log.hpp"
 
@@ -47,17 +48,17 @@ bool has_token(std::string_view list, std::string_view token) {
 }
 
 // Resolves and connects (every address in turn), with the no-delay option; the socket is handed over.
+// The lookup counts towards the handshake's limit.
 Result<int> connect_tcp(const WsUrl& target, std::chrono::nanoseconds timeout, Clock::time_point& deadline,
                         OpeningWatch* watch) {
-  asio::io_context ioc;
-  asio::ip::tcp::resolver resolver(ioc);
-  error_code ec;
-  auto endpoints = resolver.resolve(target.host, target.port, ec);
-  if (ec) return Error::io(ec.message());
   deadline = Clock::now() + timeout;
+  auto endpoints = look_up(target.host, target.port, deadline, watch);
+  if (!endpoints.ok()) return std::move(endpoints).error();
+  asio::io_context ioc;
+  error_code ec;
   beast::tcp_stream tcp(ioc);
-  tcp.expires_after(timeout);
-  tcp.async_connect(endpoints, [&](error_code e, const auto&) { ec = e; });
+  tcp.expires_at(deadline);
+  tcp.async_connect(*endpoints, [&](error_code e, const auto&) { ec = e; });
   if (!watch) {
     ioc.run();
   } else {

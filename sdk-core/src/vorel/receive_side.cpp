@@ -187,6 +187,17 @@ bool TextRoute::close() {
   return true;
 }
 
+void TextRoute::abandon() {
+  std::optional<IncomingRouter> router;
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    held_ = false;
+    router.swap(router_);
+  }
+  released_.notify_all();
+}
+
 bool TextRoute::closed() {
   std::lock_guard lock(mutex_);
   return closed_;

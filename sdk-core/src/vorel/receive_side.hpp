@@ -109,6 +109,8 @@ class TextRoute {
   // Nothing is handled once this returns; the router (and its channel ends) is let go. False when the
   // route was closed already.
   bool close();
+  // close() for a route whose connect was given up while holding it: the hold goes with it.
+  void abandon();
   bool closed();
 
  private:
@@ -133,6 +135,9 @@ class ReceiveSide final : public transport::LineListener {
   TextRoute::Hold hold() { return route_.hold(); }
   // The connector stops the connection; what the line still reads is handled until it ends.
   void stop_asked();
+  // The connect that opened the line was given up before announcing it: nothing is handled or
+  // reported, and a reader waiting for the hold goes on (to find the route closed).
+  void abandon() { route_.abandon(); }
 
   bool text(std::string_view text) override { return route_.handle_text(text); }
   bool pong_missed() override { return route_.pong_missed(); }

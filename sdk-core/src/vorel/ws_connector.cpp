@@ -20,10 +20,21 @@ thread_local const WaitCheckScope::Check* current_wait_check = nullptr;
 
 namespace detail {
 
-// A connect between its steps.
+// A connect between its steps, owned by the thread that connects (the connector only looks at it).
 struct Opening {
   explicit Opening(WaitCheckScope::Check check) : watch(std::move(check)) {}
+  Opening(const Opening&) = delete;
+  Opening& operator=(const Opening&) = delete;
+  // A connect left between opening its line and finishing (an exception on the way): nothing of the
+  // line is handed on, its reader is let go, and the line is stopped.
+  ~Opening() {
+    if (!opened || !opened->ok() || !opened->value()) return;
+    side->abandon();
+    opened->value()->shutdown_websocket();
+  }
 
+  // The retired connection, whose end comes before the new line opens.
+  std::shared_ptr<ConnectionRun> previous;
   std::shared_ptr<ConnectionRun> run;
   std::shared_ptr<ReceiveSide> side;
   // Until the Connected event is queued, what the line already read waits here.
@@ -67,7 +78,7 @@ WsConnector::~WsConnector() {
   // stayed with the parent: they are left as they are.
   if (owner_.inherited()) {
     new std::shared_ptr<detail::ConnectionRun>(std::move(run_));
-    new std::shared_ptr<detail::Opening>(std::move(opening_));
+    new std::shared_ptr<detail::Opening>(opening_.lock());
   }
   log::info(kConnectorTarget, "dropping vorel websocket connector");
 }
@@ -102,10 +113,10 @@ std::shared_ptr<detail::Opening> WsConnector::begin_connect() {
   }
   // A reconnect starts from a clean slate: the previous receive side has failed its calls and
   // reported its disconnect before the new connection exists. A stop already under way is waited for
-  // here, within its bounds, not by the logout that started it.
+  // by open_line, with no lock held, not by the logout that started it.
   if (run_) {
     retire(run_);
-    if (!run_->wait_done(kRetireBound)) log::error(kConnectorTarget, "the receive thread did not stop in time");
+    opening->previous = run_;
   }
 
   opening->url = settings_.url;
@@ -123,12 +134,26 @@ std::shared_ptr<detail::Opening> WsConnector::begin_connect() {
 
 void WsConnector::open_line(detail::Opening& opening) {
   if (opening.opened) return;
+  if (auto previous = std::move(opening.previous)) {
+    // Woken by the previous side's closing steps; between slices, by a disconnect or the wait check.
+    const auto end = std::chrono::steady_clock::now() + kRetireBound;
+    while (!previous->wait_done(transport::OpeningWatch::kSlice)) {
+      if (opening.watch.ended()) {
+        opening.opened.emplace(opening.watch.reason());
+        return;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        log::error(kConnectorTarget, "the receive thread did not stop in time");
+        break;
+      }
+    }
+  }
   opening.opened.emplace(transport::connect_websocket(opening.url, opening.connection_id, opening.side,
                                                       opening.settings, &opening.watch));
 }
 
 Status WsConnector::finish_connect(detail::Opening& opening) {
-  if (opening_.get() == &opening) opening_.reset();
+  if (opening_.lock().get() == &opening) opening_.reset();
   if (!opening.opened) return transport::connection_closed_error();
   if (!opening.opened->ok()) {
     if (opening.watch.stopped()) return opening.watch.reason();
@@ -154,7 +179,7 @@ Status WsConnector::finish_connect(detail::Opening& opening) {
 }
 
 void WsConnector::disconnect() {
-  if (opening_) opening_->watch.cancel();
+  if (auto opening = opening_.lock()) opening->watch.cancel();
   if (run_ && !owner_.inherited()) retire(run_);
 }
 

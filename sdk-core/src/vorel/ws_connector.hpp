@@ -117,12 +117,13 @@ class WsConnector {
   // Opens a new connection with its receive side; a connection still running is retired first,
   // and its stop is waited for (within its bounds), so that its Disconnect event and the failure of its
   // calls come before anything of the new one. On failure the connector stays as it was and no
-  // Connected event is queued. The handshake's waits end early when the calling thread's wait check
-  // fails (its error is returned).
+  // Connected event is queued. That wait and the handshake's end early when the calling thread's wait
+  // check fails (its error is returned).
   Status connect();
-  // connect() in three steps, so that the handshake waits with no lock of the holder's held: begin and
-  // finish under the holder's lock, open_line without, all on one thread. A disconnect in between
-  // ends the handshake's waits, and the connect fails with ConnectionClosed.
+  // connect() in three steps, so that the wait for the retired connection's end and the handshake wait
+  // with no lock of the holder's held: begin and finish under the holder's lock, open_line without, all
+  // on one thread. A disconnect in between ends those waits, and the connect fails with ConnectionClosed.
+  // The caller owns the opening: one dropped before finish_connect stops the line it opened.
   std::shared_ptr<detail::Opening> begin_connect();
   static void open_line(detail::Opening& opening);
   Status finish_connect(detail::Opening& opening);
@@ -172,8 +173,8 @@ class WsConnector {
 
   // Replaced at every connect; read by the calls of the connector's holder only.
   std::shared_ptr<detail::ConnectionRun> run_;
-  // The connect whose handshake is under way, if any.
-  std::shared_ptr<detail::Opening> opening_;
+  // The connect whose handshake is under way, if any; its thread owns it.
+  std::weak_ptr<detail::Opening> opening_;
 };
 
 // Waits for one reply result, at most `deadline`, without polling (in slices when the thread installed

@@ -125,7 +125,8 @@ Status SdkCore::ensure_connected() {
     if (connector->connected()) return {};
     opening = connector->begin_connect();
   }
-  // The handshake waits with no lock held: a logout meanwhile ends it.
+  // The wait for the old line's end and the handshake run with no lock held: a logout meanwhile
+  // ends them.
   WsConnector::open_line(*opening);
   return lock_connector()->finish_connect(*opening);
 }

@@ -96,8 +96,9 @@ class SdkCore {
   // Before any login request: the previous person's signer, accounts, permissions, identity and flag go.
   // Then installs the new signer (none for the DMA logins) in the session and the connector.
   void begin_login(std::shared_ptr<const RequestSigner> signer);
-  // Reconnects when the connection has ended (after a logout or a lost connection); the handshake
-  // waits with no lock held, and a logout meanwhile ends it (ConnectionClosed).
+  // Reconnects when the connection has ended (after a logout or a lost connection); the wait for the
+  // old line's end and the handshake run with no lock held, and a logout meanwhile ends them
+  // (ConnectionClosed).
   Status ensure_connected();
   // A login that passed: accounts, permissions and person in place, logged in, LoggedIn queued.
   void complete_login(LoginOutcome outcome);

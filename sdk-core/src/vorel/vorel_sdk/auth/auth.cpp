@@ -118,7 +118,8 @@ Result<json> login_request(SdkCore& core, const WaitingService& service, const B
       opening = connector->begin_connect();
   }
   if (opening) {
-    // The handshake waits with no lock held: a logout meanwhile ends it.
+    // The wait for the old line's end and the handshake run with no lock held: a logout meanwhile
+    // ends them.
     WsConnector::open_line(*opening);
     auto session = core.lock();
     auto connector = core.lock_connector();

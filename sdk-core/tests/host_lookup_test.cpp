@@ -1,0 +1,105 @@
+#include "transport/host_lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vorel::transport {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The promise of every opening wait, and what a busy two-core machine under a sanitizer may add to it.
+constexpr auto kBound = 500ms;
+constexpr auto kBusyMachineMargin = 1s;
+
+// A resolver that stalls as a failing network's does, until the test lets it go; it outlives the
+// lookups that gave up on it, as getaddrinfo does.
+struct StalledResolver {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int entered = 0;
+  int finished = 0;
+  bool let_go = false;
+
+  static Resolve of(const std::shared_ptr<StalledResolver>& self) {
+    return [self](const std::string&, const std::string&) -> Result<Endpoints> {
+      std::unique_lock lock(self->mutex);
+      ++self->entered;
+      self->cv.notify_all();
+      self->cv.wait(lock, [&] { return self->let_go; });
+      ++self->finished;
+      self->cv.notify_all();
+      return Error::io("Host not found (authoritative)");
+    };
+  }
+  bool wait_entered(int n) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, 20s, [&] { return entered >= n; });
+  }
+};
+
+// A stalled lookup ends at the handshake's deadline (its timeout text), at a cancel from another
+// thread, or once the waiting thread's check fails; the resolver's thread then finishes on its own.
+TEST(HostLookup, AStalledLookupEndsAtTheDeadlineACancelOrAFailingCheck) {
+  auto resolver = std::make_shared<StalledResolver>();
+  enum class End { Deadline, Cancel, Check };
+  int n = 0;
+  for (End end : {End::Deadline, End::Cancel, End::Check}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    ++n;
+    std::atomic<bool> interrupted{false};
+    OpeningWatch watch([&]() -> Status {
+      if (interrupted.load()) return Error::message("interrupted");
+      return {};
+    });
+    const auto deadline = Clock::now() + (end == End::Deadline ? 300ms : 60s);
+    std::optional<Result<Endpoints>> answer;
+    Clock::time_point returned;
+    std::thread looking([&] {
+      answer.emplace(look_up("stalled.example", "443", deadline, &watch, StalledResolver::of(resolver)));
+      returned = Clock::now();
+    });
+    ASSERT_TRUE(resolver->wait_entered(n));
+    auto asked = Clock::now();
+    if (end == End::Cancel) watch.cancel();
+    if (end == End::Check) interrupted.store(true);
+    if (end == End::Deadline) asked = deadline;
+    looking.join();
+    EXPECT_LT(returned - asked, kBound + kBusyMachineMargin);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_FALSE(answer->ok());
+    switch (end) {
+      case End::Deadline: EXPECT_EQ(answer->error().text(), "The socket was closed due to a timeout"); break;
+      case End::Cancel: EXPECT_TRUE(watch.stopped()); break;
+      case End::Check: EXPECT_EQ(watch.reason().text(), "interrupted"); break;
+    }
+  }
+  std::unique_lock lock(resolver->mutex);
+  resolver->let_go = true;
+  resolver->cv.notify_all();
+  EXPECT_TRUE(resolver->cv.wait_for(lock, 20s, [&] { return resolver->finished == n; }));
+}
+
+// An answer in time comes back as the resolver gave it: the endpoints, or its failure's text.
+TEST(HostLookup, AnAnswerInTimeComesBackAsTheResolverGaveIt) {
+  OpeningWatch watch;
+  auto found = look_up("127.0.0.1", "443", Clock::now() + 30s, &watch);
+  ASSERT_TRUE(found.ok()) << found.error().text();
+  ASSERT_FALSE(found->empty());
+  EXPECT_EQ(found->begin()->endpoint().port(), 443);
+  auto refused = look_up("nowhere.example", "443", Clock::now() + 30s, &watch,
+                         [](const std::string&, const std::string&) -> Result<Endpoints> {
+                           return Error::io("Host not found (authoritative)");
+                         });
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text(), "Host not found (authoritative)");
+}
+
+}  // namespace
+}  // namespace vorel::transport
