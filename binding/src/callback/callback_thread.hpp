@@ -113,7 +113,8 @@ class CallbackThread {
 
 // Registers the atexit hook that stops every callback thread and waits a bounded time for them, then
 // keeps every other thread out of the interpreter, and the hook that, once the interpreter is gone,
-// waits for every stopped line to send its close within its bound (once per process). The caller holds the interpreter lock; throws PythonError.
+// waits for every stopped line to send its close within its bound (once per process). The caller holds
+// the interpreter lock; throws PythonError.
 void install_exit_hook(PyObject* module);
 
 }  // namespace vorel::py

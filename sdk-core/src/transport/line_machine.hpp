@@ -290,7 +290,8 @@ class LineMachine {
   bool socket_gone_ = false;
   Time phase_deadline_{};  // Stopping: the close goes out; Closing: reading ends
   Time drain_deadline_{};  // the first stop's end of reading
-  std::optional<Time> close_due_;  // when the close of a stop goes at the latest
+  // When the close of a stop goes at the latest.
+  std::optional<Time> close_due_;
   // Our close, once queued, is written before the socket goes, unless it finds no room until then.
   Time close_room_until_{};
   bool close_room_over_ = false;
