@@ -44,14 +44,16 @@ def one_exit(mode, p12_path, folder):
             if {mode == "answer"!r}:
                 threading.Thread(target=poll, daemon=True).start()
                 time.sleep(0.2)
-            print("END", time.monotonic(), flush=True)
+            with open("end", "w") as out:  # the SDK's log lines share standard output
+                out.write(repr(time.monotonic()))
         """)
         done = subprocess.run([sys.executable, "-c", script], cwd=folder, capture_output=True, text=True,
                               timeout=60)
         ended = time.monotonic()
         if done.returncode != 0:
             raise SystemExit(f"the script failed ({done.returncode}): {done.stderr[-2000:]}")
-        end = float(next(line for line in done.stdout.splitlines() if line.startswith("END")).split()[1])
+        with open(os.path.join(folder, "end")) as mark:
+            end = float(mark.read())
         gateway.wait_for("gone", count=2)
         closes = [e["at"] for e in gateway.events if e["event"] == "close"]
         if len(closes) != 2:
