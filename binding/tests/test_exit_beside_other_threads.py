@@ -14,9 +14,12 @@ from stock_session import PID, user  # noqa: F401  (fixture)
 
 # The close goes at most this long after a stop, answered or not.
 CLOSE_BOUND = 2.0
-# What exiting may take beyond the close's bound: finalizing the interpreter and ending the process on a
-# busy machine; the sanitizer build is slower.
-EXIT_MARGIN = 0.5 + (1.0 if UNDER_SANITIZER else 0.0)
+# What exiting is promised beyond the close's bound (finalizing the interpreter, ending the process), and
+# what a busy machine adds; the sanitizer build is slower.
+EXIT_BEYOND_THE_CLOSE_BOUND = 0.2
+EXIT_MARGIN = 0.3
+SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
+EXIT_BOUND = CLOSE_BOUND + EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN + SANITIZER_EXIT_SLACK
 # The script's own exit status, which the process must end with.
 STATUS = 3
 # Logged by a line's end once reading is over: before the process ends, for every line.
@@ -139,14 +142,14 @@ def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
         assert done.returncode == STATUS, err
         assert "terminate" not in err, err
         exiting = float((tmp_path / "exiting").read_text())
-        assert ended - exiting <= CLOSE_BOUND + EXIT_MARGIN, f"exiting took {ended - exiting:.2f}s"
+        assert ended - exiting <= EXIT_BOUND, f"exiting took {ended - exiting:.2f}s"
         assert out.count(LINE_ENDED) == sessions, "\n".join(line[:300] for line in out.splitlines()[-20:])
         if reads:
             gateway.wait_for("gone", count=sessions)
             closes = [e["at"] for e in gateway.events if e["event"] == "close"]
             assert len(closes) == sessions, (gateway.events, err)
             # Stamped by the gateway when it reads them, which may be after this process saw the end.
-            assert all(exiting < at <= exiting + CLOSE_BOUND + EXIT_MARGIN for at in closes), (exiting, closes)
+            assert all(exiting < at <= exiting + EXIT_BOUND for at in closes), (exiting, closes)
         if mode == "late":
             assert gateway.wait_for("stop")["held"] == 1, gateway.events
 
