@@ -8,17 +8,14 @@ import time
 
 import pytest
 
-from child_process import UNDER_SANITIZER, run_python
+from child_process import run_python
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
+from test_line_against_hostile_gateways import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN,
+                                                SANITIZER_EXIT_SLACK)
 
-# The close goes at most this long after a stop, answered or not.
-CLOSE_BOUND = 2.0
-# What exiting is promised beyond the close's bound (finalizing the interpreter, ending the process), and
-# what a busy machine adds; the sanitizer build is slower.
-EXIT_BEYOND_THE_CLOSE_BOUND = 0.2
-EXIT_MARGIN = 0.3
-SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
+# The close's bound, and what exiting is promised beyond it, with what a busy machine and the sanitizer
+# build add.
 EXIT_BOUND = CLOSE_BOUND + EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN + SANITIZER_EXIT_SLACK
 # The script's own exit status, which the process must end with.
 STATUS = 3
