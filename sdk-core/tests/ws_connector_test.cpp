@@ -636,6 +636,60 @@ std::size_t open_descriptors() {
   return static_cast<std::size_t>(std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
+// A connect on a thread of its own, its steps run as a holder runs them: begin and finish under the
+// holder's lock, the line's opening without. Its wait check, asked between the slices of every wait,
+// counts its calls and fails once told to interrupt.
+class WatchedConnect {
+ public:
+  explicit WatchedConnect(WsConnector& connector)
+      : thread_([this, &connector] {
+          WaitCheckScope check([this]() -> Status {
+            std::lock_guard lock(holder);
+            ++asked_;
+            asked_cv_.notify_all();
+            if (interrupted_) return Error::message("interrupted");
+            return {};
+          });
+          std::shared_ptr<detail::Opening> opening;
+          {
+            std::lock_guard lock(holder);
+            opening = connector.begin_connect();
+          }
+          WsConnector::open_line(*opening);
+          returned = std::chrono::steady_clock::now();
+          std::lock_guard lock(holder);
+          outcome = connector.finish_connect(*opening);
+        }) {}
+  // A test that failed early lets the connect go before it waits for it.
+  ~WatchedConnect() {
+    {
+      std::lock_guard lock(holder);
+      interrupted_ = true;
+    }
+    join();
+  }
+
+  // Until the check has been asked `more` times after the `since`-th; false if not within 20 s.
+  bool asked_again(std::unique_lock<std::mutex>& lock, int since, int more = 2) {
+    return asked_cv_.wait_for(lock, std::chrono::seconds(20), [&] { return asked_ >= since + more; });
+  }
+  int asked() const { return asked_; }       // under the holder's lock
+  void interrupt() { interrupted_ = true; }  // under the holder's lock
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  std::mutex holder;  // free while the line opens
+  std::optional<Status> outcome;
+  std::chrono::steady_clock::time_point returned;  // from opening the line
+
+ private:
+  std::condition_variable asked_cv_;
+  int asked_ = 0;             // under holder
+  bool interrupted_ = false;  // under holder
+  std::thread thread_;
+};
+
 // A connect waiting on a gateway that never answers ends long before the handshake's limit, in each
 // of its stages: at a disconnect from another thread (ConnectionClosed) or once the waiting thread's
 // check fails (its error). The socket is let go, no event is queued, and the connector stays
@@ -658,45 +712,24 @@ TEST(WsConnector, AStalledHandshakeEndsAtADisconnectOrAFailingWaitCheck) {
         s.url = gateway.url(c.scheme);
         s.handshake_timeout = std::chrono::seconds(60);
         WsConnector connector(s, std::make_shared<RecordingSink>(), drain.sender);
-        std::mutex holder;
-        std::condition_variable asked_cv;
-        int asked = 0;  // under holder
-        bool interrupted = false;
-        std::optional<Status> outcome;
-        std::thread connecting([&] {
-          // Asked between the slices of every wait: its calls show the connect waiting.
-          WaitCheckScope check([&]() -> Status {
-            std::lock_guard lock(holder);
-            ++asked;
-            asked_cv.notify_all();
-            if (interrupted) return Error::message("interrupted");
-            return {};
-          });
-          std::shared_ptr<detail::Opening> opening;
-          {
-            std::lock_guard lock(holder);
-            opening = connector.begin_connect();
-          }
-          WsConnector::open_line(*opening);
-          std::lock_guard lock(holder);
-          outcome = connector.finish_connect(*opening);
-        });
+        WatchedConnect connecting(connector);
         if (!c.queue_full) {
           EXPECT_TRUE(gateway.take_client());
         }
         std::chrono::steady_clock::time_point asked_at;
         {
-          std::unique_lock lock(holder);  // free while the handshake waits
-          const int before = asked;
-          EXPECT_TRUE(asked_cv.wait_for(lock, std::chrono::seconds(20), [&] { return asked >= before + 2; }));
+          // Its calls show the connect waiting in the handshake.
+          std::unique_lock lock(connecting.holder);
+          EXPECT_TRUE(connecting.asked_again(lock, connecting.asked()));
           asked_at = std::chrono::steady_clock::now();
           if (by_disconnect)
             connector.disconnect();
           else
-            interrupted = true;
+            connecting.interrupt();
         }
         connecting.join();
         EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(10));
+        const std::optional<Status>& outcome = connecting.outcome;
         ASSERT_TRUE(outcome.has_value());
         ASSERT_FALSE(outcome->ok());
         if (by_disconnect) {
@@ -740,42 +773,21 @@ TEST(WsConnector, TheWaitForTheRetiredLineEndsAtADisconnectOrAFailingWaitCheck) 
     ASSERT_TRUE(connector.call_method(command("B"), gateway::kOrderQuery).ok());
     connector.disconnect();
 
-    std::mutex holder;
-    std::condition_variable asked_cv;
-    int asked = 0;  // under holder
-    bool interrupted = false;
-    std::optional<Status> outcome;
-    std::chrono::steady_clock::time_point returned;
-    std::thread connecting([&] {
-      WaitCheckScope check([&]() -> Status {
-        std::lock_guard lock(holder);
-        ++asked;
-        asked_cv.notify_all();
-        if (interrupted) return Error::message("interrupted");
-        return {};
-      });
-      std::shared_ptr<detail::Opening> opening;
-      {
-        std::lock_guard lock(holder);
-        opening = connector.begin_connect();
-      }
-      WsConnector::open_line(*opening);
-      returned = std::chrono::steady_clock::now();
-      std::lock_guard lock(holder);
-      outcome = connector.finish_connect(*opening);
-    });
+    WatchedConnect connecting(connector);
     std::chrono::steady_clock::time_point asked_at;
     {
-      std::unique_lock lock(holder);  // free while the old line drains
-      EXPECT_TRUE(asked_cv.wait_for(lock, std::chrono::seconds(20), [&] { return asked >= 2; }));
+      // The holder's lock is free while the old line drains.
+      std::unique_lock lock(connecting.holder);
+      EXPECT_TRUE(connecting.asked_again(lock, 0));
       asked_at = std::chrono::steady_clock::now();
       if (by_disconnect)
         connector.disconnect();
       else
-        interrupted = true;
+        connecting.interrupt();
     }
     connecting.join();
-    EXPECT_LT(returned - asked_at, kBound + kBusyMachineMargin);
+    EXPECT_LT(connecting.returned - asked_at, kBound + kBusyMachineMargin);
+    const std::optional<Status>& outcome = connecting.outcome;
     ASSERT_TRUE(outcome.has_value());
     ASSERT_FALSE(outcome->ok());
     if (by_disconnect) {
