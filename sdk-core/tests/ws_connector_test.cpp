@@ -669,12 +669,33 @@ class WatchedConnect {
     join();
   }
 
-  // Until the check has been asked `more` times after the `since`-th; false if not within 20 s.
-  bool asked_again(std::unique_lock<std::mutex>& lock, int since, int more = 2) {
-    return asked_cv_.wait_for(lock, std::chrono::seconds(20), [&] { return asked_ >= since + more; });
+  // Once the check has been asked twice more (the connect waits, with the holder's lock free), ends
+  // the connect by a disconnect or by failing the check, and waits for it; returns when it ended it.
+  std::chrono::steady_clock::time_point end_while_waiting(WsConnector& connector, bool by_disconnect) {
+    std::chrono::steady_clock::time_point ended_at;
+    {
+      std::unique_lock lock(holder);
+      const int since = asked_;
+      EXPECT_TRUE(asked_cv_.wait_for(lock, std::chrono::seconds(20), [&] { return asked_ >= since + 2; }));
+      ended_at = std::chrono::steady_clock::now();
+      if (by_disconnect)
+        connector.disconnect();
+      else
+        interrupted_ = true;
+    }
+    join();
+    return ended_at;
   }
-  int asked() const { return asked_; }       // under the holder's lock
-  void interrupt() { interrupted_ = true; }  // under the holder's lock
+  // The connect failed as its end says: closed by the disconnect, or with the check's error.
+  void expect_ended(bool by_disconnect) const {
+    ASSERT_TRUE(outcome.has_value());
+    ASSERT_FALSE(outcome->ok());
+    if (by_disconnect) {
+      EXPECT_TRUE(is_closed(outcome->error())) << outcome->error().text();
+    } else {
+      EXPECT_EQ(outcome->error().text(), "interrupted");
+    }
+  }
   void join() {
     if (thread_.joinable()) thread_.join();
   }
@@ -716,27 +737,10 @@ TEST(WsConnector, AStalledHandshakeEndsAtADisconnectOrAFailingWaitCheck) {
         if (!c.queue_full) {
           EXPECT_TRUE(gateway.take_client());
         }
-        std::chrono::steady_clock::time_point asked_at;
-        {
-          // Its calls show the connect waiting in the handshake.
-          std::unique_lock lock(connecting.holder);
-          EXPECT_TRUE(connecting.asked_again(lock, connecting.asked()));
-          asked_at = std::chrono::steady_clock::now();
-          if (by_disconnect)
-            connector.disconnect();
-          else
-            connecting.interrupt();
-        }
-        connecting.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - asked_at, std::chrono::seconds(10));
-        const std::optional<Status>& outcome = connecting.outcome;
-        ASSERT_TRUE(outcome.has_value());
-        ASSERT_FALSE(outcome->ok());
-        if (by_disconnect) {
-          EXPECT_TRUE(is_closed(outcome->error())) << outcome->error().text();
-        } else {
-          EXPECT_EQ(outcome->error().text(), "interrupted");
-        }
+        // The connect waits in the handshake.
+        const auto ended_at = connecting.end_while_waiting(connector, by_disconnect);
+        EXPECT_LT(std::chrono::steady_clock::now() - ended_at, std::chrono::seconds(10));
+        connecting.expect_ended(by_disconnect);
         if (!c.queue_full) {
           EXPECT_TRUE(gateway.client_gone());
         }
@@ -774,27 +778,10 @@ TEST(WsConnector, TheWaitForTheRetiredLineEndsAtADisconnectOrAFailingWaitCheck) 
     connector.disconnect();
 
     WatchedConnect connecting(connector);
-    std::chrono::steady_clock::time_point asked_at;
-    {
-      // The holder's lock is free while the old line drains.
-      std::unique_lock lock(connecting.holder);
-      EXPECT_TRUE(connecting.asked_again(lock, 0));
-      asked_at = std::chrono::steady_clock::now();
-      if (by_disconnect)
-        connector.disconnect();
-      else
-        connecting.interrupt();
-    }
-    connecting.join();
-    EXPECT_LT(connecting.returned - asked_at, kBound + kBusyMachineMargin);
-    const std::optional<Status>& outcome = connecting.outcome;
-    ASSERT_TRUE(outcome.has_value());
-    ASSERT_FALSE(outcome->ok());
-    if (by_disconnect) {
-      EXPECT_TRUE(is_closed(outcome->error())) << outcome->error().text();
-    } else {
-      EXPECT_EQ(outcome->error().text(), "interrupted");
-    }
+    // The connect waits for the old line to drain.
+    const auto ended_at = connecting.end_while_waiting(connector, by_disconnect);
+    EXPECT_LT(connecting.returned - ended_at, kBound + kBusyMachineMargin);
+    connecting.expect_ended(by_disconnect);
     EXPECT_EQ(server.peer(1, std::chrono::milliseconds(100)), nullptr);
     EXPECT_FALSE(connector.connected());
   }
