@@ -2,13 +2,14 @@
 status, never aborts, and each open line still sends the gateway its close (wherever the gateway still
 reads), within the close's bound; every line's thread has let go before the process ends."""
 import contextlib
+import json
 import textwrap
 import threading
 import time
 
 import pytest
 
-from child_process import run_python
+from child_process import forks_beside_allocating_threads, run_python
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
 from test_line_against_hostile_gateways import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN,
@@ -178,3 +179,264 @@ def test_an_exit_handler_still_calls_the_sdk_after_other_threads_are_kept_out(tm
         assert done.returncode == 0, err
         assert "ANSWERED True" in done.stdout.decode(errors="replace"), err
         gateway.wait_for("close")
+
+
+def script_of(gateway, user, before, body, end=""):
+    """A script that runs `before` ahead of the module's import (an exit handler registered there runs after
+    the module's own), then `body`, then `end`, and ends with STATUS, noting the moment in "exiting"."""
+    return textwrap.dedent(f"""
+        import atexit, os, sys, threading, time
+    """) + textwrap.dedent(before) + textwrap.dedent(f"""
+        import _vorel_qon as m
+        URL = {gateway.url!r}
+        PID, P12 = {PID!r}, {user.p12_path!r}
+        ready = threading.Event()
+        def login():
+            sdk = m.CoreSDK(url=URL)
+            result = sdk.login(PID, "pw", P12)
+            assert result.is_success, result.message
+            return sdk, result.data[0]
+        def wait_for_file(name):  # made by the test once the gateway reports it
+            deadline = time.monotonic() + 30
+            while not os.path.exists(name):
+                assert time.monotonic() < deadline, name
+                time.sleep(0.01)
+    """) + textwrap.dedent(body) + textwrap.dedent("""
+        assert ready.wait(30), "the threads never got under way"
+        time.sleep(0.3)
+    """) + textwrap.dedent(end) + textwrap.dedent(f"""
+        with open("exiting", "w") as out:
+            out.write(repr(time.monotonic()))
+        sys.exit({STATUS})
+    """)
+
+
+def run_to_its_end(script, tmp_path, bound):
+    """Runs the script; it must end with its own status, unaborted, within `bound` of its "exiting" mark.
+    Gives its standard output."""
+    done = run_python(script, tmp_path)
+    ended = time.monotonic()
+    out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+    assert done.returncode == STATUS, err
+    assert "terminate" not in err, err
+    exiting = float((tmp_path / "exiting").read_text())
+    assert ended - exiting <= bound, f"exiting took {ended - exiting:.2f}s\n{err}"
+    assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
+    return out
+
+
+# Code that runs at exit and waits for another thread's SDK call: an exit handler registered before the
+# module's import, or one that a module imported first registers. Each row: what runs before the import,
+# the script's threads, what runs at the script's end, what the exit must have printed, and how long past
+# the exit's own bound the script may still run on purpose.
+WAITING_ROWS = {
+    # multiprocessing's own exit handler ends the pool, joining its result thread, which runs callbacks.
+    "a_thread_pool_whose_callbacks_call_the_sdk": ("""
+        import multiprocessing.pool
+    """, """
+        sdk, acc = login()
+        pool = multiprocessing.pool.ThreadPool(4)
+        def called(_):
+            sdk.accounting.inventories(acc)
+            ready.set()
+        for _ in range(100_000):
+            pool.apply_async(int, callback=called)
+    """, "", "", 0.0),
+    "an_exit_handler_joining_a_polling_thread": ("""
+        stop = threading.Event()
+        def join_the_poller():
+            stop.set()
+            poller.join(30)
+            print("JOINED", not poller.is_alive(), flush=True)
+        atexit.register(join_the_poller)
+    """, """
+        sdk, acc = login()
+        def poll():
+            while not stop.is_set():
+                sdk.accounting.inventories(acc)
+                ready.set()
+        poller = threading.Thread(target=poll, daemon=True)
+        poller.start()
+    """, "", "JOINED True", 0.0),
+    "an_exit_handler_logging_out_under_the_scripts_lock": ("""
+        lock = threading.Lock()
+        stop = threading.Event()
+        def log_out():
+            stop.set()
+            with lock:
+                print("LOGGED OUT", sdk.logout(), flush=True)
+        atexit.register(log_out)
+    """, """
+        sdk, acc = login()
+        def poll():
+            while not stop.is_set():
+                with lock:
+                    sdk.accounting.inventories(acc)
+                ready.set()
+        threading.Thread(target=poll, daemon=True).start()
+    """, "", "LOGGED OUT True", 0.0),
+    "an_exit_handler_logging_out_on_a_helper_thread": ("""
+        def log_out():
+            out = []
+            helper = threading.Thread(target=lambda: out.append(sdk.logout()))
+            helper.start()
+            helper.join(30)
+            print("LOGGED OUT", out, flush=True)
+        atexit.register(log_out)
+    """, """
+        sdk, acc = login()
+        ready.set()
+    """, "", "LOGGED OUT [True]", 0.0),
+    # Python 3.8 joins the executor's workers from an exit handler its import registered; later versions
+    # join them before the exit handlers. The task calls the SDK for a while past the script's end.
+    "a_thread_pool_executor_imported_first": ("""
+        from concurrent.futures import ThreadPoolExecutor
+    """, """
+        sdk, acc = login()
+        until = [float("inf")]
+        def task():
+            while time.monotonic() < until[0]:
+                sdk.accounting.inventories(acc)
+                ready.set()
+        executor = ThreadPoolExecutor(2)
+        executor.submit(task)
+    """, """
+        until[0] = time.monotonic() + 0.5
+    """, "", 0.5),
+}
+
+
+@pytest.mark.parametrize("row", list(WAITING_ROWS))
+def test_exit_code_that_waits_for_another_threads_call_gets_it(tmp_path, user, row):
+    # Until the interpreter itself starts finalizing, every thread comes back from the SDK as usual,
+    # whichever exit handler runs and whatever it waits for.
+    before, body, end, printed, runs_on = WAITING_ROWS[row]
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
+        out = run_to_its_end(script_of(gateway, user, before, body, end), tmp_path, EXIT_BOUND + runs_on)
+        assert printed in out, out[-2000:]
+        gateway.wait_for("gone")
+        assert [e["event"] for e in gateway.events].count("close") == 1, gateway.events
+
+
+# The script ends this long after a logout whose close found no room; the close is due 2 s after the stop.
+@pytest.mark.parametrize("delay", [1.0, 2.5, 3.5])
+def test_a_line_stopped_before_the_end_is_let_go_by_the_exit(tmp_path, user, delay):
+    # The gateway stopped reading and the buffers are full: the stop's close is never written. However long
+    # before the end the line was stopped, the exit gives that close up shortly after its due time, and
+    # the process ends only once the line's thread has let go.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="deaf") as gateway:
+        script = script_of(gateway, user, "", """
+            sdk, acc = login()
+            def call():
+                sdk.stock.query_symbol_quote(acc, "2330" * 100_000)
+            for _ in range(8):
+                threading.Thread(target=call, daemon=True).start()
+            wait_for_file("deaf")
+            ready.set()
+        """, f"""
+            with open("stopping", "w") as out:
+                out.write(repr(time.monotonic()))
+            sdk.logout()
+            time.sleep(max(0.0, float(open("stopping").read()) + {delay!r} - time.monotonic()))
+        """)
+
+        def tell_the_child():
+            with contextlib.suppress(TimeoutError):
+                gateway.wait_for("deaf", timeout=30)
+                (tmp_path / "deaf").touch()
+
+        threading.Thread(target=tell_the_child, daemon=True).start()
+        stopping = None
+
+        def bound():
+            return max(0.0, stopping + CLOSE_BOUND - exiting) + EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN \
+                + SANITIZER_EXIT_SLACK
+
+        done = run_python(script, tmp_path)
+        ended = time.monotonic()
+        out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+        assert done.returncode == STATUS, err
+        assert "terminate" not in err, err
+        stopping = float((tmp_path / "stopping").read_text())
+        exiting = float((tmp_path / "exiting").read_text())
+        assert exiting - stopping >= delay
+        assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
+        assert ended - exiting <= bound(), f"exiting took {ended - exiting:.2f}s"
+
+
+# Each row: the thread that comes back from the SDK while the parent, holding the interpreter lock, forks.
+FORK_ROWS = {
+    "a_polling_thread": """
+        acc = login_to(sdk)
+        def poll():
+            while True:
+                sdk.accounting.inventories(acc)
+                calling.set()
+        threading.Thread(target=poll, daemon=True).start()
+    """,
+    "the_callback_thread_running_a_callable": """
+        logged_in = threading.Event()
+        def on_event(code, text):
+            if code != "200":
+                return
+            logged_in.wait()
+            while not forked.is_set():
+                sdk.accounting.inventories(acc)
+                calling.set()
+        sdk.set_on_event(on_event)
+        acc = login_to(sdk)
+        logged_in.set()
+    """,
+}
+FORKS = 3
+# A child that still runs this long after its fork hangs: it has nothing to do but end.
+CHILD_HANG = 20.0
+
+
+@forks_beside_allocating_threads
+@pytest.mark.parametrize("row", list(FORK_ROWS))
+def test_a_child_forked_while_threads_wait_to_come_back_ends(tmp_path, user, row):
+    # The parent keeps the interpreter lock long enough for the other thread's call to come back and wait
+    # for it, then forks: the child, without that thread, ends as any process does.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
+        script = textwrap.dedent(f"""
+            import json, os, sys, threading, time
+            import _vorel_qon as m
+            import _vorel_testkit as kit
+            calling, forked = threading.Event(), threading.Event()
+            def login_to(sdk):
+                result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+                assert result.is_success, result.message
+                return result.data[0]
+            sdk = m.CoreSDK(url={gateway.url!r})
+        """) + textwrap.dedent(FORK_ROWS[row]) + textwrap.dedent(f"""
+            assert calling.wait(30)
+            children = []
+            for _ in range({FORKS}):
+                pid = kit.fork_holding_lock(0.3)
+                if pid == 0:
+                    sys.exit(0)
+                children.append(pid)
+            forked.set()
+            hung, statuses = 0, []
+            deadline = time.monotonic() + {CHILD_HANG!r}
+            for pid in children:
+                while True:
+                    done, status = os.waitpid(pid, os.WNOHANG)
+                    if done:
+                        statuses.append(status)
+                        break
+                    if time.monotonic() > deadline:
+                        os.kill(pid, 9)
+                        os.waitpid(pid, 0)
+                        hung += 1
+                        break
+                    time.sleep(0.02)
+            with open("children.json", "w") as out:
+                json.dump({{"hung": hung, "statuses": statuses}}, out)
+        """)
+        done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
+        err = done.stderr.decode(errors="replace")
+        assert done.returncode == 0, err
+        children = json.loads((tmp_path / "children.json").read_text())
+        assert children == {"hung": 0, "statuses": [0] * FORKS}, err

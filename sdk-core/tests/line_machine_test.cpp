@@ -264,6 +264,15 @@ Input room(bool has, bool kept = false) {
 Input unwritten() {
   return [](Line& l) { return Lines{std::to_string(l.m.unwritten()) + " bytes wait"}; };
 }
+// When the I/O thread, woken now, would next look at the timer.
+Input timer() {
+  return [](Line& l) {
+    auto at = l.m.next_timer();
+    if (!at) return Lines{"no timer"};
+    if (*at <= l.now) return Lines{"timer due"};
+    return Lines{"timer in " + std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(*at - l.now).count()) + "ms"};
+  };
+}
 Input state() {
   return [](Line& l) {
     const char* phase[] = {"open", "stopping", "closing", "ended"};
@@ -460,16 +469,34 @@ TEST(LineMachine, AnEndingProcessEndsReadingOnceTheCloseIsOut) {
                   {after(1ms), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
                   {state(), {"ended, no watcher, finished"}},
               });
-  // Stopped before the process ends, likewise: the close's due time is the stop's.
+  // Stopped before the process ends, likewise: the close's due time is the stop's. The I/O thread, asleep
+  // until the close's room outside an exit (two seconds on), is woken to look at the sooner end.
   Line stopped_before;
   play(stopped_before, {
                            {room(false), {}},
                            {stop(), {"stopped", "wake io"}},
                            {after(2s), {"wake io"}},
-                           {end_after_close(), {}},
+                           {timer(), {"timer in 2000ms"}},
+                           {end_after_close(), {"wake io"}},
+                           {timer(), {"timer in 100ms"}},
                            {after(99ms), {}},
                            {after(1ms), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
                        });
+  // Stopped longer before than that: the close is given up as soon as the woken thread looks.
+  for (auto since : {500ms, 1500ms}) {
+    SCOPED_TRACE(std::to_string(since.count()) + "ms past the close's due time");
+    Line stopped_long_before;
+    play(stopped_long_before, {
+                                  {room(false), {}},
+                                  {stop(), {"stopped", "wake io"}},
+                                  {after(2s), {"wake io"}},
+                                  {after(since), {}},
+                                  {end_after_close(), {"wake io"}},
+                                  {timer(), {"timer due"}},
+                                  {after(0s), {"shutdown", "wake io", "close", "wake io", "unwatch io"}},
+                                  {state(), {"ended, no watcher, finished"}},
+                              });
+  }
   Line open;
   play(open, {
                  {end_after_close(), {}},

@@ -14,7 +14,6 @@
 #include "py_runtime/errors.hpp"
 #include "py_runtime/interpreter_lock.hpp"
 #include "transport/closing_lines.hpp"
-#include "util/address_sanitizer.hpp"
 #include "util/log.hpp"
 #include "util/process_owner.hpp"
 
@@ -120,21 +119,18 @@ PreparedCall prepare(const CallbackSlots& slots, vorel::CallbackMessage& message
   return {};
 }
 
-// Calls the slot's object; whatever it raises is discarded. While the callable runs, no object of this
-// frame owns a Python reference: a finalizing interpreter ends a thread that wants its lock back by
-// unwinding it, and nothing may be released then. The frame has no address-sanitizer red zones either:
-// unwound that way they would stay poisoned below the frames that clean up.
-#if defined(VOREL_ADDRESS_SANITIZER)
-__attribute__((no_sanitize_address))
-#endif
+// Calls the slot's object; whatever it raises is discarded. The callable may drop the interpreter lock and
+// meet the interpreter's end when it asks again: the thread then stays out right here.
 void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
-  PreparedCall call = prepare(slots, message);
-  if (!call.callable) return;
-  PyObject* result = PyObject_CallObject(call.callable, call.args);
-  Py_XDECREF(result);
-  Py_DECREF(call.args);
-  Py_DECREF(call.callable);
-  PyErr_Clear();
+  or_stay_out([&] {
+    PreparedCall call = prepare(slots, message);
+    if (!call.callable) return;
+    PyObject* result = PyObject_CallObject(call.callable, call.args);
+    Py_XDECREF(result);
+    Py_DECREF(call.args);
+    Py_DECREF(call.callable);
+    PyErr_Clear();
+  });
 }
 
 void mark_ended(CallbackThread::State* state) {
@@ -194,8 +190,6 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
     if (!threads.ended.wait_for(lock, kExitWait, [&] { return threads.live.empty(); }))
       threads.python_closed.store(true);
   }
-  // The script is over: a thread of its own that comes back from the SDK from now on stays out.
-  close_interpreter_gate();
   Py_RETURN_NONE;
 }
 
@@ -204,7 +198,7 @@ PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads,
 // Runs once the interpreter is gone, after the sessions that finalization dropped have begun their
 // stops. Lines still open (their sessions outlived the interpreter: another thread was alive, say) are
 // stopped here, and each line sends its close before the process ends, within its own bound. A thread
-// that a line's end wakes inside a call then stays out of the interpreter.
+// that a line's end wakes inside a call then stays out: the interpreter's thread states are freed.
 void wait_for_closing_lines() {
   mark_interpreter_gone();
   vorel::transport::closing_lines::stop_all_and_wait();

@@ -111,10 +111,9 @@ class CallbackThread {
   std::shared_ptr<State> state_;
 };
 
-// Registers the atexit hook that stops every callback thread and waits a bounded time for them, then
-// keeps every other thread out of the interpreter, and the hook that, once the interpreter is gone,
-// waits for every stopped line to send its close within its bound (once per process). The caller holds
-// the interpreter lock; throws PythonError.
+// Registers the atexit hook that stops every callback thread and waits a bounded time for them, and the
+// hook that, once the interpreter is gone, waits for every stopped line to send its close within its
+// bound (once per process). The caller holds the interpreter lock; throws PythonError.
 void install_exit_hook(PyObject* module);
 
 }  // namespace vorel::py

@@ -32,11 +32,14 @@ void raise_internal_failure(const char* text);
 // Prefixes a pending TypeError (exactly TypeError) with "argument '{name}': "; other errors pass.
 [[noreturn]] void rethrow_as_argument_error(const char* name);
 
-// Runs `f` as an entry point from Python: a C++ exception never crosses into the interpreter.
+// Runs `f` as an entry point from Python: a C++ exception never crosses into the interpreter. Python code
+// that `f` runs (a conversion, a __del__) may meet the interpreter's end; its thread stays out there.
 template <class Ret, class F>
 Ret guarded(Ret failure, F&& f) noexcept {
   try {
     return f();
+  } catch (abi::__forced_unwind&) {
+    stay_out_of_interpreter();
   } catch (const PythonError&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
   } catch (const std::bad_alloc&) {

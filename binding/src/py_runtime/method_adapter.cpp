@@ -181,8 +181,10 @@ bool on_main_thread() {
 }
 
 Status check_signals_between_waits() {
-  PyGILState_STATE state = PyGILState_Ensure();
-  int raised = PyErr_CheckSignals();
+  PyGILState_STATE state{};
+  if (!enter_interpreter([&] { state = PyGILState_Ensure(); })) return {};
+  // A handler is Python code: it may drop the lock and meet the interpreter's end.
+  int raised = or_stay_out([] { return PyErr_CheckSignals(); });
   PyGILState_Release(state);
   // The exception stays pending on this thread; the adapter raises it once the call has returned.
   if (raised != 0) return Error::message("interrupted");

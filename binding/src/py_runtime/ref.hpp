@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "py_runtime/interpreter_lock.hpp"
+
 namespace vorel::py {
 
 // Holds one strong reference and drops it on scope exit; move-only, so a reference can be neither
@@ -34,9 +36,10 @@ class Ref {
   PyObject* release() { return std::exchange(p_, nullptr); }
   Ref new_ref() const { return borrow(p_); }
   explicit operator bool() const { return p_ != nullptr; }
-  void reset() {
+  // Letting go may run Python code (a __del__), on a thread the finalizing interpreter may end there.
+  void reset() noexcept {
     PyObject* p = std::exchange(p_, nullptr);
-    Py_XDECREF(p);
+    if (p) or_stay_out([p] { Py_DECREF(p); });
   }
 
  private:

@@ -1,7 +1,11 @@
 // A test-only module (never installed) that hands records of the class runtime to pytest: the
 // trading Account and CustomReturnType as the logins and queries will make them, and a sample record
-// with every field kind, settable attributes and a constructor table.
+// with every field kind, settable attributes and a constructor table; and a fork made while other
+// threads wait to take the interpreter lock back.
 #include <Python.h>
+
+#include <chrono>
+#include <thread>
 
 #include "py_model/account.hpp"
 #include "py_model/custom_return_type.hpp"
@@ -191,6 +195,19 @@ PyObject* oxtp(PyObject*, PyObject* args, PyObject* kwargs) {
   });
 }
 
+// Keeps the interpreter lock for `seconds` (every other thread that comes back from the SDK meanwhile
+// waits for it), then forks with the lock still held: the child starts with those threads caught on
+// their way back in.
+PyObject* fork_holding_lock(PyObject*, PyObject* arg) {
+  return guarded<PyObject*>(nullptr, [&] {
+    const double seconds = PyFloat_AsDouble(arg);
+    if (PyErr_Occurred()) throw_pending();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    Ref os = check(PyImport_ImportModule("os"));
+    return check(PyObject_CallMethod(os.get(), "fork", nullptr)).release();
+  });
+}
+
 PyMethodDef methods[] = {
     {"account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(account)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(result)), METH_VARARGS | METH_KEYWORDS, nullptr},
@@ -201,6 +218,7 @@ PyMethodDef methods[] = {
     {"sample", sample, METH_NOARGS, nullptr},
     {"wrapped", wrapped, METH_NOARGS, nullptr},
     {"oxtp", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(oxtp)), METH_VARARGS | METH_KEYWORDS, nullptr},
+    {"fork_holding_lock", fork_holding_lock, METH_O, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 

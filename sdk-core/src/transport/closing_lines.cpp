@@ -20,7 +20,8 @@ namespace {
 // after at a process's end; this covers the wake-up and the write.
 constexpr std::chrono::milliseconds kWriteGrace{200};
 // A line's thread lets go of the socket and the TLS library right after that; one that has not by this
-// much later is no longer waited for, so that an exit never waits for ever.
+// much after the latest due time, or after the exit began when that is later, is no longer waited for, so
+// that an exit never waits for ever.
 constexpr std::chrono::seconds kLetGoBound{1};
 
 struct Registry {
@@ -85,18 +86,27 @@ void remove(std::uint64_t key) {
   r.changed.notify_all();
 }
 
-void wait_for_all() {
+namespace {
+
+// A line stopped long before the exit may be due already; the exit's own stop has just woken it to give
+// up its close, so the bound runs from when the exit began.
+void wait_for_all_since(Clock::time_point began) {
   Registry& r = registry();
   std::unique_lock lock(r.mutex);
   // Woken by each line whose thread lets go; only the latest due time bounds the wait.
   while (!r.due.empty()) {
-    auto latest = Clock::time_point::min();
+    auto latest = began;
     for (const auto& [line, at] : r.due) latest = std::max(latest, at);
     if (r.changed.wait_until(lock, latest + kLetGoBound) == std::cv_status::timeout) return;
   }
 }
 
+}  // namespace
+
+void wait_for_all() { wait_for_all_since(Clock::now()); }
+
 void stop_all_and_wait() {
+  const auto began = Clock::now();
   Registry& r = registry();
   std::vector<std::function<void()>> ends;
   {
@@ -107,7 +117,7 @@ void stop_all_and_wait() {
   // Without the lock: a stop registers its line's close here.
   for (auto& end : ends) end();
   ends.clear();
-  wait_for_all();
+  wait_for_all_since(began);
 }
 
 }  // namespace vorel::transport::closing_lines

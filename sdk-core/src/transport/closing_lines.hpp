@@ -1,8 +1,9 @@
 // The lines of this process that its end must close, process-wide: those still open, and those no
 // longer open (stopped, or ended by the gateway) whose I/O thread has not ended yet. A process that is
-// about to end stops the open ones and waits for all, each at most until its close is due, so that the
-// gateway still sees every close and no line is still using the TLS library while the process tears it
-// down; a forked child has none of its parent's.
+// about to end stops the open ones, tells every line to give up a close still unwritten shortly after it
+// was due, and waits until each line's thread has let go, so that the gateway still sees every close it
+// can take and no line is still using the TLS library while the process tears it down; a forked child
+// has none of its parent's.
 #pragma once
 
 #include <chrono>
@@ -23,14 +24,14 @@ bool add_open(std::uint64_t key, std::function<void()> end);
 void add(std::uint64_t key, Clock::time_point due);
 // The line's thread has let go of everything it used (or it never ran).
 void remove(std::uint64_t key);
-// Until the thread of every line added has let go of it (each ends by its due time, and the moment it
-// takes to write a close due then), bounded a little past that. Returns at once when there are none.
-// Also run by the process's own exit.
+// Until the thread of every line added has let go of it, bounded a little past the latest due time, or
+// past the call when that is later. Returns at once when there are none. Also run by the process's own
+// exit.
 void wait_for_all();
 // Whether stop_all_and_wait() has begun.
 bool process_ending();
 // The process is ending: no line starts any more, every line is ended as add_open's `end` says, then
-// wait_for_all().
+// wait_for_all(), its bound running from this call at the earliest.
 void stop_all_and_wait();
 
 }  // namespace vorel::transport::closing_lines

@@ -472,6 +472,8 @@ void LineMachine::end_after_close(LineActions& out) {
   end_after_close_ = true;
   limit_close_room_at_exit();
   end_if_close_out(out);
+  // The close's room now ends sooner, or has ended already: the I/O thread sleeps until the old time.
+  if (exit_close_waits_for_room() || waiting_for_close_room()) out.push_back(act(LineAction::Kind::Wake, ReaderRole::Io));
 }
 
 void LineMachine::end_if_close_out(LineActions& out) {
