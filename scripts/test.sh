@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: installs what is missing, then three passes, each of which fails loudly.
 #  1. One Release build (GCC) of the core, the module and the unit tests. The wheel is made from that
-#     same build (proved stable-ABI, installed, imported); ctest runs there and pytest against the wheel.
+#     same build (proved stable-ABI, installed, imported); ctest runs there and pytest against the wheel,
+#     then again under CPython 3.8 and 3.13 (from PATH or pyenv's versions) where they are present.
 #  2. The same tree built by clang with address and undefined-behaviour sanitizers: ctest, then pytest
 #     against the instrumented module, with the sanitizer runtime preloaded into the uninstrumented
 #     interpreter.
@@ -23,6 +24,19 @@ pytest_bound=(--timeout 900 --timeout-method thread)
 bash scripts/setup.sh
 
 py_exe=$("$py" -c 'import sys; print(sys.executable)')
+# The oldest and the newest CPython the package declares, besides the one above.
+VOREL_PYTHONS=(3.8 3.13)
+find_python() {  # version: an interpreter of it, from PATH or else from pyenv's versions
+  local want=$1 cand
+  for cand in "$(command -v "python$want" || true)" \
+              $(ls -d "${PYENV_ROOT:-$HOME/.pyenv}/versions/$want".*/bin/"python$want" 2>/dev/null | sort -V -r); do
+    [ -n "$cand" ] && [ -x "$cand" ] || continue
+    # A pyenv shim answers for versions it does not serve here: ask the interpreter itself.
+    [ "$("$cand" -c 'import sys; print("%d.%d" % sys.version_info[:2])' 2>/dev/null)" = "$want" ] &&
+      { echo "$cand"; return 0; }
+  done
+  return 1
+}
 quiet() { "$@" 2>&1 | { grep -v "Running pip as the 'root' user" || true; }; }  # keeps pip's exit status
 configure() {  # build dir, then extra cmake arguments
   local dir=$1; shift
@@ -48,6 +62,25 @@ if [ "$sanitize" != only ]; then
   ctest --test-dir build/release --output-on-failure --no-tests=error "${ctest_bound[@]}" -j "$jobs"
   # The test-only modules come from the build tree; _vorel_qon is the installed one.
   PYTHONPATH="$root/build/release/testkit${PYTHONPATH:+:$PYTHONPATH}" "$py" -m pytest -q "${pytest_bound[@]}" binding/tests "$@"
+  ran=("$("$py" -c 'import platform; print(platform.python_version())')")
+
+  # The wheel is for every CPython from 3.8 on: its Python tests run again under the oldest and the newest
+  # that the package declares, each in a virtual environment of its own with what setup.sh installs.
+  for version in "${VOREL_PYTHONS[@]}"; do
+    interp=$(find_python "$version") ||
+      { echo "== Python $version: not found on PATH nor in pyenv's versions, its Python tests do not run"; continue; }
+    venv="$root/build/venv-$version"
+    [ -x "$venv/bin/python" ] || "$interp" -m venv "$venv"
+    PYTHON="$venv/bin/python" bash scripts/setup.sh
+    quiet "$venv/bin/python" -m pip install -q --force-reinstall --no-deps build/dist/*.whl
+    echo "== Release wheel, pytest under Python $version ($interp)"
+    (cd /tmp && "$venv/bin/python" -c "import _vorel_qon") ||
+      { echo "the module does not import under Python $version" >&2; exit 1; }
+    PYTHONPATH="$root/build/release/testkit${PYTHONPATH:+:$PYTHONPATH}" \
+      "$venv/bin/python" -m pytest -q -p no:cacheprovider "${pytest_bound[@]}" binding/tests "$@"
+    ran+=("$("$venv/bin/python" -c 'import platform; print(platform.python_version())')")
+  done
+  echo "== The Python tests ran under CPython ${ran[*]}"
 fi
 
 if [ "$sanitize" != 0 ]; then

@@ -33,6 +33,7 @@ CLASSES = [getattr(m, name) for name in m.__all__ if name != "version"]
 def test_every_class_lives_in_builtins_under_its_bare_name(cls):
     assert cls.__module__ == "builtins"
     assert cls.__qualname__ == cls.__name__
+    assert getattr(m, cls.__name__) is cls
 
 
 @pytest.mark.parametrize("name,signature", SIGNATURES.items())

@@ -440,3 +440,45 @@ def test_a_child_forked_while_threads_wait_to_come_back_ends(tmp_path, user, row
         assert done.returncode == 0, err
         children = json.loads((tmp_path / "children.json").read_text())
         assert children == {"hung": 0, "statuses": [0] * FORKS}, err
+
+
+# Python code that the SDK runs inside its own frames on another thread, and that takes the interpreter
+# lock back (after a sleep) once the interpreter has begun finalizing. Each row: what the thread does.
+INSIDE_ROWS = {
+    # The old callable's finalizer runs as the SDK lets it go.
+    "a_finalizer_of_a_callable_let_go": """
+        class Slow:
+            def __call__(self, code, text):
+                pass
+            def __del__(self):
+                inside.set()
+                time.sleep(1)
+        sdk.set_on_event(Slow())
+        threading.Thread(target=lambda: sdk.set_on_event(None), daemon=True).start()
+    """,
+    # An argument's conversion runs its __index__.
+    "an_argument_converted": """
+        class Slow:
+            def __index__(self):
+                inside.set()
+                time.sleep(1)
+                return 15
+        threading.Thread(target=lambda: m.CoreSDK(pong_inteval=Slow(), url=URL), daemon=True).start()
+    """,
+}
+
+
+@pytest.mark.parametrize("row", list(INSIDE_ROWS))
+def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, user, row):
+    # The gateway leaves the stop unanswered, so the exit waits the close's bound for the line: the other
+    # thread's sleep ends meanwhile, with the interpreter finalizing. That thread is ended quietly.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="silent", pushes=0) as gateway:
+        script = script_of(gateway, user, "", textwrap.dedent("""
+            sdk, acc = login()
+            inside = threading.Event()
+        """) + textwrap.dedent(INSIDE_ROWS[row]) + textwrap.dedent("""
+            assert inside.wait(30)
+            ready.set()
+        """))
+        run_to_its_end(script, tmp_path, EXIT_BOUND)
+        gateway.wait_for("close")

@@ -219,3 +219,20 @@ TEST(WebSocketConnection, AnExitWaitsForAStoppedLineUntilItsThreadHasEnded) {
     EXPECT_TRUE(line.conn->wait_until_finished(0s));
   }
 }
+
+// A line stopped long before the process ends is due already when the exit begins, and the exit has just
+// woken it to give up its close: the wait still lasts until its thread lets go, bounded from its start.
+TEST(WebSocketConnection, AnExitWaitsForALineDueLongBeforeUntilItsThreadHasEnded) {
+  namespace closing_lines = vorel::transport::closing_lines;
+  const auto key = closing_lines::new_key();
+  closing_lines::add(key, closing_lines::Clock::now() - 10s);
+  std::atomic<bool> let_go{false};
+  std::thread line_thread([&] {
+    std::this_thread::sleep_for(300ms);
+    let_go = true;
+    closing_lines::remove(key);
+  });
+  closing_lines::wait_for_all();
+  EXPECT_TRUE(let_go.load());
+  line_thread.join();
+}

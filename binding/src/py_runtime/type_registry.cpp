@@ -14,11 +14,12 @@ struct TypeCell::Storage {
   ClassSpec spec;
   std::string qualified_name;
   std::string doc;
+  std::string renamed_name;  // see create_type
 };
 
 TypeCell::Storage& TypeCell::storage() {
   if (!storage_) {
-    auto* s = new Storage{describe_(), {}, {}};
+    auto* s = new Storage{describe_(), {}, {}, {}};
     s->qualified_name = "builtins." + s->spec.name;
     if (!s->spec.text_signature.empty())
       s->doc = s->spec.name + s->spec.text_signature + "\n--\n\n" + s->spec.doc;
@@ -63,7 +64,22 @@ PyObject* TypeCell::create_type() {
 
   unsigned int flags = Py_TPFLAGS_DEFAULT | (s.spec.subclassable ? Py_TPFLAGS_BASETYPE : 0) | s.spec.extra_flags;
   PyType_Spec type_spec{s.qualified_name.c_str(), s.spec.basicsize, 0, flags, slots.data()};
-  return check(PyType_FromSpec(&type_spec)).release();
+  Ref type = check(PyType_FromSpec(&type_spec));
+  if (s.spec.text_signature.empty()) return type.release();
+  Ref signature = check(PyObject_GetAttrString(type.get(), "__text_signature__"));
+  if (signature.get() != Py_None) return type.release();
+  // Python 3.8 keeps a class doc without its leading signature, and a class's signature is read from that
+  // doc alone. It strips only a signature under the class's own name: the class is made under another
+  // name, then given its own, which the signature is read under from then on.
+  s.renamed_name = s.qualified_name + "_";
+  type_spec.name = s.renamed_name.c_str();
+  type = check(PyType_FromSpec(&type_spec));
+  Ref name = check(PyUnicode_FromString(s.spec.name.c_str()));
+  Ref plain_doc = check(PyUnicode_FromString(s.spec.doc.c_str()));
+  check(PyObject_SetAttrString(type.get(), "__name__", name.get()));
+  check(PyObject_SetAttrString(type.get(), "__qualname__", name.get()));
+  check(PyObject_SetAttrString(type.get(), "__doc__", plain_doc.get()));
+  return type.release();
 }
 
 void TypeCell::add_class_attributes(PyObject* type) {
