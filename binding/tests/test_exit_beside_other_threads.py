@@ -48,6 +48,14 @@ ROWS = {
     """ + POLL + """
         threading.Thread(target=poll, daemon=True).start()
     """),
+    # Nothing of the module's own runs before the interpreter finalizes.
+    "polling_with_the_exit_handlers_cleared": ("answer", 1, True, """
+        sdk, acc = login()
+    """ + POLL + """
+        threading.Thread(target=poll, daemon=True).start()
+        import atexit
+        atexit._clear()
+    """),
     "four_threads_each_on_its_own_session": ("answer", 4, True, """
         started = threading.Barrier(5)
         def poll():
