@@ -354,12 +354,6 @@ def test_a_line_stopped_before_the_end_is_let_go_by_the_exit(tmp_path, user, del
                 (tmp_path / "deaf").touch()
 
         threading.Thread(target=tell_the_child, daemon=True).start()
-        stopping = None
-
-        def bound():
-            return max(0.0, stopping + CLOSE_BOUND - exiting) + EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN \
-                + SANITIZER_EXIT_SLACK
-
         done = run_python(script, tmp_path)
         ended = time.monotonic()
         out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
@@ -369,7 +363,10 @@ def test_a_line_stopped_before_the_end_is_let_go_by_the_exit(tmp_path, user, del
         exiting = float((tmp_path / "exiting").read_text())
         assert exiting - stopping >= delay
         assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
-        assert ended - exiting <= bound(), f"exiting took {ended - exiting:.2f}s"
+        # The close is given up at its due time, or at once when that has passed, and the process ends then.
+        given_up = max(stopping + CLOSE_BOUND, exiting)
+        bound = EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN + SANITIZER_EXIT_SLACK
+        assert ended - given_up <= bound, f"the process ended {ended - exiting:.2f}s after the script"
 
 
 # Each row: the thread that comes back from the SDK while the parent, holding the interpreter lock, forks.
