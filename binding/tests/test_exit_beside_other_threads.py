@@ -30,6 +30,17 @@ POLL = """
                 ready.set()
 """
 
+# Large calls to a gateway that stopped reading ("deaf"), until the socket's buffers are full.
+FILL_THE_BUFFERS = """
+        sdk, acc = login()
+        def call():
+            sdk.stock.query_symbol_quote(acc, "2330" * 100_000)
+        for _ in range(8):
+            threading.Thread(target=call, daemon=True).start()
+        wait_for_file("deaf")
+        ready.set()
+"""
+
 # Each row: the gateway's mode, how many sessions the script opens, whether the gateway still reads at
 # exit, and what the script's other threads do. Each script has `URL`, `login()` (a new logged-in session
 # and its stock account), and `ready`, to set once the threads are under way.
@@ -95,15 +106,7 @@ ROWS = {
         ready.set()
     """),
     # The gateway stopped reading and the socket's buffers are full: the close cannot be written.
-    "a_gateway_that_stopped_reading": ("deaf", 1, False, """
-        sdk, acc = login()
-        def call():
-            sdk.stock.query_symbol_quote(acc, "2330" * 100_000)
-        for _ in range(8):
-            threading.Thread(target=call, daemon=True).start()
-        wait_for_file("deaf")
-        ready.set()
-    """),
+    "a_gateway_that_stopped_reading": ("deaf", 1, False, FILL_THE_BUFFERS),
 }
 
 
@@ -111,29 +114,7 @@ ROWS = {
 def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
     mode, sessions, reads, threads = ROWS[row]
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode=mode) as gateway:
-        script = textwrap.dedent(f"""
-            import os, sys, threading, time
-            import _vorel_qon as m
-            URL = {gateway.url!r}
-            PID, P12 = {PID!r}, {user.p12_path!r}
-            ready = threading.Event()
-            def login():
-                sdk = m.CoreSDK(url=URL)
-                result = sdk.login(PID, "pw", P12)
-                assert result.is_success, result.message
-                return sdk, result.data[0]
-            def wait_for_file(name):  # made by the test once the gateway reports it
-                deadline = time.monotonic() + 30
-                while not os.path.exists(name):
-                    assert time.monotonic() < deadline, name
-                    time.sleep(0.01)
-        """) + textwrap.dedent(threads) + textwrap.dedent(f"""
-            assert ready.wait(30), "the threads never got under way"
-            time.sleep(0.3)
-            with open("exiting", "w") as out:
-                out.write(repr(time.monotonic()))
-            sys.exit({STATUS})
-        """)
+        script = script_of(gateway, user, "", threads)
 
         def tell_the_child(event):
             with contextlib.suppress(TimeoutError):
@@ -142,27 +123,21 @@ def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
 
         for event in ("held", "deaf"):
             threading.Thread(target=tell_the_child, args=(event,), daemon=True).start()
-        done = run_python(script, tmp_path)
-        ended = time.monotonic()
-        out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
-        assert done.returncode == STATUS, err
-        assert "terminate" not in err, err
-        exiting = float((tmp_path / "exiting").read_text())
+        out, exiting, ended = run_to_its_end(script, tmp_path, sessions)
         assert ended - exiting <= EXIT_BOUND, f"exiting took {ended - exiting:.2f}s"
-        assert out.count(LINE_ENDED) == sessions, "\n".join(line[:300] for line in out.splitlines()[-20:])
         if reads:
             gateway.wait_for("gone", count=sessions)
             closes = [e["at"] for e in gateway.events if e["event"] == "close"]
-            assert len(closes) == sessions, (gateway.events, err)
+            assert len(closes) == sessions, gateway.events
             # Stamped by the gateway when it reads them, which may be after this process saw the end.
             assert all(exiting < at <= exiting + EXIT_BOUND for at in closes), (exiting, closes)
         if mode == "late":
             assert gateway.wait_for("stop")["held"] == 1, gateway.events
 
 
-def test_an_exit_handler_still_calls_the_sdk_after_other_threads_are_kept_out(tmp_path, user):
-    # Registered before the module, the handler runs after the module's own exit hook has kept every other
-    # thread out of the interpreter; the thread that runs the exit still gets its call's answer.
+def test_an_exit_handler_still_calls_the_sdk_beside_a_polling_thread(tmp_path, user):
+    # Registered before the module, the handler runs after the module's own exit hook, while another
+    # thread still polls; its call is answered as any other.
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
         script = textwrap.dedent(f"""
             import atexit, threading
@@ -219,18 +194,16 @@ def script_of(gateway, user, before, body, end=""):
     """)
 
 
-def run_to_its_end(script, tmp_path, bound):
-    """Runs the script; it must end with its own status, unaborted, within `bound` of its "exiting" mark.
-    Gives its standard output."""
+def run_to_its_end(script, tmp_path, sessions=1):
+    """Runs the script: it must end with its own status, unaborted, each line's end logged before the
+    process ended. Gives its standard output, its "exiting" mark, and when this process saw it end."""
     done = run_python(script, tmp_path)
     ended = time.monotonic()
     out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
     assert done.returncode == STATUS, err
     assert "terminate" not in err, err
-    exiting = float((tmp_path / "exiting").read_text())
-    assert ended - exiting <= bound, f"exiting took {ended - exiting:.2f}s\n{err}"
-    assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
-    return out
+    assert out.count(LINE_ENDED) == sessions, "\n".join(line[:300] for line in out.splitlines()[-20:])
+    return out, float((tmp_path / "exiting").read_text()), ended
 
 
 # Code that runs at exit and waits for another thread's SDK call: an exit handler registered before the
@@ -320,7 +293,8 @@ def test_exit_code_that_waits_for_another_threads_call_gets_it(tmp_path, user, r
     # whichever exit handler runs and whatever it waits for.
     before, body, end, printed, runs_on = WAITING_ROWS[row]
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
-        out = run_to_its_end(script_of(gateway, user, before, body, end), tmp_path, EXIT_BOUND + runs_on)
+        out, exiting, ended = run_to_its_end(script_of(gateway, user, before, body, end), tmp_path)
+        assert ended - exiting <= EXIT_BOUND + runs_on, f"exiting took {ended - exiting:.2f}s"
         assert printed in out, out[-2000:]
         gateway.wait_for("gone")
         assert [e["event"] for e in gateway.events].count("close") == 1, gateway.events
@@ -333,15 +307,7 @@ def test_a_line_stopped_before_the_end_is_let_go_by_the_exit(tmp_path, user, del
     # before the end the line was stopped, the exit gives that close up shortly after its due time, and
     # the process ends only once the line's thread has let go.
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="deaf") as gateway:
-        script = script_of(gateway, user, "", """
-            sdk, acc = login()
-            def call():
-                sdk.stock.query_symbol_quote(acc, "2330" * 100_000)
-            for _ in range(8):
-                threading.Thread(target=call, daemon=True).start()
-            wait_for_file("deaf")
-            ready.set()
-        """, f"""
+        script = script_of(gateway, user, "", FILL_THE_BUFFERS, f"""
             with open("stopping", "w") as out:
                 out.write(repr(time.monotonic()))
             sdk.logout()
@@ -354,15 +320,9 @@ def test_a_line_stopped_before_the_end_is_let_go_by_the_exit(tmp_path, user, del
                 (tmp_path / "deaf").touch()
 
         threading.Thread(target=tell_the_child, daemon=True).start()
-        done = run_python(script, tmp_path)
-        ended = time.monotonic()
-        out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
-        assert done.returncode == STATUS, err
-        assert "terminate" not in err, err
+        _, exiting, ended = run_to_its_end(script, tmp_path)
         stopping = float((tmp_path / "stopping").read_text())
-        exiting = float((tmp_path / "exiting").read_text())
         assert exiting - stopping >= delay
-        assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
         # The close is given up at its due time, or at once when that has passed, and the process ends then.
         given_up = max(stopping + CLOSE_BOUND, exiting)
         bound = EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN + SANITIZER_EXIT_SLACK
@@ -485,5 +445,6 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
             assert inside.wait(30)
             ready.set()
         """))
-        run_to_its_end(script, tmp_path, EXIT_BOUND)
+        _, exiting, ended = run_to_its_end(script, tmp_path)
+        assert ended - exiting <= EXIT_BOUND, f"exiting took {ended - exiting:.2f}s"
         gateway.wait_for("close")
