@@ -174,6 +174,7 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
   bool writing = true;  // until the handshake is answered
   std::atomic<bool> stalled{false};
   std::atomic<int> pings{0};
+  unsigned short client_port = 0;  // set before the peer is published
   mutable std::mutex mutex;
   mutable std::condition_variable cv;
   std::vector<std::string> received;
@@ -201,6 +202,7 @@ bool Peer::wait_closed(std::chrono::milliseconds timeout) const {
   return link_->cv.wait_for(lock, timeout, [&] { return link_->closed; });
 }
 int Peer::pings() const { return link_->pings; }
+unsigned short Peer::client_port() const { return link_->client_port; }
 
 struct TestGateway::Server {
   explicit Server(Handler h)
@@ -214,7 +216,9 @@ struct TestGateway::Server {
       // A gateway's small texts leave at once: held back behind an unacknowledged one, a push would
       // wait for the client's delayed acknowledgement.
       socket.set_option(tcp::no_delay(true), ec);
+      const auto client = socket.remote_endpoint(ec);
       auto link = std::make_shared<Peer::Link>(std::move(socket));
+      link->client_port = client.port();
       auto peer = std::make_shared<Peer>(link);
       {
         std::lock_guard lock(mutex);
