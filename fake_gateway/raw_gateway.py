@@ -18,7 +18,8 @@ their upgrade answered, until the client cuts them ("stalled", then "stall_ended
 wrote after its request, then "gone"); the others are served.
 
 It prints one JSON line per event on standard output, times in `time.monotonic()` (one clock for every
-process of the machine), and ends when standard input closes or after `lifetime` seconds.
+process of the machine; a stop and a close are stamped when the kernel received them), and ends when
+standard input closes or after `lifetime` seconds.
 """
 from __future__ import annotations
 
@@ -47,6 +48,7 @@ STOP_MARKER = b"stop"
 PERSONAL_ID = "A123456789"
 ACCOUNT = "1234567"
 _GUID = b"258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+SO_TIMESTAMPNS = getattr(socket, "SO_TIMESTAMPNS", 35)  # Linux's value; the socket module may not name it
 
 
 def frame(opcode: int, payload: bytes) -> bytes:
@@ -83,9 +85,19 @@ class Line:
         self.sock = sock
         self.buf = b""
         self.held: list[bytes] = []  # answers that wait for the ping marked "stop"
+        # The kernel stamps each read's bytes as they arrive: what the client did is timed by that, not by
+        # when this process got a core to read it.
+        sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
+        self.arrived = time.monotonic()  # of the bytes read last, and so of the last frame they complete
 
     def _fill(self) -> bool:
-        chunk = self.sock.recv(65536)
+        chunk, ancillary, _, _ = self.sock.recvmsg(65536, socket.CMSG_SPACE(16))
+        self.arrived = time.monotonic()
+        for level, kind, data in ancillary:
+            if (level, kind) == (socket.SOL_SOCKET, SO_TIMESTAMPNS) and len(data) >= 16:
+                seconds, nanoseconds = struct.unpack("qq", data[:16])
+                # The stamp is on the wall clock: its age carries it over to the monotonic one.
+                self.arrived -= time.time() - (seconds + nanoseconds / 1e9)
         self.buf += chunk
         return bool(chunk)
 
@@ -181,14 +193,14 @@ class Gateway:
                 if payload == STOP_MARKER and self.mode != "flood":
                     for text in line.held:
                         line.send(frame(TEXT, text))
-                    report("stop", at=time.monotonic(), pushes=0, held=len(line.held))
+                    report("stop", at=line.arrived, pushes=0, held=len(line.held))
                     line.held.clear()
                 line.send(frame(PONG, payload))
             elif opcode == PING and payload == STOP_MARKER:
                 line.send(fill_pushes(self.pushes))
-                report("stop", at=time.monotonic(), pushes=self.pushes)
+                report("stop", at=line.arrived, pushes=self.pushes)
             elif opcode == CLOSE:
-                report("close", at=time.monotonic())
+                report("close", at=line.arrived)
                 if self.mode in ("flood", "answer", "late"):
                     line.send(frame(CLOSE, payload))
                     return

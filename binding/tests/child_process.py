@@ -26,6 +26,37 @@ def _address_sanitizer_runtime_loaded():
 
 UNDER_SANITIZER = _address_sanitizer_runtime_loaded()
 
+# The timed tests' promises, each with the margin its measure may need on a busy machine (two cores shared
+# with two busy loops and a third CPU-bound job). A margin keeps far from what a fault breaks (a wait that
+# ignores Ctrl-C for seconds, a close that never goes or goes at the line's 4 s drain bound); its comment
+# gives the worst figure seen on such a machine, Release and sanitizer builds alike.
+# Ctrl-C, a logout and the end of a session get their turn within this, however busy the line.
+BOUND = 0.5
+# Stamped in the test's own process, behind a flood's reader and callable that hold a core and the
+# interpreter's lock. Worst seen: 0.06 s.
+BOUND_MARGIN = 0.25
+# A connect's wait, measured in a child interpreter that also stamps its own interruption.
+# Worst seen: 0.22 s (the drain's, under the sanitizer).
+CONNECT_WAIT_MARGIN = 0.5
+# The close goes at most this long after a stop, answered or not.
+CLOSE_BOUND = 2.0
+# Both stamps are the kernel's, as the gateway's socket received the stop and the close: what remains is
+# the line's timer firing late. Worst seen: 2.003 s after the stop; 2.62 s when the gateway stamped what
+# it had got round to reading.
+CLOSE_STAMP_MARGIN = 0.75
+# What exiting takes besides the close's wait: finalizing the interpreter, ending the process.
+# Worst seen: 2.02 s of 3.0 s.
+EXIT_SLACK = 1.0
+# What exiting may take beyond the close's bound while another thread lives, on the Release build: each
+# open line's close is out, and the process has ended, this long after the script's end.
+EXIT_BEYOND_THE_CLOSE_BOUND = 0.2
+# What a busy machine adds to that measure: the exiting process's threads wait for a core, and the test
+# stamps the end in a process of its own. Worst seen: 2.20 s (the exit table's deaf row, whose close is
+# given up at the stop + 2.1 s).
+EXIT_MARGIN = 0.6
+# What the sanitizer build adds: its finalizing and its threads' ends run instrumented.
+SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
+
 # The address sanitizer's allocator (either compiler's: neither runtime takes its locks across fork()) is
 # not made whole in a forked child: a child forked while another thread of its parent allocates may wait
 # for ever on its own first allocation. Tests whose child allocates so run in the plain pass only.

@@ -12,24 +12,19 @@ import textwrap
 import pytest
 
 import _vorel_testkit
-from child_process import finish_python
+from child_process import BOUND, CONNECT_WAIT_MARGIN, finish_python
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
 
 CLOSED = "Unable to make method calls because underlying connection is closed"
-# What the caller is promised, and what a busy two-core machine (or the sanitizer build) may add to it.
-BOUND = 0.5
-BUSY_MACHINE_MARGIN = 0.5
 # A stalled lookup, and the drain of a line whose gateway answers neither the stop's ping nor the close,
 # each last far longer than the bound.
 STALL_SECONDS = 8.0
-# How far into the login the interrupt comes while the old line drains (its drain lasts seconds).
-DRAIN_INTERRUPT_AFTER = 0.3
 
 STALLED_LOOKUP = os.path.join(os.path.dirname(_vorel_testkit.__file__), "libvorel_stalled_lookup.so")
 
 CHILD = textwrap.dedent("""
-    import ctypes, json, os, signal, threading, time
+    import ctypes, dis, json, os, signal, sys, threading, time
     import _vorel_qon as m
 
     url, wait, interrupt, p12, pid, report = {args!r}
@@ -45,9 +40,24 @@ CHILD = textwrap.dedent("""
         stall.vorel_stall_lookups({stall_seconds!r})
     state = {{}}
 
+    def log_in():
+        return sdk.login(pid, "pw", p12)
+
+    # The main thread is inside the login's call (not about to make it) when its frame stands on the call.
+    in_call = [i.offset for i in dis.get_instructions(log_in) if i.opname.startswith("CALL")][-1]
+    main = threading.main_thread().ident
+
+    def inside_login():
+        frame = sys._current_frames().get(main)
+        return frame is not None and frame.f_code is log_in.__code__ and frame.f_lasti == in_call
+
     def interrupt_the_connect():
         if wait == "drain":
-            time.sleep({drain_after!r})
+            # Inside login() while the old line drains (checked by the test), nothing else holds it up.
+            end = time.monotonic() + 30
+            while not inside_login() and time.monotonic() < end:
+                time.sleep(0.002)
+            state["inside_login"] = inside_login()
         else:
             assert stall.vorel_wait_stalled(1, 30)
         state["interrupted"] = time.monotonic()
@@ -65,7 +75,7 @@ CHILD = textwrap.dedent("""
             m.CoreSDK(url=url)
             state["outcome"] = "constructed"
         else:
-            result = sdk.login(pid, "pw", p12)
+            result = log_in()
             state["outcome"] = [result.is_success, result.message]
     except KeyboardInterrupt:
         state["outcome"] = "KeyboardInterrupt"
@@ -105,7 +115,7 @@ def test_a_connects_waits_before_its_handshake_yield_to_ctrl_c_and_logout(tmp_pa
         url = gateway.url.replace("127.0.0.1", "gateway.lookup.test")
         report = str(tmp_path / "state.json")
         script = CHILD.format(args=(url, wait, interrupt, user.p12_path, PID, report), library=STALLED_LOOKUP,
-                              stall_seconds=STALL_SECONDS, drain_after=DRAIN_INTERRUPT_AFTER)
+                              stall_seconds=STALL_SECONDS)
         done = finish_python(start_with_stalled_lookups(script, str(tmp_path)), timeout=120)
         assert done.returncode == 0, done.stderr.decode(errors="replace")
         with open(report) as f:
@@ -113,16 +123,17 @@ def test_a_connects_waits_before_its_handshake_yield_to_ctrl_c_and_logout(tmp_pa
         gone = gateway.wait_for("gone", timeout=30) if wait == "drain" else None
 
     took = state["returned"] - state["interrupted"]
-    assert took <= BOUND + BUSY_MACHINE_MARGIN, f"the {wait} wait ended {took:.2f}s after the {interrupt}"
+    assert took <= BOUND + CONNECT_WAIT_MARGIN, f"the {wait} wait ended {took:.2f}s after the {interrupt}"
     if interrupt == "ctrl_c":
         assert state["outcome"] == "KeyboardInterrupt"
     else:
         assert state["logged_out"] is True
         returned = state["logout_returned"] - state["interrupted"]
-        assert returned <= BOUND + BUSY_MACHINE_MARGIN, f"logout() returned {returned:.2f}s after it was called"
+        assert returned <= BOUND + CONNECT_WAIT_MARGIN, f"logout() returned {returned:.2f}s after it was called"
         assert state["outcome"] == [False, CLOSED]
     if wait == "drain":
-        # The interruption came while the old line drained.
+        # The interruption came while login() waited for the old line, which still drained.
+        assert state["inside_login"], f"the {interrupt} came before login() was called"
         assert gone["at"] > state["interrupted"], "the old line had ended before the interruption"
     if "next_login" in state:
         assert state["next_login"] is True

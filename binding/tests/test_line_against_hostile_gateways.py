@@ -15,7 +15,8 @@ import time
 import pytest
 
 import _vorel_qon as m
-from child_process import UNDER_SANITIZER, run_python
+from child_process import (BOUND, BOUND_MARGIN, CLOSE_BOUND, CLOSE_STAMP_MARGIN, EXIT_BEYOND_THE_CLOSE_BOUND,
+                           EXIT_MARGIN, EXIT_SLACK, SANITIZER_EXIT_SLACK, run_python)
 from fake_gateway.raw_gateway import RawGateway
 from log_reading import read_logged
 from stock_session import PID, user  # noqa: F401  (fixtures)
@@ -23,11 +24,6 @@ from test_session_lifecycle import native_threads, needs_proc, open_fds, wait_un
 
 CLOSED = "Unable to make method calls because underlying connection is closed"
 INVENTORIES = "WktXBFTXAcc"
-# What the caller is promised, however busy the line.
-BOUND = 0.5
-# What a busy 2-core machine adds to a measure of that promise: the threads that stamp its start and its
-# end wait for a core, and for the interpreter's lock, behind the flood's reader and callable.
-BOUND_MARGIN = 0.25
 FLOOD_SECONDS = 2.0
 # The flood is under way this long before the caller interrupts it.
 INTERRUPT_AFTER = 0.5
@@ -161,15 +157,6 @@ def test_a_logout_then_the_drop_log_the_end_of_the_receive_loop_once(tmp_path, u
     assert logged.count("Transport incoming message loop received shutdown message") == 1, logged
 
 
-# The close goes at most this long after a stop, answered or not.
-CLOSE_BOUND = 2.0
-# The gateway stamps the stop and the close as it reads them, in a process of its own: on a busy 2-core
-# machine the line's timer fires late, and either stamp may wait for a core.
-CLOSE_STAMP_MARGIN = 0.25
-# What exiting takes besides that wait: finalizing the interpreter, ending the process.
-EXIT_SLACK = 1.0
-
-
 def stamps(gateway, event):
     return sorted(e["at"] for e in gateway.events if e["event"] == event)
 
@@ -214,14 +201,6 @@ def test_exiting_python_still_sends_each_stopped_lines_close(tmp_path, user, ses
         assert ended - exiting <= CLOSE_BOUND + EXIT_SLACK, f"exiting took {ended - exiting:.2f}s"
 
 
-# What exiting may take beyond the close's bound while another thread lives, on the Release build: each
-# open line's close is out, and the process has ended, this long after the script's end.
-EXIT_BEYOND_THE_CLOSE_BOUND = 0.2
-# What a busy 2-core machine adds to that measure: the exiting process's threads wait for a core, and
-# the gateway and the test stamp what they see in processes of their own.
-EXIT_MARGIN = 0.3
-# What the sanitizer build adds: its finalizing and its threads' ends run instrumented.
-SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
 # What the daemon thread runs, a function of the script as a user writes one: its frame keeps the
 # script's globals, so the interpreter frees none of them at exit.
 OTHER_THREADS = {

@@ -37,6 +37,8 @@ class Peer {
   bool wait_closed(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
   int pings() const;
+  // The client's port of this connection: its socket can be found and looked at from the test.
+  unsigned short client_port() const;
 
  private:
   std::shared_ptr<Link> link_;

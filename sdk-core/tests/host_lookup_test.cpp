@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vorel::transport {
@@ -38,21 +40,40 @@ struct StalledResolver {
       return Error::io("Host not found (authoritative)");
     };
   }
-  bool wait_entered(int n) {
+  bool wait_entered() {
     std::unique_lock lock(mutex);
-    return cv.wait_for(lock, 20s, [&] { return entered >= n; });
+    return cv.wait_for(lock, 20s, [&] { return entered >= 1; });
+  }
+  void release() {
+    std::lock_guard lock(mutex);
+    let_go = true;
+    cv.notify_all();
+  }
+  bool wait_finished() {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, 20s, [&] { return finished == entered; });
+  }
+};
+
+// A lookup on a thread of its own. However the row ends, the resolver is let go and the thread joined:
+// a failed assertion reports rather than ending the binary, and a lookup deaf to its deadline and its
+// watch still ends once its resolver answers.
+struct LookupThread {
+  std::shared_ptr<StalledResolver> resolver;
+  std::thread thread;
+  ~LookupThread() {
+    resolver->release();
+    if (thread.joinable()) thread.join();
   }
 };
 
 // A stalled lookup ends at the handshake's deadline (its timeout text), at a cancel from another
 // thread, or once the waiting thread's check fails; the resolver's thread then finishes on its own.
 TEST(HostLookup, AStalledLookupEndsAtTheDeadlineACancelOrAFailingCheck) {
-  auto resolver = std::make_shared<StalledResolver>();
   enum class End { Deadline, Cancel, Check };
-  int n = 0;
   for (End end : {End::Deadline, End::Cancel, End::Check}) {
     SCOPED_TRACE(static_cast<int>(end));
-    ++n;
+    auto resolver = std::make_shared<StalledResolver>();
     std::atomic<bool> interrupted{false};
     OpeningWatch watch([&]() -> Status {
       if (interrupted.load()) return Error::message("interrupted");
@@ -61,16 +82,23 @@ TEST(HostLookup, AStalledLookupEndsAtTheDeadlineACancelOrAFailingCheck) {
     const auto deadline = Clock::now() + (end == End::Deadline ? 300ms : 60s);
     std::optional<Result<Endpoints>> answer;
     Clock::time_point returned;
-    std::thread looking([&] {
-      answer.emplace(look_up("stalled.example", "443", deadline, &watch, StalledResolver::of(resolver)));
-      returned = Clock::now();
-    });
-    ASSERT_TRUE(resolver->wait_entered(n));
+    std::promise<void> ended;
+    auto looked = ended.get_future();
+    LookupThread looking{
+        resolver, std::thread([&] {
+          answer.emplace(look_up("stalled.example", "443", deadline, &watch, StalledResolver::of(resolver)));
+          returned = Clock::now();
+          ended.set_value();
+        })};
+    ASSERT_TRUE(resolver->wait_entered());
     auto asked = Clock::now();
     if (end == End::Cancel) watch.cancel();
     if (end == End::Check) interrupted.store(true);
     if (end == End::Deadline) asked = deadline;
-    looking.join();
+    // Waited for no longer than the bound allows: a lookup that ignores what ends it fails here.
+    ASSERT_EQ(looked.wait_until(asked + kBound + kBusyMachineMargin), std::future_status::ready)
+        << "the lookup was still waiting on its resolver";
+    looking.thread.join();
     EXPECT_LT(returned - asked, kBound + kBusyMachineMargin);
     ASSERT_TRUE(answer.has_value());
     ASSERT_FALSE(answer->ok());
@@ -79,11 +107,10 @@ TEST(HostLookup, AStalledLookupEndsAtTheDeadlineACancelOrAFailingCheck) {
       case End::Cancel: EXPECT_TRUE(watch.stopped()); break;
       case End::Check: EXPECT_EQ(watch.reason().text(), "interrupted"); break;
     }
+    // The lookup gave up on its resolver, whose thread still ends once it answers.
+    resolver->release();
+    EXPECT_TRUE(resolver->wait_finished());
   }
-  std::unique_lock lock(resolver->mutex);
-  resolver->let_go = true;
-  resolver->cv.notify_all();
-  EXPECT_TRUE(resolver->cv.wait_for(lock, 20s, [&] { return resolver->finished == n; }));
 }
 
 // An answer in time comes back as the resolver gave it: the endpoints, or its failure's text.

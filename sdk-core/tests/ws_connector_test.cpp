@@ -2,8 +2,11 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -787,6 +790,39 @@ TEST(WsConnector, TheWaitForTheRetiredLineEndsAtADisconnectOrAFailingWaitCheck) 
   }
 }
 
+// The client's socket of a connection, found among this process's descriptors by its port.
+int client_socket(unsigned short port) {
+  for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) == 0 && local.sin_family == AF_INET &&
+        ntohs(local.sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+// What a socket has received so far, counted by the kernel.
+std::uint64_t bytes_received(int fd) {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return 0;
+  return info.tcpi_bytes_received;
+}
+
+// Waits until the socket has received `n` bytes past `before` and holds none of them unread: a reader
+// of the line has taken them.
+bool read_by_the_line(int fd, std::uint64_t before, std::size_t n) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    int unread = -1;
+    if (bytes_received(fd) >= before + n && ::ioctl(fd, SIOCINQ, &unread) == 0 && unread == 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 // A connect left by an exception between opening its line and finishing it lets the line go: the
 // line is stopped, its reader is not held back (it had read a text, or was reading), and nothing of
 // the line is handed on or reported.
@@ -797,8 +833,16 @@ TEST(WsConnector, AConnectLeftBeforeFinishingLetsItsLineGo) {
     try {
       auto opening = rig.connector->begin_connect();
       WsConnector::open_line(*opening);
-      // Read while the connect holds the route back.
-      if (text_read) rig.gateway.peer(0)->send(R"({"_c":"1","_t":"TASP.XBFTXFIL","U":"1"}{"fxse":"f0"})");
+      // Read while the connect holds the route back: the throw comes once the line has taken the text,
+      // so its reader waits at the hold.
+      if (text_read) {
+        const std::string push = R"({"_c":"1","_t":"TASP.XBFTXFIL","U":"1"}{"fxse":"f0"})";
+        const int fd = client_socket(rig.gateway.peer(0)->client_port());
+        ASSERT_GE(fd, 0);
+        const auto before = bytes_received(fd);
+        rig.gateway.peer(0)->send(push);
+        ASSERT_TRUE(read_by_the_line(fd, before, 2 + push.size()));  // an unmasked frame's head is 2 bytes
+      }
       throw std::bad_alloc();
     } catch (const std::bad_alloc&) {
     }

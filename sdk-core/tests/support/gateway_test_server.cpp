@@ -12,6 +12,7 @@
 #include <boost/beast/websocket.hpp>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,65 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+
+// The gateway's byte stream. Beast orders what the websocket stream writes (its own pong and close
+// answers included) but not a raw write beside them: here every write is one whole unit, started only
+// when the one before it has ended, so two writes never share the socket.
+class OrderedSocket {
+ public:
+  using executor_type = tcp::socket::executor_type;
+  using next_layer_type = tcp::socket;
+  using lowest_layer_type = tcp::socket;
+
+  explicit OrderedSocket(tcp::socket socket) : socket_(std::move(socket)) {}
+
+  executor_type get_executor() { return socket_.get_executor(); }
+  tcp::socket& next_layer() { return socket_; }
+  tcp::socket& lowest_layer() { return socket_; }
+
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token) {
+    return socket_.async_read_some(buffers, std::forward<Token>(token));
+  }
+
+  // Writes the whole sequence (beast writes one frame a call) before the next unit starts.
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token) {
+    return asio::async_initiate<Token, void(boost::system::error_code, std::size_t)>(
+        [this](auto handler, const Buffers& b) {
+          using Handler = decltype(handler);
+          auto ex = asio::get_associated_executor(handler, socket_.get_executor());
+          auto waiting = std::make_shared<Handler>(std::move(handler));
+          units_.push_back([this, b, ex, waiting]() mutable {
+            // Once under way the handler belongs to the socket's operation alone.
+            auto written = [this, h = std::move(waiting)](boost::system::error_code ec, std::size_t n) {
+              Handler done = std::move(*h);
+              units_.pop_front();
+              if (!units_.empty()) units_.front()();
+              std::move(done)(ec, n);
+            };
+            asio::async_write(socket_, b, asio::bind_executor(ex, std::move(written)));
+          });
+          if (units_.size() == 1) units_.front()();
+        },
+        token, buffers);
+  }
+
+  // Called with the I/O thread stopped: a unit not yet started holds its operation, and so the link.
+  void drop_waiting_units() { units_.clear(); }
+
+ private:
+  tcp::socket socket_;
+  std::deque<std::function<void()>> units_;  // the front one is under way
+};
+
+void teardown(beast::role_type role, OrderedSocket& s, boost::system::error_code& ec) {
+  websocket::teardown(role, s.next_layer(), ec);
+}
+template <class Handler>
+void async_teardown(beast::role_type role, OrderedSocket& s, Handler&& handler) {
+  websocket::async_teardown(role, s.next_layer(), std::forward<Handler>(handler));
+}
 
 struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
   explicit Link(tcp::socket socket) : ws(std::move(socket)) {}
@@ -49,6 +109,9 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
     auto token = asio::redirect_error(asio::use_awaitable, ec);
     co_await ws.async_accept(token);
     if (ec) co_return mark_closed();
+    // What the test queued while the handshake was answered starts now: beast lets a write or a close
+    // through during the handshake, beside its own reply's write.
+    write_next();
     ws.control_callback([this](websocket::frame_type kind, std::string_view) {
       if (kind == websocket::frame_type::ping) ++pings;
     });
@@ -94,7 +157,7 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
     if (item.close) {
       ws.async_close(websocket::close_code::normal, std::move(done));
     } else if (item.raw) {
-      asio::async_write(ws.next_layer(), asio::buffer(item.text), std::move(done));
+      asio::async_write(ws.next_layer(), asio::buffer(item.text), std::move(done));  // one unit
     } else {
       ws.text(true);
       ws.async_write(asio::buffer(item.text), std::move(done));
@@ -106,11 +169,12 @@ struct Peer::Link : std::enable_shared_from_this<Peer::Link> {
     std::string text;
     bool raw = false;  // written as it is, in one write
   };
-  websocket::stream<beast::tcp_stream> ws;
+  websocket::stream<OrderedSocket> ws;
   std::deque<Out> outgoing;
-  bool writing = false;
+  bool writing = true;  // until the handshake is answered
   std::atomic<bool> stalled{false};
   std::atomic<int> pings{0};
+  unsigned short client_port = 0;  // set before the peer is published
   mutable std::mutex mutex;
   mutable std::condition_variable cv;
   std::vector<std::string> received;
@@ -138,6 +202,7 @@ bool Peer::wait_closed(std::chrono::milliseconds timeout) const {
   return link_->cv.wait_for(lock, timeout, [&] { return link_->closed; });
 }
 int Peer::pings() const { return link_->pings; }
+unsigned short Peer::client_port() const { return link_->client_port; }
 
 struct TestGateway::Server {
   explicit Server(Handler h)
@@ -151,11 +216,14 @@ struct TestGateway::Server {
       // A gateway's small texts leave at once: held back behind an unacknowledged one, a push would
       // wait for the client's delayed acknowledgement.
       socket.set_option(tcp::no_delay(true), ec);
+      const auto client = socket.remote_endpoint(ec);
       auto link = std::make_shared<Peer::Link>(std::move(socket));
+      link->client_port = client.port();
       auto peer = std::make_shared<Peer>(link);
       {
         std::lock_guard lock(mutex);
         peers.push_back(peer);
+        links.push_back(link);
       }
       cv.notify_all();
       asio::co_spawn(
@@ -170,6 +238,7 @@ struct TestGateway::Server {
   std::mutex mutex;
   std::condition_variable cv;
   std::vector<std::shared_ptr<Peer>> peers;
+  std::vector<std::shared_ptr<Peer::Link>> links;
 };
 
 TestGateway::TestGateway(Handler handler) : server_(std::make_unique<Server>(std::move(handler))) {
@@ -180,6 +249,7 @@ TestGateway::TestGateway(Handler handler) : server_(std::make_unique<Server>(std
 TestGateway::~TestGateway() {
   server_->ioc.stop();
   server_->thread.join();
+  for (auto& link : server_->links) link->ws.next_layer().drop_waiting_units();
 }
 
 std::string TestGateway::url() const {
