@@ -9,11 +9,10 @@ import time
 
 import pytest
 
-from child_process import forks_beside_allocating_threads, run_python
+from child_process import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN, SANITIZER_EXIT_SLACK,
+                           forks_beside_allocating_threads, run_python)
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
-from test_line_against_hostile_gateways import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN,
-                                                SANITIZER_EXIT_SLACK)
 
 # The close's bound, and what exiting is promised beyond it, with what a busy machine and the sanitizer
 # build add.
