@@ -138,10 +138,9 @@ def test_an_exit_handler_still_calls_the_sdk_beside_a_polling_thread(tmp_path, u
     # Registered before the module, the handler runs after the module's own exit hook, while another
     # thread still polls; its call is answered as any other.
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
-        script = textwrap.dedent(f"""
-            import atexit, threading
+        script = NOTE + textwrap.dedent(f"""
             def last_words():
-                print("ANSWERED", sdk.accounting.inventories(acc).is_success, flush=True)
+                note("ANSWERED", sdk.accounting.inventories(acc).is_success)
             atexit.register(last_words)
             import _vorel_qon as m
             sdk = m.CoreSDK(url={gateway.url!r})
@@ -159,16 +158,28 @@ def test_an_exit_handler_still_calls_the_sdk_beside_a_polling_thread(tmp_path, u
         done = run_python(script, tmp_path)
         err = done.stderr.decode(errors="replace")
         assert done.returncode == 0, err
-        assert "ANSWERED True" in done.stdout.decode(errors="replace"), err
+        assert "ANSWERED True" in notes(tmp_path), err
         gateway.wait_for("close")
+
+
+# What a script's exit handler tells the test goes to a file: the SDK's log lines share standard output.
+NOTE = textwrap.dedent("""
+    import atexit, os, sys, threading, time
+    def note(*words):
+        with open("notes", "a") as out:
+            print(*words, file=out)
+""")
+
+
+def notes(tmp_path):
+    path = tmp_path / "notes"
+    return path.read_text() if path.exists() else ""
 
 
 def script_of(gateway, user, before, body, end=""):
     """A script that runs `before` ahead of the module's import (an exit handler registered there runs after
     the module's own), then `body`, then `end`, and ends with STATUS, noting the moment in "exiting"."""
-    return textwrap.dedent(f"""
-        import atexit, os, sys, threading, time
-    """) + textwrap.dedent(before) + textwrap.dedent(f"""
+    return NOTE + textwrap.dedent(before) + textwrap.dedent(f"""
         import _vorel_qon as m
         URL = {gateway.url!r}
         PID, P12 = {PID!r}, {user.p12_path!r}
@@ -207,7 +218,7 @@ def run_to_its_end(script, tmp_path, sessions=1):
 
 # Code that runs at exit and waits for another thread's SDK call: an exit handler registered before the
 # module's import, or one that a module imported first registers. Each row: what runs before the import,
-# the script's threads, what runs at the script's end, what the exit must have printed, and how long past
+# the script's threads, what runs at the script's end, what the exit must have noted, and how long past
 # the exit's own bound the script may still run on purpose.
 WAITING_ROWS = {
     # multiprocessing's own exit handler ends the pool, joining its result thread, which runs callbacks.
@@ -227,7 +238,7 @@ WAITING_ROWS = {
         def join_the_poller():
             stop.set()
             poller.join(30)
-            print("JOINED", not poller.is_alive(), flush=True)
+            note("JOINED", not poller.is_alive())
         atexit.register(join_the_poller)
     """, """
         sdk, acc = login()
@@ -244,7 +255,7 @@ WAITING_ROWS = {
         def log_out():
             stop.set()
             with lock:
-                print("LOGGED OUT", sdk.logout(), flush=True)
+                note("LOGGED OUT", sdk.logout())
         atexit.register(log_out)
     """, """
         sdk, acc = login()
@@ -261,7 +272,7 @@ WAITING_ROWS = {
             helper = threading.Thread(target=lambda: out.append(sdk.logout()))
             helper.start()
             helper.join(30)
-            print("LOGGED OUT", out, flush=True)
+            note("LOGGED OUT", out)
         atexit.register(log_out)
     """, """
         sdk, acc = login()
@@ -290,11 +301,11 @@ WAITING_ROWS = {
 def test_exit_code_that_waits_for_another_threads_call_gets_it(tmp_path, user, row):
     # Until the interpreter itself starts finalizing, every thread comes back from the SDK as usual,
     # whichever exit handler runs and whatever it waits for.
-    before, body, end, printed, runs_on = WAITING_ROWS[row]
+    before, body, end, noted, runs_on = WAITING_ROWS[row]
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
         out, exiting, ended = run_to_its_end(script_of(gateway, user, before, body, end), tmp_path)
         assert ended - exiting <= EXIT_BOUND + runs_on, f"exiting took {ended - exiting:.2f}s"
-        assert printed in out, out[-2000:]
+        assert noted in notes(tmp_path)
         gateway.wait_for("gone")
         assert [e["event"] for e in gateway.events].count("close") == 1, gateway.events
 
