@@ -8,6 +8,7 @@ import pytest
 import _vorel_qon as m
 from child_process import run_python
 from fake_gateway import FakeGateway
+from first_event import callable_set_first
 
 
 @pytest.fixture
@@ -18,9 +19,10 @@ def gateway(monkeypatch, tmp_path):
 
 
 def test_connected_and_disconnect_events(gateway):
-    sdk = m.CoreSDK(url=gateway.url)
     got = queue.Queue()
-    sdk.set_on_event(lambda code, message: got.put((code, message)))
+    with callable_set_first():
+        sdk = m.CoreSDK(url=gateway.url)
+        sdk.set_on_event(lambda code, message: got.put((code, message)))
     assert got.get(timeout=10) == ("100", "connected")
     gateway.drop()
     assert got.get(timeout=10) == ("300", "disconnect")
@@ -39,9 +41,10 @@ def test_pong_missed_event(gateway):
 def test_a_zero_interval_with_every_ping_answered_misses_no_pong(gateway):
     # Cycles follow one another without pause, yet each waits for reading: an answered ping never
     # counts as missed.
-    sdk = m.CoreSDK(pong_inteval=0, missed_count=0, url=gateway.url)
     got = queue.Queue()
-    sdk.set_on_event(lambda code, message: got.put(code))
+    with callable_set_first():
+        sdk = m.CoreSDK(pong_inteval=0, missed_count=0, url=gateway.url)
+        sdk.set_on_event(lambda code, message: got.put(code))
     assert got.get(timeout=10) == "100"
     time.sleep(3.5)  # the first ping goes two seconds after connect
     events = []
@@ -51,14 +54,15 @@ def test_a_zero_interval_with_every_ping_answered_misses_no_pong(gateway):
 
 
 def test_a_raising_callable_does_not_stop_later_deliveries(gateway):
-    sdk = m.CoreSDK(url=gateway.url)
     got = queue.Queue()
 
     def callback(code, message):
         got.put(code)
         raise RuntimeError("user code fails")
 
-    sdk.set_on_event(callback)
+    with callable_set_first():
+        sdk = m.CoreSDK(url=gateway.url)
+        sdk.set_on_event(callback)
     assert got.get(timeout=10) == "100"
     gateway.drop()
     assert got.get(timeout=10) == "300"

@@ -13,6 +13,7 @@ import _vorel_qon as m
 from fake_gateway import FakeGateway
 from fake_gateway import login as gl
 from fake_gateway import stock as gs
+from first_event import callable_set_first
 from stock_session import PID, accounts_rows, user  # noqa: F401  (fixtures)
 
 # Small enough that an unanswered ping ends the line within seconds.
@@ -108,8 +109,9 @@ def test_after_a_line_ends_a_new_login_reaches_every_callable(gateway_of, user, 
             first_end.set()
             time.sleep(BUSY_FOR)
 
-    sdk = m.CoreSDK(url=gateway.url, **(PINGS_SOON if case.missed_pongs else {}))
-    sdk.set_on_event(on_event)
+    with callable_set_first():
+        sdk = m.CoreSDK(url=gateway.url, **(PINGS_SOON if case.missed_pongs else {}))
+        sdk.set_on_event(on_event)
     sdk.set_on_order(lambda message, record: orders.put(record.stock_no))
     sdk.set_on_filled(lambda message, record: fills.put(record.filled_no))
     result = sdk.login(PID, "pw", user.p12_path)

@@ -9,6 +9,7 @@ import time
 import _vorel_qon as m
 from child_process import forks_beside_allocating_threads, run_python
 from fake_gateway import FakeGateway
+from first_event import callable_set_first
 from log_reading import read_logged
 
 TIME = r"\d{4}-\d\d-\d\d \d\d:\d\d:\d\d(\.(\d{3}|\d{6}|\d{9}))? [+-]\d\d:\d\d"
@@ -36,9 +37,10 @@ def test_files_stdout_routing_and_modes(log_dir, capfd, monkeypatch, tmp_path):
     read_logged(capfd)  # before counting: a record reaches its file before standard output
     earlier = {name: len(read(log_dir, name)[1]) for name in ("program", "client", "notify")}
     with FakeGateway() as gw:
-        sdk = m.CoreSDK(url=gw.url)
         got = queue.Queue()
-        sdk.set_on_event(lambda code, message: got.put(code))
+        with callable_set_first():
+            sdk = m.CoreSDK(url=gw.url)
+            sdk.set_on_event(lambda code, message: got.put(code))
         assert got.get(timeout=10) == "100"
         gw.wait_for_connections(1)  # a push goes only to connections the gateway has registered
         gw.push("XBFTXORD", {"marker": "push-seen"})
@@ -129,11 +131,13 @@ def test_a_log_folder_that_cannot_be_made_installs_nothing_and_stops_no_session(
         import os, queue
         import _vorel_qon as m
         from fake_gateway import FakeGateway
+        from first_event import callable_set_first
 
         with FakeGateway() as gw:
-            sdk = m.CoreSDK(url=gw.url)
             got = queue.Queue()
-            sdk.set_on_event(lambda code, message: got.put(code))
+            with callable_set_first():
+                sdk = m.CoreSDK(url=gw.url)
+                sdk.set_on_event(lambda code, message: got.put(code))
             assert got.get(timeout=10) == "100"
             assert sdk.login("A123456789", "pw", "missing.p12").message  # a "client" entry line, lost
             m._flush_log()
