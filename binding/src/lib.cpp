@@ -19,6 +19,7 @@
 #include "py_model/tindo_realtime.hpp"
 #include "py_runtime/errors.hpp"
 #include "py_runtime/interpreter_lock.hpp"
+#include "py_runtime/method_adapter.hpp"
 #include "py_runtime/type_registry.hpp"
 #include "util/log.hpp"
 
@@ -91,6 +92,7 @@ int module_exec(PyObject* module) {
     add_to_module(module, "version", fn.get());
     Ref flush = check(PyCFunction_NewEx(&flush_log_def, module, nullptr));
     check(PyObject_SetAttrString(module, "_flush_log", flush.get()));
+    remember_main_thread();
     install_exit_hook(module);
     return 0;
   });

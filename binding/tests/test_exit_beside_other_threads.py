@@ -49,12 +49,16 @@ ROWS = {
     """ + POLL + """
         threading.Thread(target=poll, daemon=True).start()
     """),
+    # Finalizing takes a second: a module that only sys.modules holds is torn down then.
     "polling_beside_a_slow_teardown": ("answer", 1, True, """
         sdk, acc = login()
+        import types
         class SlowTeardown:
-            def __del__(self):
-                time.sleep(1)
-        slow = SlowTeardown()
+            def __del__(self, note=note, sleep=time.sleep):
+                note("TORN DOWN")
+                sleep(1)
+        sys.modules["slow_teardown"] = types.ModuleType("slow_teardown")
+        sys.modules["slow_teardown"].slow = SlowTeardown()
     """ + POLL + """
         threading.Thread(target=poll, daemon=True).start()
     """),
@@ -132,6 +136,8 @@ def test_exiting_beside_threads_that_call_the_sdk(tmp_path, user, row):
             assert all(exiting < at <= exiting + EXIT_BOUND for at in closes), (exiting, closes)
         if mode == "late":
             assert gateway.wait_for("stop")["held"] == 1, gateway.events
+        if row == "polling_beside_a_slow_teardown":
+            assert "TORN DOWN" in notes(tmp_path)
 
 
 def test_an_exit_handler_still_calls_the_sdk_beside_a_polling_thread(tmp_path, user):
@@ -440,6 +446,42 @@ INSIDE_ROWS = {
                 return 15
         threading.Thread(target=lambda: m.CoreSDK(pong_inteval=Slow(), url=URL), daemon=True).start()
     """,
+    # A list argument's items come from a generator made for the call: only the SDK's iteration holds it.
+    "a_list_argument_iterated": """
+        order = m.Order(m.BSAction.Buy, "2330", 1000, m.MarketType.Common, m.PriceType.Limit,
+                        m.TimeInForce.ROD, m.OrderType.Stock, "500")
+        class Orders:
+            def __len__(self):
+                return 1
+            def __getitem__(self, i):
+                return order
+            def __iter__(self):
+                def items():
+                    inside.set()
+                    time.sleep(1)
+                    yield order
+                return items()
+        threading.Thread(target=lambda: sdk.stock.batch_place_order(acc, Orders()), daemon=True).start()
+    """,
+    # A numpy-like boolean whose __bool__ is made for each look-up: only the SDK's reference holds it.
+    "a_boolean_converted_through_its_bool": """
+        import _vorel_testkit as kit
+        class Made:
+            def __get__(self, obj, owner):
+                class Call:
+                    def __call__(self, value):
+                        inside.set()
+                        time.sleep(1)
+                        return True
+                    def __del__(self):
+                        pass
+                return Call()
+        bool_ = type("bool_", (), {"__module__": "numpy", "__bool__": Made()})
+        sample = kit.sample()
+        def convert():
+            sample.flag = bool_()
+        threading.Thread(target=convert, daemon=True).start()
+    """,
 }
 
 
@@ -458,3 +500,81 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
         _, exiting, ended = run_to_its_end(script, tmp_path)
         assert ended - exiting <= EXIT_BOUND, f"exiting took {ended - exiting:.2f}s"
         gateway.wait_for("close")
+
+
+# A child forked inside a callable, while pushes queue up behind the one being handled. Each row: what the
+# child does once forked, the status it must end with, and what it must have printed (None: nothing).
+FORKED_IN_A_CALLABLE_ROWS = {
+    "exits_with_a_status": ("sys.exit(5)", 5, None),
+    "returns": ("return", 0, None),
+    "exits_with_a_text": ("sys.exit('bye from the child')", 1, "bye from the child"),
+    "raises": ("raise ValueError('boom in the child')", 1, "ValueError: boom in the child"),
+}
+
+
+@forks_beside_allocating_threads
+@pytest.mark.parametrize("row", list(FORKED_IN_A_CALLABLE_ROWS))
+def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user, row):
+    # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
+    # from that call with the status a script's main thread would get, its exit handlers run, and it never
+    # goes back for the pushes queued in its parent's channel.
+    action, status, printed = FORKED_IN_A_CALLABLE_ROWS[row]
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
+                    pushes=100_000) as gateway:
+        script = NOTE + textwrap.dedent(f"""
+            import json, warnings
+            warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
+            import _vorel_qon as m
+            PARENT = os.getpid()
+            atexit.register(lambda: note("EXITED", os.getpid()) if os.getpid() != PARENT else None)
+            children = []
+            def on_filled(message, record):
+                if os.getpid() != PARENT:
+                    note("AGAIN", os.getpid())
+                    return
+                if len(children) >= {FORKS}:
+                    return
+                pid = os.fork()
+                if pid == 0:
+                    note("FORKED", os.getpid())
+                    {action}
+                children.append(pid)
+            sdk = m.CoreSDK(url={gateway.url!r})
+            sdk.set_on_filled(on_filled)
+            result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+            assert result.is_success, result.message
+            sdk.accounting.inventories(result.data[0])  # answered once the flood is over
+            deadline = time.monotonic() + 30
+            while len(children) < {FORKS}:
+                assert time.monotonic() < deadline, children
+                time.sleep(0.01)
+            hung, statuses = 0, []
+            deadline = time.monotonic() + {CHILD_HANG!r}
+            for pid in children:
+                while True:
+                    done, code = os.waitpid(pid, os.WNOHANG)
+                    if done:
+                        statuses.append(os.WEXITSTATUS(code) if os.WIFEXITED(code) else -os.WTERMSIG(code))
+                        break
+                    if time.monotonic() > deadline:
+                        os.kill(pid, 9)
+                        os.waitpid(pid, 0)
+                        hung += 1
+                        break
+                    time.sleep(0.02)
+            with open("children.json", "w") as out:
+                json.dump({{"hung": hung, "statuses": statuses, "pids": children}}, out)
+        """)
+        done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
+        err = done.stderr.decode(errors="replace")
+        assert done.returncode == 0, err
+        children = json.loads((tmp_path / "children.json").read_text())
+        assert (children["hung"], children["statuses"]) == (0, [status] * FORKS), err
+        lines = notes(tmp_path).split("\n")
+        for pid in children["pids"]:
+            assert f"FORKED {pid}" in lines and f"EXITED {pid}" in lines, lines
+        assert not any(line.startswith("AGAIN") for line in lines), lines
+        if printed is None:
+            assert err == "", err
+        else:
+            assert err.count(printed) == FORKS and "Exception ignored" not in err, err

@@ -24,18 +24,20 @@ std::string replace_surrogates(std::string_view utf8) {
 
 // str(data) as UTF-8; a lone surrogate becomes U+FFFD. A failing __str__ does not fail the text form.
 std::string data_text(PyObject* data) {
-  Ref text = Ref::steal(PyObject_Str(data));
+  Ref text = Ref::steal(or_stay_out([data] { return PyObject_Str(data); }));
   if (!text) {
-    PyErr_WriteUnraisable(data);
+    // The hook is Python code too.
+    or_stay_out([data] { PyErr_WriteUnraisable(data); });
     std::string fallback = "<unprintable object>";
-    Ref type_name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(data)), "__name__"));
+    auto* type = reinterpret_cast<PyObject*>(Py_TYPE(data));
+    Ref type_name = Ref::steal(or_stay_out([type] { return PyObject_GetAttrString(type, "__name__"); }));
     if (type_name && PyUnicode_Check(type_name.get())) {
       try {
         fallback = "<unprintable " + from_py<std::string>(type_name.get()) + " object>";
       } catch (const PythonError&) {
       }
     }
-    PyErr_Clear();
+    clear_pending();
     return fallback;
   }
   Ref bytes = check(PyUnicode_AsEncodedString(text.get(), "utf-8", "surrogatepass"));

@@ -1,6 +1,7 @@
 // Conversion of field values between C++ and Python, and their place in the debug text. One
 // Convert<T> per field kind; record and enumeration kinds are added by record_class.hpp and
-// enum_class.hpp.
+// enum_class.hpp. Each C API call here that may run Python code (an __index__, an iterator, a collection
+// that an allocation sets off) runs inside or_stay_out, since references of ours are alive below it.
 //
 //   Convert<T>::to_py(const T&) -> Ref           a new Python value (throws PythonError)
 //   Convert<T>::into_py(T&&) -> Ref              the same, moving the value in
@@ -88,7 +89,7 @@ requires std::is_integral_v<I> && std::is_signed_v<I> &&(!std::is_same_v<I, bool
   static I from_py(PyObject* obj) {
     Ref index;
     if (!PyLong_Check(obj)) {
-      index = check(PyNumber_Index(obj));
+      index = check(or_stay_out([obj] { return PyNumber_Index(obj); }));
       obj = index.get();
     }
     long long v = PyLong_AsLongLong(obj);
@@ -107,7 +108,7 @@ requires std::is_integral_v<U> && std::is_unsigned_v<U> &&(!std::is_same_v<U, bo
   static U from_py(PyObject* obj) {
     Ref index;
     if (!PyLong_Check(obj)) {
-      index = check(PyNumber_Index(obj));
+      index = check(or_stay_out([obj] { return PyNumber_Index(obj); }));
       obj = index.get();
     }
     unsigned long long v = PyLong_AsUnsignedLongLong(obj);
@@ -122,7 +123,7 @@ template <>
 struct Convert<double> {
   static Ref to_py(double v) { return check(PyFloat_FromDouble(v)); }
   static double from_py(PyObject* obj) {
-    double v = PyFloat_AsDouble(obj);
+    double v = or_stay_out([obj] { return PyFloat_AsDouble(obj); });
     if (v == -1.0 && PyErr_Occurred()) throw_pending();
     return v;
   }
@@ -169,7 +170,7 @@ template <class T>
 struct Convert<std::vector<T>> {
   static Ref to_py(const std::vector<T>& v) { return into_py(std::vector<T>(v)); }
   static Ref into_py(std::vector<T>&& v) {
-    Ref list = check(PyList_New(static_cast<Py_ssize_t>(v.size())));
+    Ref list = check(or_stay_out([&v] { return PyList_New(static_cast<Py_ssize_t>(v.size())); }));
     for (std::size_t i = 0; i < v.size(); ++i) {
       Ref item = vorel::py::into_py(std::move(v[i]));
       PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), item.release());  // steals
@@ -181,13 +182,13 @@ struct Convert<std::vector<T>> {
     std::vector<T> out;
     // `__len__` is the object's own claim: it only sizes a first reservation, never a large one.
     constexpr Py_ssize_t kReserveLimit = 64;
-    Py_ssize_t hint = PySequence_Size(obj);
+    Py_ssize_t hint = or_stay_out([obj] { return PySequence_Size(obj); });
     if (hint < 0)
-      PyErr_Clear();
+      clear_pending();
     else
       out.reserve(static_cast<std::size_t>(std::min(hint, kReserveLimit)));
-    Ref iter = check(PyObject_GetIter(obj));
-    while (PyObject* raw = PyIter_Next(iter.get())) {
+    Ref iter = check(or_stay_out([obj] { return PyObject_GetIter(obj); }));
+    while (PyObject* raw = or_stay_out([&iter] { return PyIter_Next(iter.get()); })) {
       Ref item = Ref::steal(raw);
       out.push_back(Convert<T>::from_py(item.get()));
     }

@@ -29,16 +29,16 @@ PyObject* enum_int(PyObject* self) {
 bool read_int64(PyObject* obj, long long& out) {
   Ref index;
   if (!PyLong_Check(obj)) {
-    index = Ref::steal(PyNumber_Index(obj));
+    index = Ref::steal(or_stay_out([obj] { return PyNumber_Index(obj); }));
     if (!index) {
-      PyErr_Clear();
+      clear_pending();
       return false;
     }
     obj = index.get();
   }
   out = PyLong_AsLongLong(obj);
   if (out == -1 && PyErr_Occurred()) {
-    PyErr_Clear();
+    clear_pending();
     return false;
   }
   return true;

@@ -11,14 +11,15 @@ PyObject* internal_failure_type() {
 }
 
 std::string type_qualname(PyObject* obj) {
-  Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(obj)), "__qualname__"));
+  auto* type = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  Ref name = Ref::steal(or_stay_out([type] { return PyObject_GetAttrString(type, "__qualname__"); }));
   if (name && PyUnicode_Check(name.get())) {
     Ref utf8 = Ref::steal(PyUnicode_AsUTF8String(name.get()));
     char* data = nullptr;
     Py_ssize_t size = 0;
     if (utf8 && PyBytes_AsStringAndSize(utf8.get(), &data, &size) == 0) return std::string(data, size);
   }
-  PyErr_Clear();
+  clear_pending();
   return "<failed to extract type name>";
 }
 
@@ -37,20 +38,13 @@ void raise(PyObject* type, const std::string& text) {
 void raise_chained(PyObject* type, const std::string& text) {
   PyObject *cause_type, *cause, *tb;
   PyErr_Fetch(&cause_type, &cause, &tb);
-  if (cause_type) {
-    PyErr_NormalizeException(&cause_type, &cause, &tb);
-    if (tb) PyException_SetTraceback(cause, tb);
-  }
-  Py_XDECREF(cause_type);
-  Py_XDECREF(tb);
-  PyObject* exc = PyObject_CallFunction(type, "s", text.c_str());
-  if (!exc) {
-    Py_XDECREF(cause);
-    throw_pending();
-  }
-  if (cause) PyException_SetCause(exc, cause);  // steals cause
-  PyErr_SetObject(type, exc);
-  Py_DECREF(exc);
+  // Normalizing may construct the cause: a class of the user's, whose __init__ is Python code.
+  if (cause_type) or_stay_out([&] { PyErr_NormalizeException(&cause_type, &cause, &tb); });
+  Ref type_ref = Ref::steal(cause_type), cause_ref = Ref::steal(cause), tb_ref = Ref::steal(tb);
+  if (cause && tb) PyException_SetTraceback(cause, tb);
+  Ref exc = check(or_stay_out([&] { return PyObject_CallFunction(type, "s", text.c_str()); }));
+  if (cause) PyException_SetCause(exc.get(), cause_ref.release());  // steals cause
+  PyErr_SetObject(type, exc.get());
   throw_pending();
 }
 
@@ -64,15 +58,15 @@ void rethrow_as_argument_error(const char* name) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw_pending();
   PyObject *type, *value, *tb;
   PyErr_Fetch(&type, &value, &tb);
-  PyErr_NormalizeException(&type, &value, &tb);
+  or_stay_out([&] { PyErr_NormalizeException(&type, &value, &tb); });
   Ref type_ref = Ref::steal(type), value_ref = Ref::steal(value), tb_ref = Ref::steal(tb);
   if (type != PyExc_TypeError || !value) {
     PyErr_Restore(type_ref.release(), value_ref.release(), tb_ref.release());
     throw_pending();
   }
-  Ref message = check(PyObject_Str(value));
+  Ref message = check(or_stay_out([value] { return PyObject_Str(value); }));
   Ref text = check(PyUnicode_FromFormat("argument '%s': %U", name, message.get()));
-  Ref exc = check(PyObject_CallFunctionObjArgs(PyExc_TypeError, text.get(), nullptr));
+  Ref exc = check(or_stay_out([&text] { return PyObject_CallFunctionObjArgs(PyExc_TypeError, text.get(), nullptr); }));
   if (PyObject* cause = PyException_GetCause(value)) PyException_SetCause(exc.get(), cause);
   PyErr_SetObject(PyExc_TypeError, exc.get());
   throw_pending();

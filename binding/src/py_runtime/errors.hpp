@@ -32,8 +32,9 @@ void raise_internal_failure(const char* text);
 // Prefixes a pending TypeError (exactly TypeError) with "argument '{name}': "; other errors pass.
 [[noreturn]] void rethrow_as_argument_error(const char* name);
 
-// Runs `f` as an entry point from Python: a C++ exception never crosses into the interpreter. Python code
-// that `f` runs (a conversion, a __del__) may meet the interpreter's end; its thread stays out there.
+// Runs `f` as an entry point from Python: a C++ exception never crosses into the interpreter. A thread
+// that the finalizing interpreter ends inside `f` is parked where it asked for the lock (or_stay_out);
+// one that unwinds this far all the same parks here, its frames below already unwound.
 template <class Ret, class F>
 Ret guarded(Ret failure, F&& f) noexcept {
   try {

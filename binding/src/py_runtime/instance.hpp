@@ -77,7 +77,8 @@ Ref new_instance(PyTypeObject* type, R&& record) {
   static_assert(std::is_nothrow_move_constructible_v<R>);
   auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
   if (!alloc) alloc = PyType_GenericAlloc;
-  PyObject* obj = alloc(type, 0);
+  // A collection that the allocation sets off may run finalizers: Python code.
+  PyObject* obj = or_stay_out([alloc, type] { return alloc(type, 0); });
   if (!obj) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
     throw_pending();

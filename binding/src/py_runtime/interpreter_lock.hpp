@@ -2,11 +2,14 @@
 // mutex or a thread join is allowed to happen. Python objects must not be touched while it is released.
 //
 // Asking for the lock is where a finalizing interpreter reaches a thread of ours: once the exit handlers
-// have run, it ends any other thread that asks by unwinding it (pthread_exit), and frames of ours cannot
-// be unwound so (a destructor, an entry point that lets no exception out, a reference let go without the
-// lock). Such a thread is caught where it asked and parks there until the process ends, never running
-// Python again. Until that moment every thread comes back as usual, whatever exit handler runs; nothing
-// closes early, and nothing is left for a forked child to inherit.
+// have run, it ends any other thread that asks by unwinding it (pthread_exit). Frames of ours cannot be
+// unwound so: a reference let go on the way would be let go without the lock, by a thread whose state
+// may already be freed. So every place where one of our threads may ask (taking the lock back, and each
+// C API call that can run Python code, which may drop and retake it) runs inside or_stay_out: a thread
+// ended there parks right there until the process ends, holding no lock of ours, and runs no Python
+// again. The entry points' guard catches the same unwind as a backstop. Until that moment every thread
+// comes back as usual, whatever exit handler runs; nothing closes early, and nothing is left for a forked
+// child to inherit.
 #pragma once
 
 #include <Python.h>
@@ -16,8 +19,9 @@
 
 namespace vorel::py {
 
-// The interpreter has been freed (its last low-level exit hook runs): a thread that comes back from the
-// engine now must not touch its thread state, so it asks for nothing.
+// The module's last low-level exit hook runs: the interpreter is gone. Other threads' states were freed
+// before it (from 3.9 on, at the very start of finalization; under 3.8 when the interpreter was deleted),
+// so a thread that comes back from the engine now must not touch its own: it asks for nothing.
 void mark_interpreter_gone();
 bool interpreter_gone();
 
@@ -25,8 +29,9 @@ bool interpreter_gone();
 // process's end: the script is over, and nothing of Python may run on it again.
 [[noreturn]] void stay_out_of_interpreter();
 
-// Runs `f`, which may ask for the interpreter lock (taking it back, or running Python code that drops and
-// retakes it); a thread that the finalizing interpreter ends meanwhile parks instead of unwinding on.
+// Runs `f`, which may ask for the interpreter lock (taking it back, or a C API call that may run Python
+// code, which drops and retakes it); a thread that the finalizing interpreter ends meanwhile parks instead
+// of unwinding on. `f` must not throw: wrap the C API call alone, and check its result outside.
 template <class F>
 decltype(auto) or_stay_out(F&& f) noexcept {
   try {

@@ -1,5 +1,6 @@
 #include "py_runtime/method_adapter.hpp"
 
+#include <atomic>
 #include <deque>
 
 #include "py_runtime/type_registry.hpp"
@@ -168,17 +169,24 @@ Binding bind_names(std::string class_name, std::string function, std::vector<Arg
 
 }  // namespace detail
 
-bool on_main_thread() {
-  static const unsigned long main_ident = [] {
-    Ref threading = check(PyImport_ImportModule("threading"));
-    Ref main = check(PyObject_CallMethod(threading.get(), "main_thread", nullptr));
-    Ref ident = check(PyObject_GetAttrString(main.get(), "ident"));
-    unsigned long value = PyLong_AsUnsignedLong(ident.get());
-    if (PyErr_Occurred()) throw_pending();
-    return value;
-  }();
-  return PyThread_get_thread_ident() == main_ident;
+namespace {
+
+// Worked out at import: found on first use, its Python code could park a thread that the finalizing
+// interpreter ends inside a static's initialization, and every later caller would wait on that for ever.
+std::atomic<unsigned long> main_thread_ident{0};
+
+}  // namespace
+
+void remember_main_thread() {
+  Ref threading = check(PyImport_ImportModule("threading"));
+  Ref main = check(PyObject_CallMethod(threading.get(), "main_thread", nullptr));
+  Ref ident = check(PyObject_GetAttrString(main.get(), "ident"));
+  unsigned long value = PyLong_AsUnsignedLong(ident.get());
+  if (PyErr_Occurred()) throw_pending();
+  main_thread_ident.store(value, std::memory_order_relaxed);
 }
+
+bool on_main_thread() { return PyThread_get_thread_ident() == main_thread_ident.load(std::memory_order_relaxed); }
 
 Status check_signals_between_waits() {
   PyGILState_STATE state{};

@@ -87,7 +87,9 @@ struct PyArg<bool> {
   }
 };
 
-// Whether the calling thread is the interpreter's main thread (the one that gets Ctrl-C).
+// Whether the calling thread is the interpreter's main thread (the one that gets Ctrl-C), as it was when
+// the module was imported; remember_main_thread() notes it then (throws PythonError).
+void remember_main_thread();
 bool on_main_thread();
 // Runs the signal handlers that are due, with the interpreter lock taken for that moment only; a
 // handler that raised fails the wait.

@@ -47,6 +47,12 @@ class Ref {
   PyObject* p_ = nullptr;
 };
 
+// Clears the pending exception. Letting it go may let go of a traceback whose frames hold objects with
+// finalizers: Python code, run where the finalizing interpreter may end the thread.
+inline void clear_pending() noexcept {
+  or_stay_out([] { PyErr_Clear(); });
+}
+
 // Thrown once a Python exception has been set; the entry point that catches it returns NULL or -1.
 struct PythonError {};
 
