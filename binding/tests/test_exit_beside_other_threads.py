@@ -534,6 +534,7 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user,
                     return
                 if len(children) >= {FORKS}:
                     return
+                threading.current_thread()  # named in Python, as logging names it
                 pid = os.fork()
                 if pid == 0:
                     note("FORKED", os.getpid())

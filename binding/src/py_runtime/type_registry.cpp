@@ -137,7 +137,7 @@ PyTypeObject* TypeCell::get_or_fail() {
   try {
     return get_or_create();
   } catch (const PythonError&) {
-    PyErr_PrintEx(0);
+    or_stay_out([] { PyErr_PrintEx(0); });  // the hook that prints is Python code
     throw InternalFailure("failed to create type object for " + name());
   }
 }
