@@ -29,6 +29,20 @@ POLL = """
                 ready.set()
 """
 
+# Finalizing takes a second: a module that only sys.modules holds is torn down then, noting it (with
+# what it took along: the script's own module may be torn down first).
+SLOW_TEARDOWN = """
+        import types
+        class SlowTeardown:
+            def __del__(self, os=os, sleep=time.sleep):
+                out = os.open("notes", os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+                os.write(out, b"TORN DOWN\\n")
+                os.close(out)
+                sleep(1)
+        sys.modules["slow_teardown"] = types.ModuleType("slow_teardown")
+        sys.modules["slow_teardown"].slow = SlowTeardown()
+"""
+
 # Large calls to a gateway that stopped reading ("deaf"), until the socket's buffers are full.
 FILL_THE_BUFFERS = """
         sdk, acc = login()
@@ -49,17 +63,9 @@ ROWS = {
     """ + POLL + """
         threading.Thread(target=poll, daemon=True).start()
     """),
-    # Finalizing takes a second: a module that only sys.modules holds is torn down then.
     "polling_beside_a_slow_teardown": ("answer", 1, True, """
         sdk, acc = login()
-        import types
-        class SlowTeardown:
-            def __del__(self, note=note, sleep=time.sleep):
-                note("TORN DOWN")
-                sleep(1)
-        sys.modules["slow_teardown"] = types.ModuleType("slow_teardown")
-        sys.modules["slow_teardown"].slow = SlowTeardown()
-    """ + POLL + """
+    """ + SLOW_TEARDOWN + POLL + """
         threading.Thread(target=poll, daemon=True).start()
     """),
     # Nothing of the module's own runs before the interpreter finalizes.
@@ -424,7 +430,8 @@ def test_a_child_forked_while_threads_wait_to_come_back_ends(tmp_path, user, row
 
 
 # Python code that the SDK runs inside its own frames on another thread, and that takes the interpreter
-# lock back (after a sleep) once the interpreter has begun finalizing. Each row: what the thread does.
+# lock back (after a sleep) while the interpreter finalizes, a slow teardown keeping it busy. Each row: what
+# the thread does.
 INSIDE_ROWS = {
     # The old callable's finalizer runs as the SDK lets it go.
     "a_finalizer_of_a_callable_let_go": """
@@ -463,19 +470,23 @@ INSIDE_ROWS = {
                 return items()
         threading.Thread(target=lambda: sdk.stock.batch_place_order(acc, Orders()), daemon=True).start()
     """,
-    # A numpy-like boolean whose __bool__ is made for each look-up: only the SDK's reference holds it.
+    # A numpy-like boolean whose __bool__ is made for each look-up, with a finalizer of its own: only the
+    # SDK's reference holds it (the running frame holds the function it wraps).
     "a_boolean_converted_through_its_bool": """
+        import functools
         import _vorel_testkit as kit
+        class Finalized:
+            def __del__(self):
+                pass
+        def slow_true(value):
+            inside.set()
+            time.sleep(1)
+            return True
         class Made:
             def __get__(self, obj, owner):
-                class Call:
-                    def __call__(self, value):
-                        inside.set()
-                        time.sleep(1)
-                        return True
-                    def __del__(self):
-                        pass
-                return Call()
+                made = functools.partial(slow_true)
+                made.finalized = Finalized()
+                return made
         bool_ = type("bool_", (), {"__module__": "numpy", "__bool__": Made()})
         sample = kit.sample()
         def convert():
@@ -487,18 +498,19 @@ INSIDE_ROWS = {
 
 @pytest.mark.parametrize("row", list(INSIDE_ROWS))
 def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, user, row):
-    # The gateway leaves the stop unanswered, so the exit waits the close's bound for the line: the other
-    # thread's sleep ends meanwhile, with the interpreter finalizing. That thread is ended quietly.
-    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="silent", pushes=0) as gateway:
+    # The other thread's sleep ends while a slow teardown keeps the interpreter finalizing: that thread is
+    # ended quietly, where its Python code asked for the lock back.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
         script = script_of(gateway, user, "", textwrap.dedent("""
             sdk, acc = login()
             inside = threading.Event()
-        """) + textwrap.dedent(INSIDE_ROWS[row]) + textwrap.dedent("""
+        """) + textwrap.dedent(SLOW_TEARDOWN) + textwrap.dedent(INSIDE_ROWS[row]) + textwrap.dedent("""
             assert inside.wait(30)
             ready.set()
         """))
         _, exiting, ended = run_to_its_end(script, tmp_path)
         assert ended - exiting <= EXIT_BOUND, f"exiting took {ended - exiting:.2f}s"
+        assert "TORN DOWN" in notes(tmp_path)
         gateway.wait_for("close")
 
 
