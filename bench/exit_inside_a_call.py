@@ -34,7 +34,8 @@ INVENTORIES = "WktXBFTXAcc"
 
 def run(script, folder, timeout):
     """The script's exit status, a negative signal number, or None when it was killed for hanging."""
-    proc = subprocess.Popen([sys.executable, "-c", script], cwd=folder, stdout=subprocess.DEVNULL,
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(os.path.abspath(p) for p in sys.path if p))
+    proc = subprocess.Popen([sys.executable, "-c", script], cwd=folder, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, start_new_session=True)
     try:
         _, err = proc.communicate(timeout=timeout)
