@@ -1,7 +1,7 @@
 """Runs the fake gateway in a process of its own, so that a benchmark measures only the client's CPU.
 
-Prints one JSON line {"url", "p12", "cert_pass", "personal_id"} once it serves, then runs until stdin
-closes.
+Prints one JSON line {"url", "p12", "cert_pass", "personal_id", "ca"} once it serves, then runs until stdin
+closes. With --tls it serves wss, its certificate issued by the CA at "ca" (for SSL_CERT_FILE).
 """
 import json
 import os
@@ -17,7 +17,8 @@ PERSONAL_ID = "A123456789"
 def main() -> None:
     pki = TestPki()
     user = pki.user_cert(PERSONAL_ID, password="cert-password")
-    gateway = FakeGateway()  # plain ws: the SDK and the plain client pay the same (no) TLS cost
+    # Plain ws by default: the SDK and the plain client pay the same (no) TLS cost.
+    gateway = FakeGateway(pki if "--tls" in sys.argv[1:] else None)
     accounts = [gl.account_row(6460, "1234567"), gl.account_row(6460, "7654321", domn=2)]
     gateway.on(gl.MFA, gl.MfaLogin(cert=user.cert, first=gl.login_body(PERSONAL_ID),
                                    second=gl.login_body(PERSONAL_ID, accounts)))
@@ -31,7 +32,7 @@ def main() -> None:
     gateway.on(gl.RECOVER, lambda call: {"TAStatus": gl.ok_status(), "RECs": {"RECs": []}})
     with gateway:
         print(json.dumps({"url": gateway.url, "p12": user.p12_path, "cert_pass": user.password,
-                          "personal_id": PERSONAL_ID}), flush=True)
+                          "personal_id": PERSONAL_ID, "ca": pki.ca_path}), flush=True)
         sys.stdin.read()
 
 

@@ -1,5 +1,9 @@
 // How the line ends: the gateway closing or dropping it, a protocol fault, our stop, while a caller
 // waits or reads.
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "line_test_support.hpp"
 #include "transport/closing_lines.hpp"
 
@@ -235,4 +239,32 @@ TEST(WebSocketConnection, AnExitWaitsForALineDueLongBeforeUntilItsThreadHasEnded
   closing_lines::wait_for_all();
   EXPECT_TRUE(let_go.load());
   line_thread.join();
+}
+
+namespace {
+vorel::transport::closing_lines::Clock::time_point hook_gave_up;
+}  // namespace
+
+// The interpreter's exit hook gave up on a line whose thread never lets go; the process's own exit, which
+// comes next, does not wait for it another bound. Told by an exit handler registered before the exit's
+// wait was armed, which therefore runs after it.
+TEST(WebSocketConnectionDeathTest, TheProcessExitDoesNotWaitAgainForALineTheExitHookGaveUpOn) {
+  namespace closing_lines = vorel::transport::closing_lines;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(30);
+        std::atexit([] {
+          // The fault waits a whole second more.
+          if (closing_lines::Clock::now() - hook_gave_up > 500ms) ::_exit(2);
+        });
+        closing_lines::arm_at_exit();
+        closing_lines::add(closing_lines::new_key(), closing_lines::Clock::now() - 10s);
+        const auto began = closing_lines::Clock::now();
+        closing_lines::stop_all_and_wait();
+        hook_gave_up = closing_lines::Clock::now();
+        if (hook_gave_up - began < 900ms) ::_exit(3);  // the hook must have waited its bound
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

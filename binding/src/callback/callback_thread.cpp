@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -110,22 +111,79 @@ PreparedCall prepare(const CallbackSlots& slots, vorel::CallbackMessage& message
       first = std::move(pair->first);
       second = std::move(pair->second);
     }
-    Ref args = check(PyTuple_Pack(2, first.get(), second.get()));
+    Ref args = check(or_stay_out([&] { return PyTuple_Pack(2, first.get(), second.get()); }));
     return {callable.release(), args.release()};
   } catch (const PythonError&) {
   } catch (const std::exception&) {
   }
-  PyErr_Clear();
+  clear_pending();
   return {};
+}
+
+// The status a script's SystemExit gives, as the interpreter works it out: None 0, an int itself,
+// anything else printed to sys.stderr and 1.
+int system_exit_status() {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  PyErr_NormalizeException(&type, &value, &tb);
+  Ref type_ref = Ref::steal(type), value_ref = Ref::steal(value), tb_ref = Ref::steal(tb);
+  if (!value || value == Py_None) return 0;
+  Ref code = Ref::steal(PyObject_GetAttrString(value, "code"));
+  // Without a code the exception itself is printed.
+  if (!code) code = value_ref.new_ref();
+  PyErr_Clear();
+  if (code.get() == Py_None) return 0;
+  if (PyLong_Check(code.get())) {
+    const int status = static_cast<int>(PyLong_AsLong(code.get()));
+    PyErr_Clear();
+    return status;
+  }
+  PyObject* err = PySys_GetObject("stderr");  // borrowed
+  if (!err || err == Py_None || PyFile_WriteObject(code.get(), err, Py_PRINT_RAW) < 0) PyErr_Clear();
+  PySys_WriteStderr("\n");
+  return 1;
+}
+
+// Calls `name` on the object (a module, a stream) if it has it; whatever it raises is printed.
+void call_if_there(PyObject* owner, const char* name) {
+  if (!owner || owner == Py_None) return;
+  Ref done = Ref::steal(PyObject_CallMethod(owner, name, nullptr));
+  if (!done) PyErr_PrintEx(0);
+}
+
+// In a child that a callable forked, this thread is the interpreter's main thread and the process's only
+// thread; the queue, the line and every lock it would take next are the parent's, possibly held there at
+// the fork. So the child ends here, as a script whose main thread forked would: SystemExit gives its
+// status, any other exception is printed and gives 1, a return gives 0; the exit handlers run and the
+// standard streams are flushed. The interpreter is not finalized: from a thread other than the one that
+// started it, finalizing crashes some versions, and a forked child of a script's other threads is not
+// finalized either.
+[[noreturn]] void end_forked_child(PyObject* result) {
+  int status = 0;
+  if (result) {
+    Py_DECREF(result);
+  } else if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
+    status = system_exit_status();
+  } else {
+    PyErr_PrintEx(0);
+    status = 1;
+  }
+  Ref atexit = Ref::steal(PyImport_ImportModule("atexit"));
+  if (!atexit) PyErr_Clear();
+  call_if_there(atexit.get(), "_run_exitfuncs");
+  call_if_there(PySys_GetObject("stdout"), "flush");
+  call_if_there(PySys_GetObject("stderr"), "flush");
+  std::exit(status);
 }
 
 // Calls the slot's object; whatever it raises is discarded. The callable may drop the interpreter lock and
 // meet the interpreter's end when it asks again: the thread then stays out right here.
-void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message) {
+void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message, const ProcessOwner& owner) {
   or_stay_out([&] {
     PreparedCall call = prepare(slots, message);
     if (!call.callable) return;
     PyObject* result = PyObject_CallObject(call.callable, call.args);
+    if (owner.inherited()) end_forked_child(result);
     Py_XDECREF(result);
     Py_DECREF(call.args);
     Py_DECREF(call.callable);
@@ -163,14 +221,15 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
       continue;                                            // look at the flag again
     }
     if (python_closed() || !enter_interpreter([&] { PyEval_RestoreThread(ts); })) break;
-    dispatch(*slots, std::get<vorel::CallbackMessage>(std::move(*item)));
+    dispatch(*slots, std::get<vorel::CallbackMessage>(std::move(*item)), state->owner);
     ts = PyEval_SaveThread();
   }
   log::info(kTarget, "====stop callback loop====");
   // Undelivered items hold no Python object; they go with the receiver.
   if (!python_closed() && enter_interpreter([&] { PyEval_RestoreThread(ts); })) {
     slots.release_locked();
-    PyGILState_Release(gil);
+    // Letting go of the thread's state clears what it holds: finalizers may run there.
+    or_stay_out([gil] { PyGILState_Release(gil); });
   }
   mark_ended(state.get());
 }
@@ -197,8 +256,10 @@ PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads,
 
 // Runs once the interpreter is gone, after the sessions that finalization dropped have begun their
 // stops. Lines still open (their sessions outlived the interpreter: another thread was alive, say) are
-// stopped here, and each line sends its close before the process ends, within its own bound. A thread
-// that a line's end wakes inside a call then stays out: the interpreter's thread states are freed.
+// stopped here, and each line sends its close before the process ends, within its own bound; the C
+// library's exit then waits no longer for a line this wait gave up on. A thread that a line's end wakes
+// inside a call stays out without asking for the lock: its thread state was freed before this hook
+// (from 3.9 on, as finalization began).
 void wait_for_closing_lines() {
   mark_interpreter_gone();
   vorel::transport::closing_lines::stop_all_and_wait();
@@ -247,6 +308,8 @@ void install_exit_hook(PyObject* module) {
   Ref done = check(PyObject_CallMethod(atexit.get(), "register", "O", fn.get()));
   // Refused only when the interpreter's few slots are taken: lines then close as the process ends.
   (void)Py_AtExit(wait_for_closing_lines);
+  // Here, on the importing thread, rather than by whichever thread first opens a line or loads a key.
+  vorel::transport::closing_lines::arm_at_exit();
 }
 
 }  // namespace vorel::py

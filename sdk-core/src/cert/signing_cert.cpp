@@ -17,6 +17,7 @@
 
 #include "cert/x509_fields.hpp"
 #include "p12/pfx.hpp"
+#include "util/tls_work.hpp"
 
 namespace vorel {
 namespace {
@@ -130,7 +131,11 @@ std::optional<std::chrono::sys_seconds> not_after_of(const X509* x) {
 
 }  // namespace
 
-void SigningCert::KeyFree::operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+// A session dropped on another thread frees these there.
+void SigningCert::KeyFree::operator()(EVP_PKEY* k) const {
+  tls_work::Mark mark;
+  EVP_PKEY_free(k);
+}
 
 // Contexts are taken from the free list for one signature and given back after it, so that threads
 // signing at once never share one and no context is set up again per signature.
@@ -160,9 +165,14 @@ struct SigningCert::Prepared {
   }
 };
 
-void SigningCert::PreparedFree::operator()(Prepared* p) const { delete p; }
+void SigningCert::PreparedFree::operator()(Prepared* p) const {
+  tls_work::Mark mark;
+  delete p;
+}
 
 Result<SigningCert> load_signing_cert(std::string path, std::string password, std::string personal_id) {
+  // All local work of milliseconds, the file's read included; held until every local has gone.
+  tls_work::Mark mark;
   struct Wipe {
     std::string& s;
     ~Wipe() { OPENSSL_cleanse(s.data(), s.size()); }
@@ -222,6 +232,7 @@ bool cert_subject_matches(const SigningCert& cert, std::string_view personal_id)
 std::string cert_serial_text(const SigningCert& cert) { return cert.serial_text(); }
 
 std::string sign_text(const SigningCert& cert, std::string_view bytes) {
+  tls_work::Mark mark;
   // The key made a signature when it was loaded, so only a failing allocation gets here.
   const auto sig = cert.prepared_ ? cert.prepared_->sign(cert.key(), bytes) : std::nullopt;
   if (!sig) throw std::runtime_error("RSA signing failed");

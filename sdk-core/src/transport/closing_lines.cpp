@@ -1,7 +1,5 @@
 #include "transport/closing_lines.hpp"
 
-#include <openssl/crypto.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "util/process_owner.hpp"
+#include "util/tls_work.hpp"
 
 namespace vorel::transport::closing_lines {
 
@@ -21,7 +20,8 @@ namespace {
 constexpr std::chrono::milliseconds kWriteGrace{200};
 // A line's thread lets go of the socket and the TLS library right after that; one that has not by this
 // much after the latest due time, or after the exit began when that is later, is no longer waited for, so
-// that an exit never waits for ever.
+// that an exit never waits for ever. The exit began when stop_all_and_wait() was called, or else when
+// wait_for_all() was: a line given up by the one is not waited for again by the other.
 constexpr std::chrono::seconds kLetGoBound{1};
 
 struct Registry {
@@ -34,6 +34,8 @@ struct Registry {
 // Set under the registry's lock, so that no line is added once it holds; read without it by every
 // opening wait between its slices.
 std::atomic<bool> ending{false};
+// When stop_all_and_wait() began; set under the registry's lock before `ending`.
+Clock::time_point ending_since{};
 
 Registry& registry() {
   // Never destroyed: lines may still report while the process ends.
@@ -44,9 +46,9 @@ Registry& registry() {
       made->ends.clear();
       made->due.clear();
     });
-    // The exit runs its handlers in reverse: with the TLS library set up first, this wait comes before
-    // the library's own clean-up, which would pull its state from under a line still ending.
-    OPENSSL_init_crypto(0, nullptr);
+    // The exit runs its handlers in reverse: with the TLS library's clean-up and the close of the work
+    // inside it armed first, this wait comes before both. Lines write their closes through the library.
+    tls_work::arm_at_exit();
     std::atexit(wait_for_all);
     return made;
   }();
@@ -103,7 +105,16 @@ void wait_for_all_since(Clock::time_point began) {
 
 }  // namespace
 
-void wait_for_all() { wait_for_all_since(Clock::now()); }
+void wait_for_all() {
+  Clock::time_point began = Clock::now();
+  {
+    std::lock_guard lock(registry().mutex);
+    if (ending.load()) began = ending_since;
+  }
+  wait_for_all_since(began);
+}
+
+void arm_at_exit() { registry(); }
 
 void stop_all_and_wait() {
   const auto began = Clock::now();
@@ -111,6 +122,7 @@ void stop_all_and_wait() {
   std::vector<std::function<void()>> ends;
   {
     std::lock_guard lock(r.mutex);
+    if (!ending.load()) ending_since = began;
     ending.store(true);
     for (auto& [line, end] : r.ends) ends.push_back(end);
   }

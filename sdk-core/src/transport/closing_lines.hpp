@@ -25,13 +25,17 @@ void add(std::uint64_t key, Clock::time_point due);
 // The line's thread has let go of everything it used (or it never ran).
 void remove(std::uint64_t key);
 // Until the thread of every line added has let go of it, bounded a little past the latest due time, or
-// past the call when that is later. Returns at once when there are none. Also run by the process's own
-// exit.
+// past the exit's beginning when that is later: the beginning of stop_all_and_wait() once that has run
+// (a line it gave up on is not waited for again), else this call. Returns at once when there are none.
+// Also run by the process's own exit.
 void wait_for_all();
+// Arms the process's own exit: the wait above, and ahead of it (in the exit's order) the close of the
+// work inside the TLS library and the library's clean-up. Once per process; also done by the first line.
+void arm_at_exit();
 // Whether stop_all_and_wait() has begun.
 bool process_ending();
 // The process is ending: no line starts any more, every line is ended as add_open's `end` says, then
-// wait_for_all(), its bound running from this call at the earliest.
+// the wait above, bounded from this call at the earliest.
 void stop_all_and_wait();
 
 }  // namespace vorel::transport::closing_lines

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "transport/tls_failure.hpp"
+#include "util/tls_work.hpp"
 
 namespace vorel::transport {
 
@@ -88,11 +89,10 @@ LineStream::LineStream(int fd) : fd_(fd) {}
 LineStream::~LineStream() { close(); }
 
 void LineStream::close() {
-  if (ssl_) {
+  if (ssl_ || ctx_) {
+    tls_work::Mark mark;
     SSL_free(ssl_);
     ssl_ = nullptr;
-  }
-  if (ctx_) {
     SSL_CTX_free(ctx_);
     ctx_ = nullptr;
   }
@@ -161,7 +161,39 @@ void LineStream::tls_error(int r, error_code& ec, bool reading) {
   }
 }
 
+bool LineStream::buffered() const {
+  if (!ssl_) return false;
+  tls_work::Mark mark;
+  return SSL_pending(ssl_) > 0;
+}
+
 Status LineStream::start_tls(const std::string& host, Clock::time_point deadline) {
+  if (Status st = set_up_tls(host); !st.ok()) return st;
+  // Each step is marked, never the wait for the socket between steps.
+  for (;;) {
+    bool for_write = false;
+    {
+      tls_work::Mark mark;
+      ERR_clear_error();
+      errno = 0;
+      int r = SSL_do_handshake(ssl_);
+      if (r == 1) return {};
+      int err = SSL_get_error(ssl_, r);
+      if (err != SSL_ERROR_WANT_READ && err != SSL_ERROR_WANT_WRITE) {
+        error_code ec;
+        tls_error(r, ec, true);
+        return Error::io(tls_failure_text(ec, ssl_));
+      }
+      for_write = err == SSL_ERROR_WANT_WRITE;
+    }
+    error_code ec;
+    wait(for_write, deadline, ec);
+    if (ec) return Error::io(ec.message());
+  }
+}
+
+Status LineStream::set_up_tls(const std::string& host) {
+  tls_work::Mark mark;
   ctx_ = SSL_CTX_new(TLS_client_method());
   if (!ctx_) return Error::io("cannot set up TLS");
   SSL_CTX_set_options(ctx_, SSL_OP_NO_COMPRESSION);
@@ -182,21 +214,7 @@ Status LineStream::start_tls(const std::string& host, Clock::time_point deadline
   SSL_set_mode(ssl_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   if (!expect_peer_name(ssl_, host)) return Error::io("cannot set the expected host name");
   SSL_set_connect_state(ssl_);
-  for (;;) {
-    ERR_clear_error();
-    errno = 0;
-    int r = SSL_do_handshake(ssl_);
-    if (r == 1) return {};
-    error_code ec;
-    int err = SSL_get_error(ssl_, r);
-    if (err == SSL_ERROR_WANT_READ || err == SSL_ERROR_WANT_WRITE) {
-      wait(err == SSL_ERROR_WANT_WRITE, deadline, ec);
-      if (ec) return Error::io(ec.message());
-      continue;
-    }
-    tls_error(r, ec, true);
-    return Error::io(tls_failure_text(ec, ssl_));
-  }
+  return {};
 }
 
 // One non-blocking transfer: `tls` makes it through OpenSSL, `plain` on the socket itself (a count, or -1
@@ -208,6 +226,7 @@ std::size_t LineStream::transfer(bool reading, Tls tls, Plain plain, error_code&
     return 0;
   }
   if (ssl_) {
+    tls_work::Mark mark;
     ERR_clear_error();
     errno = 0;
     int r = tls();
@@ -270,6 +289,7 @@ std::size_t LineStream::read_wait(char* buf, std::size_t n, Clock::time_point de
 void LineStream::shutdown_send() {
   if (fd_ < 0) return;
   if (ssl_) {
+    tls_work::Mark mark;
     ERR_clear_error();
     (void)SSL_shutdown(ssl_);
   }

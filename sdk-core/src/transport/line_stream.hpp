@@ -47,7 +47,7 @@ class LineStream {
   // must offer again unchanged.
   bool keeps_blocked_writes() const { return ssl_ != nullptr; }
   // Bytes already taken off the socket and not yet read (TLS), which no readiness will announce.
-  bool buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
+  bool buffered() const;
 
   // For the opening steps: everything written, or some bytes read, waiting up to `deadline`
   // (beast's timeout error when it passes, operation_aborted when the watch ends the wait).
@@ -59,6 +59,8 @@ class LineStream {
   void close();
 
  private:
+  // The TLS context and connection, ready for the handshake.
+  Status set_up_tls(const std::string& host);
   // Waits until the socket is readable (or writable), at most until `deadline`.
   void wait(bool for_write, Clock::time_point deadline, error_code& ec);
   template <class Tls, class Plain>

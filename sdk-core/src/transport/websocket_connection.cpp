@@ -17,6 +17,7 @@
 #include "transport/ws_handshake.hpp"
 #include "transport/ws_url.hpp"
 #include "util/log.hpp"
+#include "util/tls_work.hpp"
 
 namespace vorel::transport {
 
@@ -41,7 +42,12 @@ class MaskSource {
  public:
   std::uint32_t next() {
     if (at_ == std::size(pool_)) {
-      if (RAND_bytes(reinterpret_cast<unsigned char*>(pool_), sizeof pool_) != 1) {
+      bool drawn = false;
+      {
+        tls_work::Mark mark;
+        drawn = RAND_bytes(reinterpret_cast<unsigned char*>(pool_), sizeof pool_) == 1;
+      }
+      if (!drawn) {
         std::random_device rd;
         for (auto& k : pool_) k = rd();
       }
@@ -324,7 +330,10 @@ class Link final : public ReplyDriver, public IdleReader, public std::enable_sha
     }
     timer_side_.reset();
     // This thread's TLS and random-generator state goes now, not when the thread is reaped.
-    OPENSSL_thread_stop();
+    {
+      tls_work::Mark mark;
+      OPENSSL_thread_stop();
+    }
     {
       std::lock_guard done(finish_mutex_);
       finished_ = true;

@@ -12,6 +12,7 @@
 #include "transport/host_lookup.hpp"
 #include "util/base64.hpp"
 #include "util/log.hpp"
+#include "util/tls_work.hpp"
 
 namespace vorel::transport {
 
@@ -37,7 +38,10 @@ std::string accept_for(std::string_view key) {
   static constexpr std::string_view kGuid = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   std::string in = std::string(key) + std::string(kGuid);
   unsigned char digest[SHA_DIGEST_LENGTH];
-  SHA1(reinterpret_cast<const unsigned char*>(in.data()), in.size(), digest);
+  {
+    tls_work::Mark mark;
+    SHA1(reinterpret_cast<const unsigned char*>(in.data()), in.size(), digest);
+  }
   return base64(digest, sizeof digest);
 }
 
@@ -96,7 +100,12 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
 
   // The standard opening handshake, with no headers of our own.
   unsigned char nonce[16];
-  if (RAND_bytes(nonce, sizeof nonce) != 1) return Error::io("no random bytes for the handshake key");
+  bool drawn = false;
+  {
+    tls_work::Mark mark;
+    drawn = RAND_bytes(nonce, sizeof nonce) == 1;
+  }
+  if (!drawn) return Error::io("no random bytes for the handshake key");
   const std::string key = base64(nonce, sizeof nonce);
   std::string request = "GET " + target.target + " HTTP/1.1\r\nHost: " + target.host_header() +
                         "\r\nUpgrade: websocket\r\nConnection: upgrade\r\nSec-WebSocket-Key: " + key +
