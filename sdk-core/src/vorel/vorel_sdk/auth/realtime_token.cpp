@@ -10,10 +10,13 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <chrono>
+#include <optional>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 #include "transport/tls_failure.hpp"
 #include "util/log.hpp"
+#include "util/tls_work.hpp"
 #include "vorel/methods/login_requests.hpp"
 #include "vorel/methods/services.hpp"
 #include "vorel/vorel_sdk/operation.hpp"
@@ -55,6 +58,41 @@ Result<HttpsUrl> parse_https_url(const std::string& url) {
 }
 
 Error realtime_error(const std::string& what) { return SdkError::with_err(SdkError::Kind::RealtimeError, what); }
+
+// Runs each function it is given (the exchange's handlers, which call into the TLS library) under a mark
+// the exit waits for; the io_context waits for the network between them, outside any mark.
+template <class Inner>
+class MarkedExecutor {
+ public:
+  explicit MarkedExecutor(Inner inner) : inner_(std::move(inner)) {}
+
+  template <class Property>
+  auto query(const Property& p) const -> decltype(asio::query(std::declval<const Inner&>(), p)) {
+    return asio::query(inner_, p);
+  }
+  template <class Property>
+  auto require(const Property& p) const
+      -> MarkedExecutor<std::decay_t<decltype(asio::require(std::declval<const Inner&>(), p))>> {
+    return MarkedExecutor<std::decay_t<decltype(asio::require(inner_, p))>>(asio::require(inner_, p));
+  }
+  template <class Property>
+  auto prefer(const Property& p) const
+      -> MarkedExecutor<std::decay_t<decltype(asio::prefer(std::declval<const Inner&>(), p))>> {
+    return MarkedExecutor<std::decay_t<decltype(asio::prefer(inner_, p))>>(asio::prefer(inner_, p));
+  }
+  template <class F>
+  void execute(F&& f) const {
+    inner_.execute([f = std::forward<F>(f)]() mutable {
+      tls_work::Mark mark;
+      std::move(f)();
+    });
+  }
+  friend bool operator==(const MarkedExecutor& a, const MarkedExecutor& b) noexcept { return a.inner_ == b.inner_; }
+  friend bool operator!=(const MarkedExecutor& a, const MarkedExecutor& b) noexcept { return !(a == b); }
+
+ private:
+  Inner inner_;
+};
 
 }  // namespace
 
@@ -99,13 +137,30 @@ Result<std::string> post_sdk_token(const std::string& base_url, const std::strin
   http::response<http::string_body> res;
   try {
     asio::io_context io;
-    ssl::context ctx(ssl::context::tls_client);
-    ctx.set_default_verify_paths();
-    ctx.set_verify_mode(ssl::verify_peer);
-    beast::ssl_stream<beast::tcp_stream> stream(io, ctx);
-    // The name is sent for SNI and checked against the server's certificate.
-    if (!transport::expect_peer_name(stream.native_handle(), url->host))
-      return realtime_error("cannot set the server name");
+    const MarkedExecutor marked(io.get_executor());
+    // The TLS objects are made and let go under a mark, and used only by handlers run on `marked`.
+    std::optional<ssl::context> ctx;
+    std::optional<beast::ssl_stream<beast::tcp_stream>> tls;
+    struct LetGo {
+      std::optional<ssl::context>& ctx;
+      std::optional<beast::ssl_stream<beast::tcp_stream>>& tls;
+      ~LetGo() {
+        tls_work::Mark mark;
+        tls.reset();
+        ctx.reset();
+      }
+    } let_go{ctx, tls};
+    {
+      tls_work::Mark mark;
+      ctx.emplace(ssl::context::tls_client);
+      ctx->set_default_verify_paths();
+      ctx->set_verify_mode(ssl::verify_peer);
+      tls.emplace(marked, *ctx);
+      // The name is sent for SNI and checked against the server's certificate.
+      if (!transport::expect_peer_name(tls->native_handle(), url->host))
+        return realtime_error("cannot set the server name");
+    }
+    auto& stream = *tls;
     asio::ip::tcp::resolver resolver(io);
 
     // The one limit over the whole exchange: when it passes, whatever step runs is cancelled.
@@ -120,7 +175,7 @@ Result<std::string> post_sdk_token(const std::string& base_url, const std::strin
     });
 
     Status outcome = realtime_error("the exchange did not finish");
-    asio::co_spawn(io, post_once(stream, resolver, *url, payload, res), [&](std::exception_ptr ep, Status st) {
+    asio::co_spawn(marked, post_once(stream, resolver, *url, payload, res), [&](std::exception_ptr ep, Status st) {
       limit.cancel();
       if (ep) {
         try {
