@@ -378,6 +378,26 @@ FORK_ROWS = {
 FORKS = 3
 # A child that still runs this long after its fork hangs: it has nothing to do but end.
 CHILD_HANG = 20.0
+# Waits for the script's `children`, killing those that hang, and writes children.json: how many hung, the
+# others' exit statuses (a signal's number negated), and their pids.
+REAP_CHILDREN = f"""
+    hung, statuses = 0, []
+    deadline = time.monotonic() + {CHILD_HANG!r}
+    for pid in children:
+        while True:
+            done, code = os.waitpid(pid, os.WNOHANG)
+            if done:
+                statuses.append(os.WEXITSTATUS(code) if os.WIFEXITED(code) else -os.WTERMSIG(code))
+                break
+            if time.monotonic() > deadline:
+                os.kill(pid, 9)
+                os.waitpid(pid, 0)
+                hung += 1
+                break
+            time.sleep(0.02)
+    with open("children.json", "w") as out:
+        json.dump({{"hung": hung, "statuses": statuses, "pids": children}}, out)
+"""
 
 
 @forks_beside_allocating_threads
@@ -405,28 +425,12 @@ def test_a_child_forked_while_threads_wait_to_come_back_ends(tmp_path, user, row
                     sys.exit(0)
                 children.append(pid)
             forked.set()
-            hung, statuses = 0, []
-            deadline = time.monotonic() + {CHILD_HANG!r}
-            for pid in children:
-                while True:
-                    done, status = os.waitpid(pid, os.WNOHANG)
-                    if done:
-                        statuses.append(status)
-                        break
-                    if time.monotonic() > deadline:
-                        os.kill(pid, 9)
-                        os.waitpid(pid, 0)
-                        hung += 1
-                        break
-                    time.sleep(0.02)
-            with open("children.json", "w") as out:
-                json.dump({{"hung": hung, "statuses": statuses}}, out)
-        """)
+        """) + textwrap.dedent(REAP_CHILDREN)
         done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
         err = done.stderr.decode(errors="replace")
         assert done.returncode == 0, err
         children = json.loads((tmp_path / "children.json").read_text())
-        assert children == {"hung": 0, "statuses": [0] * FORKS}, err
+        assert (children["hung"], children["statuses"]) == (0, [0] * FORKS), err
 
 
 # Python code that the SDK runs inside its own frames on another thread, and that takes the interpreter
@@ -561,23 +565,7 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user,
             while len(children) < {FORKS}:
                 assert time.monotonic() < deadline, children
                 time.sleep(0.01)
-            hung, statuses = 0, []
-            deadline = time.monotonic() + {CHILD_HANG!r}
-            for pid in children:
-                while True:
-                    done, code = os.waitpid(pid, os.WNOHANG)
-                    if done:
-                        statuses.append(os.WEXITSTATUS(code) if os.WIFEXITED(code) else -os.WTERMSIG(code))
-                        break
-                    if time.monotonic() > deadline:
-                        os.kill(pid, 9)
-                        os.waitpid(pid, 0)
-                        hung += 1
-                        break
-                    time.sleep(0.02)
-            with open("children.json", "w") as out:
-                json.dump({{"hung": hung, "statuses": statuses, "pids": children}}, out)
-        """)
+        """) + textwrap.dedent(REAP_CHILDREN)
         done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
         err = done.stderr.decode(errors="replace")
         assert done.returncode == 0, err
