@@ -97,6 +97,9 @@ TEST(TlsWorkDeathTest, TheExitWaitsForWorkInsideAndKeepsLaterWorkOut) {
           // Long past the close, which is the very next handler; a nested mark still goes in.
           std::this_thread::sleep_for(300ms);
           { tls_work::Mark nested; }
+          // Its state in the library goes with the work, as a line's thread lets go of it: a thread's end
+          // would free it only as the clean-up runs.
+          OPENSSL_thread_stop();
           finished = true;
         }).detach();
         wait_for(held);
