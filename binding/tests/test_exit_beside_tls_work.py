@@ -22,7 +22,7 @@ HELD_TLS_CALL = os.path.join(os.path.dirname(_vorel_testkit.__file__), "libvorel
 CLEANUP_UNDER_A_CALL = 86
 # How long the held call stays inside after the exit handlers have begun: well inside the exit's one
 # second for work inside the TLS library, far beyond what that exit takes without it.
-STAY = 0.5
+STAY = 0.3
 
 SCRIPT = textwrap.dedent("""
     import ctypes, sys, threading

@@ -95,7 +95,7 @@ TEST(TlsWorkDeathTest, TheExitWaitsForWorkInsideAndKeepsLaterWorkOut) {
           held = true;
           wait_for(exit_began);
           // Long past the close, which is the very next handler; a nested mark still goes in.
-          std::this_thread::sleep_for(300ms);
+          std::this_thread::sleep_for(150ms);
           { tls_work::Mark nested; }
           // Its state in the library goes with the work, as a line's thread lets go of it: a thread's end
           // would free it only as the clean-up runs.
