@@ -433,6 +433,33 @@ def test_a_child_forked_while_threads_wait_to_come_back_ends(tmp_path, user, row
         assert (children["hung"], children["statuses"]) == (0, [0] * FORKS), err
 
 
+# A list of orders whose generator yields something else, just after arranging that the next collection
+# comes at once (with the next allocation of a tracked object, or the next check for signals from 3.12):
+# that comes while the SDK reports the error. `kept`, unless None, keeps the generator alive; `first` runs
+# while no collection can come; `armed` holds the thread whose collection is meant.
+NOT_AN_ORDER = """
+        import gc
+        armed = []
+        class Orders:
+            def __init__(self, kept, first=lambda: None):
+                self.kept, self.first = kept, first
+            def __len__(self):
+                return 1
+            def __getitem__(self, i):
+                return "not an order"
+            def __iter__(self):
+                def items():
+                    gc.set_threshold(10**9)
+                    self.first()
+                    armed.append(threading.get_ident())
+                    gc.set_threshold(gc.get_count()[0])
+                    yield "not an order"
+                made = items()
+                if self.kept is not None:
+                    self.kept.append(made)
+                return made
+"""
+
 # Python code that the SDK runs inside its own frames on another thread, and that takes the interpreter
 # lock back (after a sleep) while the interpreter finalizes, a slow teardown keeping it busy. Each row: what
 # the thread does.
@@ -473,6 +500,48 @@ INSIDE_ROWS = {
                     yield order
                 return items()
         threading.Thread(target=lambda: sdk.stock.batch_place_order(acc, Orders()), daemon=True).start()
+    """,
+    # The same list's generator yields an item that is not an order: while the TypeError gets its argument
+    # prefix, a collection runs a gc callback that sleeps. The generator is kept, so only the error's report
+    # meets the collection.
+    "an_argument_error_meets_a_gc_callback": NOT_AN_ORDER + """
+        kept = []
+        def slow_callback(phase, info):
+            if phase == "start" and armed == [threading.get_ident()]:
+                armed.clear()
+                inside.set()
+                time.sleep(1)
+        gc.callbacks.append(slow_callback)
+        threading.Thread(target=lambda: sdk.stock.batch_place_order(acc, Orders(kept)), daemon=True).start()
+    """,
+    # The same, the collection finding a garbage cycle whose finalizer sleeps.
+    "an_argument_error_meets_a_finalizer": NOT_AN_ORDER + """
+        kept = []
+        class Garbage:
+            def __del__(self):
+                inside.set()
+                time.sleep(1)
+        def make_garbage():
+            garbage = Garbage()
+            garbage.me = garbage
+        threading.Thread(target=lambda: sdk.stock.batch_place_order(acc, Orders(kept, make_garbage)),
+                         daemon=True).start()
+    """,
+    # The same call made inside an except block, the generator held only by the SDK's iteration: raising
+    # there makes the exception at once (to chain it), and the collection comes with it.
+    "an_argument_error_raised_inside_an_except_block": NOT_AN_ORDER + """
+        def slow_callback(phase, info):
+            if phase == "start" and armed == [threading.get_ident()]:
+                armed.clear()
+                inside.set()
+                time.sleep(1)
+        gc.callbacks.append(slow_callback)
+        def place():
+            try:
+                raise KeyError("handled")
+            except KeyError:
+                sdk.stock.batch_place_order(acc, Orders(None))
+        threading.Thread(target=place, daemon=True).start()
     """,
     # A numpy-like boolean whose __bool__ is made for each look-up, with a finalizer of its own: only the
     # SDK's reference holds it (the running frame holds the function it wraps).

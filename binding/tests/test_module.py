@@ -1,3 +1,4 @@
+import signal
 import textwrap
 
 import pytest
@@ -78,3 +79,25 @@ def test_a_second_initialisation_in_one_process_is_refused_and_leaves_the_first_
     assert done.returncode == 0, done.stderr.decode()
     assert done.stdout.decode().splitlines() == [
         "refused: _vorel_qon can be initialised only once per interpreter process", "2.2.8 version MarketType"]
+
+
+GUARD = ("the interpreter was asked for inside a C++ catch handler: nothing that may take the interpreter lock "
+         "back or run Python code runs while a C++ exception is being handled")
+
+
+@pytest.mark.parametrize("call, ends_there", [
+    # A reference let go inside a catch handler: the C++ runtime could not take the interpreter's end there.
+    ("let_go_inside_a_handler", True),
+    # Let go by a destructor while an exception is on its way to its handler: as safe as it is common.
+    ("let_go_while_unwinding", False),
+])
+def test_asking_for_the_interpreter_inside_a_catch_handler_ends_the_process(tmp_path, call, ends_there):
+    from child_process import run_python
+
+    done = run_python(f"import _vorel_testkit as kit\nprint(kit.{call}())", tmp_path)
+    err = done.stderr.decode(errors="replace")
+    if ends_there:
+        assert done.returncode == -signal.SIGABRT and GUARD in err, err
+        assert done.stdout == b""
+    else:
+        assert (done.returncode, done.stdout, err) == (0, b"True\n", "")

@@ -281,13 +281,18 @@ std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> rec
     threads.live.insert(state.get());
   }
   SlotsHold hold(std::move(slots));
+  std::exception_ptr failed;
   try {
     // Nobody joins it: it ends by itself once it has delivered what it holds.
     std::thread(run, state, std::move(receiver), std::move(hold)).detach();
   } catch (...) {
+    failed = std::current_exception();
+  }
+  if (failed) {
+    // Outside the handler: letting the slots go may let Python objects go.
     hold.release_locked();
     mark_ended(state.get());
-    throw;
+    std::rethrow_exception(failed);
   }
   return handle;
 }

@@ -29,7 +29,7 @@ bool bool_from_py(PyObject* obj) {
       Ref type_text = check(or_stay_out([type] { return PyObject_Str(type); }));
       Ref text =
           check(PyUnicode_FromFormat("object of type '%U' does not define a '__bool__' conversion", type_text.get()));
-      PyErr_SetObject(PyExc_TypeError, text.get());
+      or_stay_out([&text] { PyErr_SetObject(PyExc_TypeError, text.get()); });
       throw_pending();
     }
     Ref result = check(or_stay_out([&method, obj] { return PyObject_CallFunctionObjArgs(method.get(), obj, nullptr); }));

@@ -62,8 +62,9 @@ T from_py_named(PyObject* obj, const char* name) {
     }
     return Convert<T>::from_py(obj);
   } catch (const PythonError&) {
-    rethrow_as_argument_error(name);
+    // Prefixed once the handler has ended: the prefix runs Python code.
   }
+  rethrow_as_argument_error(name);
 }
 
 template <>

@@ -25,13 +25,34 @@ std::string type_qualname(PyObject* obj) {
 
 }  // namespace
 
-void raise_internal_failure(const char* text) {
-  PyObject* type = internal_failure_type();
-  if (type) PyErr_SetString(type, text);
+// Setting an error may run Python code: under 3.8-3.11, inside a Python `except` block, the exception is
+// made at once to chain it, an allocation that may set off a collection and its finalizers.
+void raise_internal_failure(const char* text) noexcept {
+  or_stay_out([text] {
+    // Made on first use: a class creation, which may collect too.
+    PyObject* type = internal_failure_type();
+    if (type) PyErr_SetString(type, text);
+  });
+}
+
+void EntryFailure::report() const noexcept {
+  switch (kind_) {
+    case Kind::Python:
+      or_stay_out([] {
+        if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+      });
+      break;
+    case Kind::NoMemory:
+      or_stay_out([] { PyErr_NoMemory(); });
+      break;
+    case Kind::Internal:
+      raise_internal_failure(text_.c_str());
+      break;
+  }
 }
 
 void raise(PyObject* type, const std::string& text) {
-  PyErr_SetString(type, text.c_str());
+  or_stay_out([type, &text] { PyErr_SetString(type, text.c_str()); });
   throw_pending();
 }
 
@@ -41,10 +62,11 @@ void raise_chained(PyObject* type, const std::string& text) {
   // Normalizing may construct the cause: a class of the user's, whose __init__ is Python code.
   if (cause_type) or_stay_out([&] { PyErr_NormalizeException(&cause_type, &cause, &tb); });
   Ref type_ref = Ref::steal(cause_type), cause_ref = Ref::steal(cause), tb_ref = Ref::steal(tb);
-  if (cause && tb) PyException_SetTraceback(cause, tb);
+  // Replacing the cause's traceback lets go of the one it had, and its frames.
+  if (cause && tb) or_stay_out([cause, tb] { PyException_SetTraceback(cause, tb); });
   Ref exc = check(or_stay_out([&] { return PyObject_CallFunction(type, "s", text.c_str()); }));
   if (cause) PyException_SetCause(exc.get(), cause_ref.release());  // steals cause
-  PyErr_SetObject(type, exc.get());
+  or_stay_out([type, &exc] { PyErr_SetObject(type, exc.get()); });
   throw_pending();
 }
 
@@ -68,7 +90,7 @@ void rethrow_as_argument_error(const char* name) {
   Ref text = check(PyUnicode_FromFormat("argument '%s': %U", name, message.get()));
   Ref exc = check(or_stay_out([&text] { return PyObject_CallFunctionObjArgs(PyExc_TypeError, text.get(), nullptr); }));
   if (PyObject* cause = PyException_GetCause(value)) PyException_SetCause(exc.get(), cause);
-  PyErr_SetObject(PyExc_TypeError, exc.get());
+  or_stay_out([&exc] { PyErr_SetObject(PyExc_TypeError, exc.get()); });
   throw_pending();
 }
 

@@ -19,7 +19,7 @@ struct InternalFailure : std::runtime_error {
 };
 
 // Sets the internal-failure exception with the given text.
-void raise_internal_failure(const char* text);
+void raise_internal_failure(const char* text) noexcept;
 
 // Raises `type` with `text`, setting the pending exception (if any) as its __cause__.
 [[noreturn]] void raise_chained(PyObject* type, const std::string& text);
@@ -32,26 +32,59 @@ void raise_internal_failure(const char* text);
 // Prefixes a pending TypeError (exactly TypeError) with "argument '{name}': "; other errors pass.
 [[noreturn]] void rethrow_as_argument_error(const char* name);
 
+// Runs `f`; false, its Python error still pending, when it raised one. Whatever reports that error runs
+// once this has returned, never inside the handler (see interpreter_lock.hpp).
+template <class F>
+bool ran_clean(F&& f) {
+  try {
+    f();
+    return true;
+  } catch (const PythonError&) {
+    return false;
+  }
+}
+
+// What an entry point failed with, kept as a value: it is reported once the handler has ended.
+class EntryFailure {
+ public:
+  void python_error() noexcept { kind_ = Kind::Python; }
+  void no_memory() noexcept { kind_ = Kind::NoMemory; }
+  void internal(const char* text) noexcept {
+    try {
+      text_ = text;
+      kind_ = Kind::Internal;
+    } catch (...) {
+      kind_ = Kind::NoMemory;
+    }
+  }
+  // Sets the Python error that says it.
+  void report() const noexcept;
+
+ private:
+  enum class Kind { Python, NoMemory, Internal } kind_ = Kind::Python;
+  std::string text_;
+};
+
 // Runs `f` as an entry point from Python: a C++ exception never crosses into the interpreter. A thread
 // that the finalizing interpreter ends inside `f` is parked where it asked for the lock (or_stay_out);
 // one that unwinds this far all the same parks here, its frames below already unwound.
 template <class Ret, class F>
 Ret guarded(Ret failure, F&& f) noexcept {
+  EntryFailure failed;
   try {
     return f();
   } catch (abi::__forced_unwind&) {
     stay_out_of_interpreter();
   } catch (const PythonError&) {
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    failed.python_error();
   } catch (const std::bad_alloc&) {
-    PyErr_NoMemory();
-  } catch (const InternalFailure& e) {
-    raise_internal_failure(e.what());
+    failed.no_memory();
   } catch (const std::exception& e) {
-    raise_internal_failure(e.what());
+    failed.internal(e.what());
   } catch (...) {
-    raise_internal_failure("unknown C++ exception");
+    failed.internal("unknown C++ exception");
   }
+  failed.report();
   return failure;
 }
 

@@ -80,7 +80,9 @@ Ref new_instance(PyTypeObject* type, R&& record) {
   // A collection that the allocation sets off may run finalizers: Python code.
   PyObject* obj = or_stay_out([alloc, type] { return alloc(type, 0); });
   if (!obj) {
-    if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    or_stay_out([] {
+      if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
+    });
     throw_pending();
   }
   Instance<R>* inst = instance_of<R>(obj);

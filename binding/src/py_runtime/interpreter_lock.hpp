@@ -10,11 +10,21 @@
 // again. The entry points' guard catches the same unwind as a backstop. Until that moment every thread
 // comes back as usual, whatever exit handler runs; nothing closes early, and nothing is left for a forked
 // child to inherit.
+//
+// The rule that makes parking possible: nothing that may ask for the lock runs while a C++ exception is
+// being handled, that is inside a catch handler or anything it calls (an exception thrown out of the
+// handler included, while it leaves). The C++ runtime cannot take the interpreter's unwind there and ends
+// the process instead. A handler keeps what it needs as a value and ends; setting the Python error,
+// chaining, printing and letting references go come after it. A destructor run by an exception in flight,
+// before any handler has caught it, may ask as usual. or_stay_out enforces the rule on every entry: entered
+// inside a handler, it ends the process at once, naming the rule, so that an error path breaking it
+// fails every time it runs, not only at a rare exit.
 #pragma once
 
 #include <Python.h>
 #include <cxxabi.h>
 
+#include <exception>
 #include <utility>
 
 namespace vorel::py {
@@ -29,11 +39,17 @@ bool interpreter_gone();
 // process's end: the script is over, and nothing of Python may run on it again.
 [[noreturn]] void stay_out_of_interpreter();
 
+// or_stay_out entered while a C++ exception is being handled: says which rule was broken and aborts.
+[[noreturn]] void asked_inside_a_handler() noexcept;
+
 // Runs `f`, which may ask for the interpreter lock (taking it back, or a C API call that may run Python
 // code, which drops and retakes it); a thread that the finalizing interpreter ends meanwhile parks instead
 // of unwinding on. `f` must not throw: wrap the C API call alone, and check its result outside.
 template <class F>
 decltype(auto) or_stay_out(F&& f) noexcept {
+  // An exception being unwound before any handler has caught it is not current: destructors pass.
+  if (std::current_exception()) [[unlikely]]
+    asked_inside_a_handler();
   try {
     return f();
   } catch (abi::__forced_unwind&) {

@@ -97,11 +97,8 @@ void TypeCell::add_class_attributes(PyObject* type) {
 
   std::vector<Ref> values;
   for (const ClassAttribute& attr : s.spec.class_attributes) {
-    try {
-      values.push_back(attr.make());
-    } catch (const PythonError&) {
+    if (!ran_clean([&] { values.push_back(attr.make()); }))
       raise_chained(PyExc_RuntimeError, "An error occurred while initializing `" + s.spec.name + "." + attr.name + "`");
-    }
   }
   if (attributes_set_) return;  // another thread set them while a factory let it run
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -113,7 +110,7 @@ void TypeCell::add_class_attributes(PyObject* type) {
 }
 
 PyTypeObject* TypeCell::get_or_create() {
-  try {
+  const bool ok = ran_clean([this] {
     if (!type_) {
       PyObject* made = create_type();
       if (type_)
@@ -127,19 +124,16 @@ PyTypeObject* TypeCell::get_or_create() {
       if (std::find(adding_threads_.begin(), adding_threads_.end(), me) == adding_threads_.end())
         add_class_attributes(type_);
     }
-    return reinterpret_cast<PyTypeObject*>(type_);
-  } catch (const PythonError&) {
-    raise_chained(PyExc_RuntimeError, "An error occurred while initializing class " + name());
-  }
+  });
+  if (!ok) raise_chained(PyExc_RuntimeError, "An error occurred while initializing class " + name());
+  return reinterpret_cast<PyTypeObject*>(type_);
 }
 
 PyTypeObject* TypeCell::get_or_fail() {
-  try {
-    return get_or_create();
-  } catch (const PythonError&) {
-    or_stay_out([] { PyErr_PrintEx(0); });  // the hook that prints is Python code
-    throw InternalFailure("failed to create type object for " + name());
-  }
+  PyTypeObject* type = nullptr;
+  if (ran_clean([&] { type = get_or_create(); })) return type;
+  or_stay_out([] { PyErr_PrintEx(0); });  // the hook that prints is Python code
+  throw InternalFailure("failed to create type object for " + name());
 }
 
 void add_to_module(PyObject* module, const char* name, PyObject* value) {

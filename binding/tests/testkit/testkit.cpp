@@ -1,10 +1,12 @@
 // A test-only module (never installed) that hands records of the class runtime to pytest: the
 // trading Account and CustomReturnType as the logins and queries will make them, and a sample record
 // with every field kind, settable attributes and a constructor table; and a fork made while other
-// threads wait to take the interpreter lock back.
+// threads wait to take the interpreter lock back; and the two sides of the rule that nothing asks for
+// the interpreter inside a C++ catch handler.
 #include <Python.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "py_model/account.hpp"
@@ -208,6 +210,30 @@ PyObject* fork_holding_lock(PyObject*, PyObject* arg) {
   });
 }
 
+// Lets a reference go inside a catch handler: the guard ends the process.
+PyObject* let_go_inside_a_handler(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&] {
+    try {
+      throw std::runtime_error("being handled");
+    } catch (const std::runtime_error&) {
+      Ref list = check(PyList_New(0));
+    }
+    return Ref::none().release();
+  });
+}
+
+// Lets a reference go in a destructor run by an exception on its way to a handler: allowed.
+PyObject* let_go_while_unwinding(PyObject*, PyObject*) {
+  return guarded<PyObject*>(nullptr, [&] {
+    try {
+      Ref list = check(PyList_New(0));
+      throw std::runtime_error("in flight");
+    } catch (const std::runtime_error&) {
+    }
+    return Ref::borrow(Py_True).release();
+  });
+}
+
 PyMethodDef methods[] = {
     {"account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(account)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(result)), METH_VARARGS | METH_KEYWORDS, nullptr},
@@ -219,6 +245,8 @@ PyMethodDef methods[] = {
     {"wrapped", wrapped, METH_NOARGS, nullptr},
     {"oxtp", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(oxtp)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"fork_holding_lock", fork_holding_lock, METH_O, nullptr},
+    {"let_go_inside_a_handler", let_go_inside_a_handler, METH_NOARGS, nullptr},
+    {"let_go_while_unwinding", let_go_while_unwinding, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
 };
 
