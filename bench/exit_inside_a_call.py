@@ -5,10 +5,14 @@ with its own status, never with a signal, never hang.
 
 - python inside a call: a daemon thread calls `batch_place_order` with a list whose iterator sleeps
   before it yields; the script ends meanwhile (status 3), its finalization kept busy by a module that only
-  `sys.modules` holds. Counts runs that ended with 3, with a signal, or hung (killed after 30 s).
+  `sys.modules` holds. Counts runs that ended with 3, runs that ended otherwise (any other exit status
+  or a signal; each is printed with the tail of its standard error), and runs not ended 30 s after they
+  started (login included; killed then with their process group).
 - a child forked inside a callable: pushes flood for 3 s; the callable forks on each of the first five,
-  and child i calls `sys.exit(10 + i)` at once. Counts children still alive 10 s after their fork
-  (killed then) and those that ended with a status other than their own.
+  and child i calls `sys.exit(10 + i)` at once. Once the call that set off the flood has returned, the
+  parent reaps its children in the order they were forked, with one deadline for all of them 10 s after
+  the reaping began: counts children not reaped by then (killed then) and those reaped with anything but
+  exit status 10 + i (another status or a signal).
 
 Needs the module importable (installed, or its build folder on PYTHONPATH); runs the interpreter that
 runs it.
@@ -135,7 +139,7 @@ def main():
     print(f"Python {sys.version.split()[0]}")
     with tempfile.TemporaryDirectory() as folder:
         p12 = TestPki().user_cert(PID).p12_path
-        ended, signalled, hung = 0, 0, 0
+        ended, otherwise, hung = 0, 0, 0
         for _ in range(args.runs):
             status, err = python_inside_a_call(p12, folder)
             if status == 3:
@@ -143,9 +147,9 @@ def main():
             elif status is None:
                 hung += 1
             else:
-                signalled += 1
+                otherwise += 1
                 print(f"  ended with {status}: {err[-300:].decode(errors='replace')}")
-        print(f"python inside a call: {ended} of {args.runs} ended with their status, {signalled} otherwise, "
+        print(f"python inside a call: {ended} of {args.runs} ended with their status, {otherwise} otherwise, "
               f"{hung} hung")
         children = alive = wrong = 0
         for _ in range(args.children_runs):

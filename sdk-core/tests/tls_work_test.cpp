@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/asio/ssl/error.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,6 +41,7 @@ enum Fault {
   kCleanupUnderTheWork = 5,
   kCleanupNotBeforeTheLastHandler = 6,
   kLineHeldOut = 7,
+  kTextChanged = 8,
 };
 
 std::atomic<bool> exit_began{false};
@@ -167,6 +171,28 @@ TEST(TlsWorkDeathTest, WorkPastTheBoundIsLeftBehindAndLogged) {
   EXPECT_NE(program.find(vorel::base64_encode(said) + "\n"), std::string::npos) << said;
   ::unsetenv("VOREL_TLS_WORK_TEST_DIR");
   fs::remove_all(work);
+}
+
+// The text of a TLS library's error is read from the tables its clean-up frees: a thread that asks for
+// it after the close stays out, while the exiting thread still gets the same text.
+TEST(TlsWorkDeathTest, ATlsErrorsTextIsMadeInsideAMark) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::alarm(30);
+        const boost::system::error_code ec(static_cast<int>(ERR_PACK(ERR_LIB_SSL, 0, SSL_R_CERTIFICATE_VERIFY_FAILED)),
+                                           boost::asio::error::get_ssl_category());
+        const std::string before = ec.message();
+        tls_work::close_and_wait(0ms);
+        if (tls_work::error_text(ec) != before) ::_exit(kTextChanged);
+        std::thread([ec] {
+          (void)tls_work::error_text(ec);
+          late_entered = true;
+        }).detach();
+        std::this_thread::sleep_for(300ms);
+        ::_exit(late_entered.load() ? kLateThreadEntered : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "util/tls_work.hpp"
 #include "util/utf8.hpp"
 
 namespace vorel::transport {
@@ -313,13 +314,15 @@ void LineMachine::handle_frames(Time now, Wall wall, LineActions& out) {
 void LineMachine::end_reading(error_code ec, LineActions& out, LineEnd why) {
   if (phase_ == LinePhase::Ended) return;
   if (ec) {
+    // A stream's failure may be the TLS library's own.
+    const std::string text = tls_work::error_text(ec);
     if (ec == websocket::error::closed || ec == asio::error::operation_aborted || ec == asio::error::eof ||
         ec == asio::error::connection_reset || ec == beast::error::timeout) {
-      log(log::Level::Debug, ec.message(), out);
+      log(log::Level::Debug, text, out);
     } else if (ec.category() == boost::system::system_category()) {
-      log(log::Level::Debug, "WS IO Error for Chrome #" + chrome() + ": " + ec.message(), out);
+      log(log::Level::Debug, "WS IO Error for Chrome #" + chrome() + ": " + text, out);
     } else {
-      log(log::Level::Debug, "Unhandled WebSocket error for Chrome #" + chrome() + ": " + ec.message(), out);
+      log(log::Level::Debug, "Unhandled WebSocket error for Chrome #" + chrome() + ": " + text, out);
     }
   }
   phase_ = LinePhase::Ended;
@@ -430,10 +433,11 @@ void LineMachine::wrote(std::size_t n, LineActions& out) {
 }
 
 void LineMachine::write_failed(error_code ec, LineActions& out) {
+  const std::string text = tls_work::error_text(ec);
   if (close_sent_)
-    log(log::Level::Debug, "Couldn't shut down WS connection for SDK " + chrome() + ": " + ec.message(), out);
+    log(log::Level::Debug, "Couldn't shut down WS connection for SDK " + chrome() + ": " + text, out);
   else
-    log(log::Level::Debug, "a queued text frame could not be written: " + ec.message(), out);
+    log(log::Level::Debug, "a queued text frame could not be written: " + text, out);
   // A dead line shows as a read error; nothing more is written.
   write_failed_ = true;
   shutdown_send_owed_ = false;

@@ -3,6 +3,7 @@
 #include <openssl/x509v3.h>
 
 #include "transport/ws_url.hpp"
+#include "util/tls_work.hpp"
 
 namespace vorel::transport {
 
@@ -31,7 +32,7 @@ std::string tls_failure_text(const boost::system::error_code& ec, SSL* ssl) {
     long result = SSL_get_verify_result(ssl);
     if (result != X509_V_OK) return certificate_failure_text(result);
   }
-  return ec.message();
+  return tls_work::error_text(ec);
 }
 
 bool expect_peer_name(SSL* ssl, const std::string& host) {

@@ -112,7 +112,8 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
                         "\r\nSec-WebSocket-Version: 13\r\n\r\n";
   error_code ec;
   line->write_all(request, deadline, ec);
-  if (ec) return Error::io(ec.message());
+  // The stream's failures may be the TLS library's own.
+  if (ec) return Error::io(tls_work::error_text(ec));
 
   http::response_parser<http::string_body> parser;
   std::string pending;
@@ -127,7 +128,7 @@ Result<Opened> handshake_once(const WsUrl& target, std::chrono::nanoseconds time
       if (ec) return Error::io(ec.message());
       break;
     }
-    if (ec) return Error::io(ec.message());
+    if (ec) return Error::io(tls_work::error_text(ec));
     pending.append(buf, n);
     std::size_t used = parser.put(asio::buffer(pending), ec);
     pending.erase(0, used);

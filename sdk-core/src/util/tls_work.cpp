@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <boost/asio/ssl/error.hpp>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -81,6 +82,12 @@ Mark::Mark() {
 Mark::~Mark() {
   if (--depth > 0) return;
   leave_counted();
+}
+
+std::string error_text(const boost::system::error_code& ec) {
+  if (ec.category() != boost::asio::error::get_ssl_category()) return ec.message();
+  Mark mark;
+  return ec.message();
 }
 
 void close_and_wait(std::chrono::milliseconds bound) {

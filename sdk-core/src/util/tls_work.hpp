@@ -5,7 +5,9 @@
 // the work inside, and from then on keeps every other thread out.
 #pragma once
 
+#include <boost/system/error_code.hpp>
 #include <chrono>
+#include <string>
 
 namespace vorel::tls_work {
 
@@ -19,6 +21,10 @@ class Mark {
   Mark(const Mark&) = delete;
   Mark& operator=(const Mark&) = delete;
 };
+
+// The text of an error code. One of the TLS library's own category is read from the library's error
+// tables, which its clean-up frees: that text is made under a mark.
+std::string error_text(const boost::system::error_code& ec);
 
 // How long the exit waits for the work inside; it takes milliseconds.
 inline constexpr std::chrono::seconds kExitBound{1};

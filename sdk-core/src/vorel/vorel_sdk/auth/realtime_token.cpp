@@ -193,6 +193,7 @@ Result<std::string> post_sdk_token(const std::string& base_url, const std::strin
                             " ms");
     if (!outcome.ok()) return std::move(outcome).error();
   } catch (const std::exception& e) {
+    // A system_error's text was made as it was thrown, under the mark of the step that threw.
     return realtime_error(e.what());
   }
 
