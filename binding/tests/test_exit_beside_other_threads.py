@@ -436,7 +436,8 @@ def test_a_child_forked_while_threads_wait_to_come_back_ends(tmp_path, user, row
 # A list of orders whose generator yields something else, just after arranging that the next collection
 # comes at once (with the next allocation of a tracked object, or the next check for signals from 3.12):
 # that comes while the SDK reports the error. `kept`, unless None, keeps the generator alive; `first` runs
-# while no collection can come; `armed` holds the thread whose collection is meant.
+# while no collection can come; `armed` holds the thread whose collection is meant, which
+# `sleep_in_the_collection` sleeps in once it is registered.
 NOT_AN_ORDER = """
         import gc
         armed = []
@@ -458,6 +459,11 @@ NOT_AN_ORDER = """
                 if self.kept is not None:
                     self.kept.append(made)
                 return made
+        def sleep_in_the_collection(phase, info):  # a gc callback
+            if phase == "start" and armed == [threading.get_ident()]:
+                armed.clear()
+                inside.set()
+                time.sleep(1)
 """
 
 # Python code that the SDK runs inside its own frames on another thread, and that takes the interpreter
@@ -506,12 +512,7 @@ INSIDE_ROWS = {
     # meets the collection.
     "an_argument_error_meets_a_gc_callback": NOT_AN_ORDER + """
         kept = []
-        def slow_callback(phase, info):
-            if phase == "start" and armed == [threading.get_ident()]:
-                armed.clear()
-                inside.set()
-                time.sleep(1)
-        gc.callbacks.append(slow_callback)
+        gc.callbacks.append(sleep_in_the_collection)
         threading.Thread(target=lambda: sdk.stock.batch_place_order(acc, Orders(kept)), daemon=True).start()
     """,
     # The same, the collection finding a garbage cycle whose finalizer sleeps.
@@ -530,12 +531,7 @@ INSIDE_ROWS = {
     # The same call made inside an except block, the generator held only by the SDK's iteration: raising
     # there makes the exception at once (to chain it), and the collection comes with it.
     "an_argument_error_raised_inside_an_except_block": NOT_AN_ORDER + """
-        def slow_callback(phase, info):
-            if phase == "start" and armed == [threading.get_ident()]:
-                armed.clear()
-                inside.set()
-                time.sleep(1)
-        gc.callbacks.append(slow_callback)
+        gc.callbacks.append(sleep_in_the_collection)
         def place():
             try:
                 raise KeyError("handled")
