@@ -3,6 +3,9 @@ status, never aborts, and each open line still sends the gateway its close (wher
 reads), within the close's bound; every line's thread has let go before the process ends."""
 import contextlib
 import json
+import re
+import signal
+import sys
 import textwrap
 import threading
 import time
@@ -583,64 +586,178 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
         gateway.wait_for("close")
 
 
-# A child forked inside a callable, while pushes queue up behind the one being handled. Each row: what the
-# child does once forked, the status it must end with, and what it must have printed (None: nothing).
+# What a child forked inside a callable does once forked, run as the body of a function; the same body runs
+# in a child forked from the script's main thread, which must end the same way. Each row: the body, the
+# status the script's child ends with (a signal's number negated), and what it prints (None: nothing).
+# A child works in a folder of its own, its standard error there in "err".
 FORKED_IN_A_CALLABLE_ROWS = {
     "exits_with_a_status": ("sys.exit(5)", 5, None),
     "returns": ("return", 0, None),
     "exits_with_a_text": ("sys.exit('bye from the child')", 1, "bye from the child"),
     "raises": ("raise ValueError('boom in the child')", 1, "ValueError: boom in the child"),
+    "is_interrupted": ("raise KeyboardInterrupt", -signal.SIGINT, "KeyboardInterrupt"),
+    # Under 3.8 and 3.9 the exit handlers leave the last one's error behind, which the interpreter's exit
+    # drops; from 3.10 on they print a handler's SystemExit too.
+    "exits_while_an_exit_handler_exits": ("""
+        atexit.register(sys.exit, 9)
+        sys.exit(5)
+    """, 5, None if sys.version_info < (3, 10) else "SystemExit: 9"),
+    "exits_while_an_exit_handler_raises": ("""
+        atexit.register(lambda: 1 / 0)
+        sys.exit(5)
+    """, 5, "ZeroDivisionError"),
+    "leaves_text_in_a_file_a_global_holds": ("""
+        global held
+        held = open("text", "w")
+        held.write("left in the file's buffer")
+        sys.exit(0)
+    """, 0, None),
+    "starts_a_thread_that_writes_later": ("""
+        def later():
+            time.sleep(0.3)
+            with open("thread", "w") as out:
+                out.write("written by the thread")
+        threading.Thread(target=later, daemon=False).start()
+    """, 0, None),
+    # Standard output's last flush fails: the status is 120.
+    "cannot_flush_its_standard_output": ("""
+        sys.stdout = open("/dev/full", "w")
+        print("lost")
+        sys.exit(5)
+    """, 120, "OSError: [Errno 28]"),
 }
+# Rows whose text differs from this version on, their status and files still alike: the script's child
+# prints what a module cannot print as the interpreter does (3.13 names the failed flush in words of its
+# own, and the file's teardown reports the failure again).
+PRINTED_ALIKE_UNTIL = {"cannot_flush_its_standard_output": (3, 13)}
+
+
+def what_the_child_left(folder):
+    """Each file the child left in its folder, its standard error with what differs between two runs of the
+    same body set aside: addresses, line numbers, and the frame of the body's caller."""
+    left = {path.name: path.read_text() for path in folder.iterdir()}
+    err = re.sub(r"0x[0-9a-f]+", "0x…", left.pop("err"))
+    err = re.sub(r'File "<string>", line \d+, in (<module>|on_filled)', "File, in the caller", err)
+    return re.sub(r"line \d+", "line …", err), left
 
 
 @forks_beside_allocating_threads
+@pytest.mark.parametrize("named", [True, False], ids=["thread_named", "thread_unnamed"])
 @pytest.mark.parametrize("row", list(FORKED_IN_A_CALLABLE_ROWS))
-def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user, row):
+def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user, row, named):
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
-    # from that call with the status a script's main thread would get, its exit handlers run, and it never
-    # goes back for the pushes queued in its parent's channel.
-    action, status, printed = FORKED_IN_A_CALLABLE_ROWS[row]
+    # from that call as the script's own child ends, whether Python had named the callable's thread or not,
+    # and it never goes back for the pushes queued in its parent's channel.
+    body, status, printed = FORKED_IN_A_CALLABLE_ROWS[row]
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
                     pushes=100_000) as gateway:
-        script = NOTE + textwrap.dedent(f"""
-            import json, warnings
+        script = textwrap.dedent(f"""
+            import atexit, json, os, sys, threading, time, warnings
             warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
             import _vorel_qon as m
-            PARENT = os.getpid()
+            PARENT, HOME = os.getpid(), os.getcwd()
+            def note(*words):
+                with open(os.path.join(HOME, "notes"), "a") as out:
+                    print(*words, file=out)
             atexit.register(lambda: note("EXITED", os.getpid()) if os.getpid() != PARENT else None)
-            children = []
-            def on_filled(message, record):
-                if os.getpid() != PARENT:
-                    note("AGAIN", os.getpid())
-                    return
-                if len(children) >= {FORKS}:
-                    return
-                threading.current_thread()  # named in Python, as logging names it
-                pid = os.fork()
-                if pid == 0:
-                    note("FORKED", os.getpid())
-                    {action}
-                children.append(pid)
-            sdk = m.CoreSDK(url={gateway.url!r})
-            sdk.set_on_filled(on_filled)
-            result = sdk.login({PID!r}, "pw", {user.p12_path!r})
-            assert result.is_success, result.message
-            sdk.accounting.inventories(result.data[0])  # answered once the flood is over
-            deadline = time.monotonic() + 30
-            while len(children) < {FORKS}:
-                assert time.monotonic() < deadline, children
-                time.sleep(0.01)
-        """) + textwrap.dedent(REAP_CHILDREN)
+            def own_folder():
+                os.mkdir(str(os.getpid()))
+                os.chdir(str(os.getpid()))
+                err = os.open("err", os.O_WRONLY | os.O_CREAT)
+                os.dup2(err, 2)
+                os.close(err)
+            def body():
+        """) + textwrap.indent(textwrap.dedent(body).strip(), " " * 4) + textwrap.dedent(f"""
+            children = [os.fork()]
+            if children[0] == 0:
+                own_folder()
+                body()
+            else:
+                def on_filled(message, record):
+                    if os.getpid() != PARENT:
+                        note("AGAIN", os.getpid())
+                        return
+                    if len(children) > {FORKS}:
+                        return
+                    if {named!r}:
+                        threading.current_thread()  # named in Python, as logging names it
+                    pid = os.fork()
+                    if pid == 0:
+                        own_folder()
+                        note("FORKED", os.getpid())
+                        body()
+                        return
+                    children.append(pid)
+                sdk = m.CoreSDK(url={gateway.url!r})
+                sdk.set_on_filled(on_filled)
+                result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+                assert result.is_success, result.message
+                sdk.accounting.inventories(result.data[0])  # answered once the flood is over
+                deadline = time.monotonic() + 30
+                while len(children) <= {FORKS}:
+                    assert time.monotonic() < deadline, children
+                    time.sleep(0.01)
+        """) + textwrap.indent(textwrap.dedent(REAP_CHILDREN), " " * 4)
         done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
         err = done.stderr.decode(errors="replace")
         assert done.returncode == 0, err
         children = json.loads((tmp_path / "children.json").read_text())
-        assert (children["hung"], children["statuses"]) == (0, [status] * FORKS), err
+        assert children["hung"] == 0, children
+        (script_child, *forked), statuses = children["pids"], children["statuses"]
+        script_printed, script_files = what_the_child_left(tmp_path / str(script_child))
+        assert statuses[0] == status, script_printed
+        assert (printed in script_printed) if printed else (script_printed == ""), script_printed
+        alike = sys.version_info[:2] < PRINTED_ALIKE_UNTIL.get(row, (99,))
+        for pid, got in zip(forked, statuses[1:]):
+            printed_here, files = what_the_child_left(tmp_path / str(pid))
+            assert (got, files) == (status, script_files), printed_here
+            if alike:
+                assert printed_here == script_printed
         lines = notes(tmp_path).split("\n")
-        for pid in children["pids"]:
+        for pid in forked:
             assert f"FORKED {pid}" in lines and f"EXITED {pid}" in lines, lines
         assert not any(line.startswith("AGAIN") for line in lines), lines
-        if printed is None:
-            assert err == "", err
-        else:
-            assert err.count(printed) == FORKS and "Exception ignored" not in err, err
+
+
+@forks_beside_allocating_threads
+@pytest.mark.parametrize("end, status", [("sys.exit(0)", 0), ("raise KeyboardInterrupt", -signal.SIGINT)])
+def test_a_child_forked_inside_a_callable_closes_the_line_it_opened(tmp_path, user, end, status):
+    # The child's own session is held by a global, which nothing lets go in that child: its end stops the
+    # line, whose close goes before the process ends, even when a signal ends it.
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
+        script = textwrap.dedent(f"""
+            import json, os, sys, time, warnings
+            warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
+            import _vorel_qon as m
+            PARENT = os.getpid()
+            def logged_in(sdk):
+                result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+                assert result.is_success, result.message
+                return sdk
+            children = []
+            def on_event(code, text):
+                if code != "200" or os.getpid() != PARENT or children:
+                    return
+                children.append(os.fork())
+                if children[0] == 0:
+                    global own
+                    own = logged_in(m.CoreSDK(url={gateway.url!r}))
+                    {end}
+            sdk = m.CoreSDK(url={gateway.url!r})
+            sdk.set_on_event(on_event)
+            logged_in(sdk)
+            deadline = time.monotonic() + 30
+            while not children:
+                assert time.monotonic() < deadline, "the callable never forked"
+                time.sleep(0.01)
+            code = os.waitpid(children[0], 0)[1]
+            with open("child.json", "w") as out:
+                json.dump([os.WEXITSTATUS(code) if os.WIFEXITED(code) else -os.WTERMSIG(code), time.monotonic()], out)
+        """)
+        done = run_python(script, tmp_path)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        got, ended = json.loads((tmp_path / "child.json").read_text())
+        assert got == status
+        gateway.wait_for("close", count=2)
+        closes = [e["at"] for e in gateway.events if e["event"] == "close"]
+        assert min(closes) <= ended, (closes, ended)
