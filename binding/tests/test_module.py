@@ -101,3 +101,34 @@ def test_asking_for_the_interpreter_inside_a_catch_handler_ends_the_process(tmp_
         assert done.stdout == b""
     else:
         assert (done.returncode, done.stdout, err) == (0, b"True\n", "")
+
+
+@pytest.mark.parametrize("kind, error, text", [
+    ("memory", MemoryError, ""),
+    ("internal", "InternalFailure", "the engine broke"),
+    ("unknown", "InternalFailure", "unknown C++ exception"),
+    ("python", SystemError, "attempted to fetch exception but none was set"),
+])
+@pytest.mark.parametrize("handling", [False, True], ids=["plain", "inside_an_except_block"])
+def test_a_cpp_failure_reaches_python_as_its_error(kind, error, text, handling):
+    # Reported once the C++ handler has ended: the guard above would end the process otherwise.
+    import _vorel_testkit as kit
+
+    def call():
+        try:
+            if handling:
+                raise KeyError("handled")
+        except KeyError:
+            kit.fail_in_cpp(kind)
+        kit.fail_in_cpp(kind)
+
+    with pytest.raises(BaseException) as raised:
+        call()
+    got = raised.value
+    if isinstance(error, str):
+        assert type(got).__name__ == error and not isinstance(got, Exception)
+    else:
+        assert type(got) is error
+    assert str(got) == text
+    if kind != "memory":  # the interpreter's own MemoryError is chained as each version chains it
+        assert isinstance(got.__context__, KeyError) == handling

@@ -234,6 +234,17 @@ PyObject* let_go_while_unwinding(PyObject*, PyObject*) {
   });
 }
 
+// Ends an entry point with a C++ failure of the given kind, reported as the entry point reports any.
+PyObject* fail_in_cpp(PyObject*, PyObject* arg) {
+  return guarded<PyObject*>(nullptr, [&]() -> PyObject* {
+    const std::string kind = from_py<std::string>(arg);
+    if (kind == "memory") throw std::bad_alloc();
+    if (kind == "internal") throw std::runtime_error("the engine broke");
+    if (kind == "unknown") throw 7;
+    throw PythonError{};  // with no Python error set
+  });
+}
+
 PyMethodDef methods[] = {
     {"account", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(account)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"result", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(result)), METH_VARARGS | METH_KEYWORDS, nullptr},
@@ -245,6 +256,7 @@ PyMethodDef methods[] = {
     {"wrapped", wrapped, METH_NOARGS, nullptr},
     {"oxtp", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(oxtp)), METH_VARARGS | METH_KEYWORDS, nullptr},
     {"fork_holding_lock", fork_holding_lock, METH_O, nullptr},
+    {"fail_in_cpp", fail_in_cpp, METH_O, nullptr},
     {"let_go_inside_a_handler", let_go_inside_a_handler, METH_NOARGS, nullptr},
     {"let_go_while_unwinding", let_go_while_unwinding, METH_NOARGS, nullptr},
     {nullptr, nullptr, 0, nullptr},
