@@ -42,12 +42,8 @@ void EntryFailure::report() const noexcept {
         if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, "attempted to fetch exception but none was set");
       });
       break;
-    case Kind::NoMemory:
-      or_stay_out([] { PyErr_NoMemory(); });
-      break;
-    case Kind::Internal:
-      raise_internal_failure(text_.c_str());
-      break;
+    case Kind::NoMemory: or_stay_out([] { PyErr_NoMemory(); }); break;
+    case Kind::Internal: raise_internal_failure(text_.c_str()); break;
   }
 }
 
