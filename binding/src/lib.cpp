@@ -27,7 +27,10 @@ namespace {
 
 using namespace vorel::py;
 
-PyObject* version(PyObject*, PyObject*) { return PyUnicode_FromString(VOREL_VERSION); }
+PyObject* version(PyObject*, PyObject*) {
+  CalledFromPython entered;
+  return PyUnicode_FromString(VOREL_VERSION);
+}
 
 PyMethodDef version_def = {"version", version, METH_NOARGS, "version()\n--\n\n"};
 
@@ -114,6 +117,7 @@ bool initialised = false;
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) PyObject* PyInit__vorel_qon() {
+  CalledFromPython entered;
   if (initialised) {
     PyErr_SetString(PyExc_ImportError, "_vorel_qon can be initialised only once per interpreter process");
     return nullptr;

@@ -346,6 +346,7 @@ void run(std::shared_ptr<CallbackThread::State> state, Receiver<CallbackItem> re
 }
 
 PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
+  CalledFromPython entered;
   auto& threads = live_threads();
   {
     std::lock_guard lock(threads.mutex);

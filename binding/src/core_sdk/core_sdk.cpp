@@ -100,6 +100,7 @@ PyObject* core_sdk_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
 // disconnect event; when a service object keeps the session alive, the thread delivers what was
 // received until now. Either way it then ends by itself.
 void core_sdk_dealloc(PyObject* self) {
+  CalledFromPython entered;
   PyObject_GC_UnTrack(self);
   auto& record = instance_of<CoreSdkRecord>(self)->record;
   auto core = std::move(record.core);
@@ -113,12 +114,14 @@ void core_sdk_dealloc(PyObject* self) {
 
 // The callables may refer back to their CoreSDK (bound methods of an object that keeps it).
 int core_sdk_traverse(PyObject* self, visitproc visit, void* arg) {
+  CalledFromPython entered;
   Py_VISIT(reinterpret_cast<PyObject*>(Py_TYPE(self)));
   const auto& record = instance_of<CoreSdkRecord>(self)->record;
   return record.callbacks ? record.callbacks->traverse(visit, arg) : 0;
 }
 
 int core_sdk_clear(PyObject* self) {
+  CalledFromPython entered;
   auto& record = instance_of<CoreSdkRecord>(self)->record;
   if (record.callbacks) record.callbacks->clear();
   return 0;

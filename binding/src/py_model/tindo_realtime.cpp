@@ -1,5 +1,7 @@
 #include "py_model/tindo_realtime.hpp"
 
+#include "py_runtime/interpreter_lock.hpp"
+
 namespace vorel::py {
 namespace {
 
@@ -7,9 +9,18 @@ constexpr const char* kRestUrl = "https://api.tindo-realtime.com/marketdata";
 constexpr const char* kWsNormalUrl = "wss://ws.tindo-realtime.com/marketdata";
 constexpr const char* kWsSpeedUrl = "wss://ws-speed.tindo-realtime.com/marketdata";
 
-PyObject* rest_url(PyObject*, PyObject*) { return PyUnicode_FromString(kRestUrl); }
-PyObject* ws_normal_url(PyObject*, PyObject*) { return PyUnicode_FromString(kWsNormalUrl); }
-PyObject* ws_speed_url(PyObject*, PyObject*) { return PyUnicode_FromString(kWsSpeedUrl); }
+PyObject* rest_url(PyObject*, PyObject*) {
+  CalledFromPython entered;
+  return PyUnicode_FromString(kRestUrl);
+}
+PyObject* ws_normal_url(PyObject*, PyObject*) {
+  CalledFromPython entered;
+  return PyUnicode_FromString(kWsNormalUrl);
+}
+PyObject* ws_speed_url(PyObject*, PyObject*) {
+  CalledFromPython entered;
+  return PyUnicode_FromString(kWsSpeedUrl);
+}
 
 }  // namespace
 

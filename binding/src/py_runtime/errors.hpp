@@ -70,6 +70,7 @@ class EntryFailure {
 // one that unwinds this far all the same parks here, its frames below already unwound.
 template <class Ret, class F>
 Ret guarded(Ret failure, F&& f) noexcept {
+  CalledFromPython entered;
   EntryFailure failed;
   try {
     return f();

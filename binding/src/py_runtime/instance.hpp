@@ -95,6 +95,7 @@ Ref new_instance(PyTypeObject* type, R&& record) {
 // types must.
 template <class R>
 void dealloc_instance(PyObject* self) {
+  CalledFromPython entered;
   PyTypeObject* type = Py_TYPE(self);
   instance_of<R>(self)->record.~R();
   auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));

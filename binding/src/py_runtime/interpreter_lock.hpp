@@ -17,14 +17,16 @@
 // the process instead. A handler keeps what it needs as a value and ends; setting the Python error,
 // chaining, printing and letting references go come after it. A destructor run by an exception in flight,
 // before any handler has caught it, may ask as usual. or_stay_out enforces the rule on every entry: entered
-// inside a handler, it ends the process at once, naming the rule, so that an error path breaking it
-// fails every time it runs, not only at a rare exit.
+// inside a handler of the module's own, it ends the process at once, naming the rule, so that an error
+// path breaking it fails every time it runs, not only at a rare exit. The handler that was running when
+// Python called in is not ours (another library reporting its failure to a Python callable, a host that
+// embeds Python) and is none of the module's business: every C function that Python calls notes it
+// (CalledFromPython), and only a handler opened since counts.
 #pragma once
 
 #include <Python.h>
 #include <cxxabi.h>
 
-#include <exception>
 #include <utility>
 
 namespace vorel::py {
@@ -42,13 +44,35 @@ bool interpreter_gone();
 // or_stay_out entered while a C++ exception is being handled: says which rule was broken and aborts.
 [[noreturn]] void asked_inside_a_handler() noexcept;
 
+// The exception that the innermost catch handler now running on this thread handles, whichever library's
+// handler it is (a foreign exception included); null when none runs. The C++ ABI's per-thread exception
+// globals start with that pointer; an exception in flight enters it only once a handler catches it.
+inline void* exception_being_handled() noexcept { return *reinterpret_cast<void**>(abi::__cxa_get_globals()); }
+
+// What was being handled when Python last called into the module on this thread.
+inline constinit thread_local void* handled_when_called = nullptr;
+
+// Held by every C function that Python calls (entry points, slots, deallocation, clearing, the exit hook)
+// for as long as it runs: notes the handler running at the call, and gives the outer call's note back on
+// the way out, so that calls nested through Python code each keep their own.
+class CalledFromPython {
+ public:
+  CalledFromPython() noexcept : outer_(handled_when_called) { handled_when_called = exception_being_handled(); }
+  ~CalledFromPython() { handled_when_called = outer_; }
+  CalledFromPython(const CalledFromPython&) = delete;
+  CalledFromPython& operator=(const CalledFromPython&) = delete;
+
+ private:
+  void* outer_;
+};
+
 // Runs `f`, which may ask for the interpreter lock (taking it back, or a C API call that may run Python
 // code, which drops and retakes it); a thread that the finalizing interpreter ends meanwhile parks instead
 // of unwinding on. `f` must not throw: wrap the C API call alone, and check its result outside.
 template <class F>
 decltype(auto) or_stay_out(F&& f) noexcept {
-  // An exception being unwound before any handler has caught it is not current: destructors pass.
-  if (std::current_exception()) [[unlikely]]
+  // An exception being unwound before any handler has caught it is not handled yet: destructors pass.
+  if (exception_being_handled() != handled_when_called) [[unlikely]]
     asked_inside_a_handler();
   try {
     return f();

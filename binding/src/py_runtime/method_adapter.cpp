@@ -50,6 +50,7 @@ Ref text_ref(const std::string& text) {
 }
 
 PyObject* method_call(PyObject* self, PyObject* args, PyObject* kwargs) {
+  CalledFromPython entered;
   MethodObject* m = as_method(self);
   Py_ssize_t n = PyTuple_Size(args);
   if (n < 0) return nullptr;
@@ -64,6 +65,7 @@ PyObject* method_call(PyObject* self, PyObject* args, PyObject* kwargs) {
 }
 
 PyObject* method_get(PyObject* self, PyObject* obj, PyObject*) {
+  CalledFromPython entered;
   if (!obj || obj == Py_None) {
     Py_INCREF(self);
     return self;
@@ -88,12 +90,14 @@ PyObject* get_qualname(PyObject* self, void*) {
   });
 }
 PyObject* get_objclass(PyObject* self, void*) {
+  CalledFromPython entered;
   PyObject* owner = as_method(self)->owner;
   Py_INCREF(owner);
   return owner;
 }
 
 void method_dealloc(PyObject* self) {
+  CalledFromPython entered;
   PyTypeObject* type = Py_TYPE(self);
   auto free_fn = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
   free_fn(self);

@@ -41,6 +41,7 @@ const std::string& TypeCell::class_doc() {
 }
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
+  CalledFromPython entered;
   PyErr_SetString(PyExc_TypeError, "No constructor defined");
   return nullptr;
 }
