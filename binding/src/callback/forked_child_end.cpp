@@ -3,7 +3,15 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "callback/callback_thread.hpp"
 #include "py_runtime/interpreter_lock.hpp"
@@ -101,9 +109,105 @@ void run_exit_handlers() {
   if (!done) clear_pending();
 }
 
+// How long the end waits for the flushes of the files beyond the standard streams, all of them together.
+// Generous, like the exit's other bounds, so that an ordinary flush (a pipe its reader drains slowly, say)
+// is not cut short: the flush of a file whose lock a thread of the parent held at the fork waits for ever,
+// and the limited API cannot tell that lock from a slow write.
+constexpr std::chrono::seconds kOtherFilesBound{5};
+
+// What the end shares with the thread that flushes the other files. Either may let it go last, without the
+// interpreter lock: it touches no Python object then, and the references still in it are leaked.
+struct OtherFiles {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;            // every file flushed, its reference let go
+  bool abandoned = false;       // the end went on without the files not yet flushed
+  std::vector<PyObject*> held;  // strong references, each let go right after its flush
+};
+
+// Each file in turn, its error dropped as a file object's finalizer drops it. This thread may have been
+// handed the identity of the parent's thread that held a file's lock: that flush fails as a reentrant
+// call, and the file stays unflushed. Once the end has gone on, the thread stays out of the interpreter for
+// good, leaving what it still holds (the process is ending, and the lock it may wait on is never
+// released).
+void flush_in_turn(std::shared_ptr<OtherFiles> files) {
+  PyGILState_STATE gil{};
+  // Gone only once the end has gone on without these files: they are left as they are.
+  if (!enter_interpreter([&] { gil = PyGILState_Ensure(); })) return;
+  bool abandoned = false;
+  for (PyObject*& file : files->held) {
+    {
+      std::lock_guard lock(files->mutex);
+      abandoned = files->abandoned;
+    }
+    if (abandoned) break;
+    if (!flush(file)) clear_pending();
+    Ref::steal(std::exchange(file, nullptr)).reset();
+  }
+  if (!abandoned) {
+    std::lock_guard lock(files->mutex);
+    abandoned = files->abandoned;
+    files->done = !abandoned;
+  }
+  if (abandoned) {
+    PyEval_SaveThread();
+    stay_out_of_interpreter();
+  }
+  files->finished.notify_all();
+  or_stay_out([gil] { PyGILState_Release(gil); });
+}
+
+// Flushes the files on a thread of their own, waiting for them all at most kOtherFilesBound; those not
+// flushed by then are left as they are, as a script's child leaves a file whose lock it never gets. No
+// thread starts when there is nothing to flush.
+void flush_within_the_bound(std::vector<PyObject*> held) {
+  if (held.empty()) return;
+  auto files = std::make_shared<OtherFiles>();
+  files->held = std::move(held);
+  bool failed = false;
+  try {
+    std::thread(flush_in_turn, files).detach();
+  } catch (const std::system_error&) {
+    failed = true;
+  }
+  if (failed) {
+    // Outside the handler, as letting a file go may run its finalizer; the files stay unflushed.
+    for (PyObject*& file : files->held) Ref::steal(std::exchange(file, nullptr)).reset();
+    return;
+  }
+  WithoutInterpreterLock unlocked;
+  std::unique_lock lock(files->mutex);
+  if (!files->finished.wait_for(lock, kOtherFilesBound, [&] { return files->done; })) files->abandoned = true;
+}
+
+// Every file object still open but the standard streams, which the end's teardown would close, as new
+// references; none when they cannot be found.
+std::vector<PyObject*> other_open_files(PyObject* out, PyObject* err) {
+  Ref io = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_io"); }));
+  Ref gc = Ref::steal(or_stay_out([] { return PyImport_ImportModule("gc"); }));
+  Ref base = io ? attribute(io.get(), "_IOBase") : Ref();
+  Ref objects =
+      gc ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(gc.get(), "get_objects", nullptr); })) : Ref();
+  std::vector<PyObject*> held;
+  if (!base || !PyType_Check(base.get()) || !objects || !PyList_Check(objects.get())) {
+    clear_pending();
+    return held;
+  }
+  auto* io_base = reinterpret_cast<PyTypeObject*>(base.get());
+  const Py_ssize_t n = PyList_Size(objects.get());
+  held.reserve(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* object = PyList_GetItem(objects.get(), i);  // borrowed; the list holds it
+    if (object == out || object == err || !PyType_IsSubtype(Py_TYPE(object), io_base) || closed(object)) continue;
+    Py_INCREF(object);
+    held.push_back(object);
+  }
+  return held;
+}
+
 // The standard streams, as the interpreter's end flushes them: a failure of standard output is printed,
 // one of standard error is not; either makes the status 120. Then every other file object still open,
-// which the end's teardown would close: quietly, as a file object's finalizer does.
+// quietly, as a file object's finalizer does.
 bool flush_files() {
   bool flushed = true;
   PyObject* out = PySys_GetObject("stdout");  // borrowed
@@ -116,21 +220,7 @@ bool flush_files() {
     clear_pending();
     flushed = false;
   }
-  Ref io = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_io"); }));
-  Ref gc = Ref::steal(or_stay_out([] { return PyImport_ImportModule("gc"); }));
-  Ref base = io ? attribute(io.get(), "_IOBase") : Ref();
-  Ref objects =
-      gc ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(gc.get(), "get_objects", nullptr); })) : Ref();
-  if (!base || !PyType_Check(base.get()) || !objects || !PyList_Check(objects.get())) {
-    clear_pending();
-    return flushed;
-  }
-  auto* io_base = reinterpret_cast<PyTypeObject*>(base.get());
-  for (Py_ssize_t i = 0, n = PyList_Size(objects.get()); i < n; ++i) {
-    PyObject* object = PyList_GetItem(objects.get(), i);  // borrowed; the list holds it
-    if (object == out || object == err || !PyType_IsSubtype(Py_TYPE(object), io_base)) continue;
-    if (!flush(object)) clear_pending();
-  }
+  flush_within_the_bound(other_open_files(out, err));
   return flushed;
 }
 
