@@ -9,6 +9,7 @@ import sys
 import textwrap
 import threading
 import time
+from typing import NamedTuple, Optional, Tuple
 
 import pytest
 
@@ -382,15 +383,18 @@ FORKS = 3
 # A child that still runs this long after its fork hangs: it has nothing to do but end.
 CHILD_HANG = 20.0
 # Waits for the script's `children`, killing those that hang, and writes children.json: how many hung, the
-# others' exit statuses (a signal's number negated), and their pids.
+# others' exit statuses (a signal's number negated), their pids, and how long after reaping began each was
+# seen ended (for a failure's message).
 REAP_CHILDREN = f"""
-    hung, statuses = 0, []
-    deadline = time.monotonic() + {CHILD_HANG!r}
+    hung, statuses, seen_ended = 0, [], []
+    reaping = time.monotonic()
+    deadline = reaping + {CHILD_HANG!r}
     for pid in children:
         while True:
             done, code = os.waitpid(pid, os.WNOHANG)
             if done:
                 statuses.append(os.WEXITSTATUS(code) if os.WIFEXITED(code) else -os.WTERMSIG(code))
+                seen_ended.append(round(time.monotonic() - reaping, 3))
                 break
             if time.monotonic() > deadline:
                 os.kill(pid, 9)
@@ -399,7 +403,7 @@ REAP_CHILDREN = f"""
                 break
             time.sleep(0.02)
     with open("children.json", "w") as out:
-        json.dump({{"hung": hung, "statuses": statuses, "pids": children}}, out)
+        json.dump({{"hung": hung, "statuses": statuses, "pids": children, "seen_ended": seen_ended}}, out)
 """
 
 
@@ -588,43 +592,129 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
 
 # What a child forked inside a callable does once forked, run as the body of a function; the same body runs
 # in a child forked from the script's main thread, which must end the same way. Each row: the body, the
-# status the script's child ends with (a signal's number negated), and what it prints (None: nothing).
+# status the script's child ends with (a signal's number negated), what it prints (None: nothing), what the
+# parent runs before its first fork and at its end (an exit handler run in the parent alone), and the files
+# to wait for in each child's folder, left there by a process the child started, before comparing them.
 # A child works in a folder of its own, its standard error there in "err".
+class Forked(NamedTuple):
+    body: str
+    status: int
+    printed: Optional[str] = None
+    parent_before: str = ""
+    parent_end: str = ""
+    awaited: Tuple[str, ...] = ()
+
+
+# A daemon thread of the parent writes the file `shared`, a global, in a loop that `stop_writing` ends:
+# `write_once()` is each turn's write. The parent forks once the first write is done.
+WRITER = """
+    stop_writing, written = threading.Event(), threading.Event()
+    def write():
+        with contextlib.suppress(BrokenPipeError):
+            while not stop_writing.is_set():
+                write_once()
+                written.set()
+    writer = threading.Thread(target=write, daemon=True)
+    writer.start()
+    assert written.wait(30)
+"""
+# The body makes a pipe whose reader, a process it forks, drains it slowly (16 KiB per 0.06 s, about 2 s
+# for the whole text) and then notes in "received" whether the text arrived whole; the body leaves the text
+# in the buffer of a global file on the pipe, for the end's flush to write.
+DRAINED_SLOWLY = """
+    global out
+    text = "".join(f"{i:07d}\\n" for i in range(1 << 16))
+    r, w = os.pipe()
+    if os.fork() == 0:
+        os.close(w)
+        got = b""
+        while True:
+            chunk = os.read(r, 16 << 10)
+            if not chunk:
+                break
+            got += chunk
+            time.sleep(0.06)
+        with open("received.part", "w") as note_it:
+            note_it.write("whole" if got == text.encode() else f"{len(got)} of {len(text)} bytes")
+        os.rename("received.part", "received")
+        os._exit(0)
+    os.close(r)
+    out = os.fdopen(w, "w", buffering=1 << 20)
+    out.write(text)
+"""
 FORKED_IN_A_CALLABLE_ROWS = {
-    "exits_with_a_status": ("sys.exit(5)", 5, None),
-    "returns": ("return", 0, None),
-    "exits_with_a_text": ("sys.exit('bye from the child')", 1, "bye from the child"),
-    "raises": ("raise ValueError('boom in the child')", 1, "ValueError: boom in the child"),
-    "is_interrupted": ("raise KeyboardInterrupt", -signal.SIGINT, "KeyboardInterrupt"),
+    "exits_with_a_status": Forked("sys.exit(5)", 5),
+    "returns": Forked("return", 0),
+    "exits_with_a_text": Forked("sys.exit('bye from the child')", 1, "bye from the child"),
+    "raises": Forked("raise ValueError('boom in the child')", 1, "ValueError: boom in the child"),
+    "is_interrupted": Forked("raise KeyboardInterrupt", -signal.SIGINT, "KeyboardInterrupt"),
     # Under 3.8 and 3.9 the exit handlers leave the last one's error behind, which the interpreter's exit
     # drops; from 3.10 on they print a handler's SystemExit too.
-    "exits_while_an_exit_handler_exits": ("""
+    "exits_while_an_exit_handler_exits": Forked("""
         atexit.register(sys.exit, 9)
         sys.exit(5)
     """, 5, None if sys.version_info < (3, 10) else "SystemExit: 9"),
-    "exits_while_an_exit_handler_raises": ("""
+    "exits_while_an_exit_handler_raises": Forked("""
         atexit.register(lambda: 1 / 0)
         sys.exit(5)
     """, 5, "ZeroDivisionError"),
-    "leaves_text_in_a_file_a_global_holds": ("""
+    "leaves_text_in_a_file_a_global_holds": Forked("""
         global held
         held = open("text", "w")
         held.write("left in the file's buffer")
         sys.exit(0)
-    """, 0, None),
-    "starts_a_thread_that_writes_later": ("""
+    """, 0),
+    "starts_a_thread_that_writes_later": Forked("""
         def later():
             time.sleep(0.3)
             with open("thread", "w") as out:
                 out.write("written by the thread")
         threading.Thread(target=later, daemon=False).start()
-    """, 0, None),
+    """, 0),
     # Standard output's last flush fails: the status is 120.
-    "cannot_flush_its_standard_output": ("""
+    "cannot_flush_its_standard_output": Forked("""
         sys.stdout = open("/dev/full", "w")
         print("lost")
         sys.exit(5)
     """, 120, "OSError: [Errno 28]"),
+    # At each fork the parent's writer is inside a write of a large chunk to a regular file, or waits for
+    # the interpreter lock to finish it, holding the file's own lock, which nobody releases in the child.
+    "beside_a_parent_thread_writing_a_regular_file": Forked("return", 0, parent_before=textwrap.dedent("""
+        shared = open("shared.bin", "wb")
+        def write_once(chunk=bytes(4 << 20)):
+            shared.seek(0)
+            shared.write(chunk)
+    """) + textwrap.dedent(WRITER), parent_end="""
+        stop_writing.set()
+        writer.join()
+        shared.close()
+    """),
+    # The parent's writer is blocked on a full pipe, nobody reading it, at every fork. At the parent's end
+    # the read end closes: the writer's write fails and it stops.
+    "beside_a_parent_thread_blocked_writing_a_pipe": Forked("return", 0, parent_before=textwrap.dedent("""
+        import fcntl, struct, termios
+        r, w = os.pipe()
+        shared = os.fdopen(w, "w")
+        def write_once(line="x" * 199 + "\\n"):
+            shared.write(line)
+    """) + textwrap.dedent(WRITER) + textwrap.dedent("""
+        # Full once what it holds stops growing: how much that is depends on the sizes of the writes.
+        queued, since = 0, time.monotonic()
+        deadline = since + 30
+        while not queued or time.monotonic() - since < 0.2:
+            assert time.monotonic() < deadline, "the pipe never filled"
+            time.sleep(0.01)
+            now = struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, bytes(4)))[0]
+            if now != queued:
+                queued, since = now, time.monotonic()
+    """), parent_end="""
+        os.close(r)
+        writer.join()
+        with contextlib.suppress(BrokenPipeError):
+            shared.close()
+    """),
+    # No lock is held, but the pipe is drained slowly: the end's flush takes its time and completes.
+    "leaves_text_for_a_slow_reader": Forked(DRAINED_SLOWLY, 0, awaited=("received",)),
 }
 # Rows whose text differs from this version on, their status and files still alike: the script's child
 # prints what a module cannot print as the interpreter does (3.13 names the failed flush in words of its
@@ -648,11 +738,11 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user,
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
     # from that call as the script's own child ends, whether Python had named the callable's thread or not,
     # and it never goes back for the pushes queued in its parent's channel.
-    body, status, printed = FORKED_IN_A_CALLABLE_ROWS[row]
+    body, status, printed, parent_before, parent_end, awaited = FORKED_IN_A_CALLABLE_ROWS[row]
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
                     pushes=100_000) as gateway:
         script = textwrap.dedent(f"""
-            import atexit, json, os, sys, threading, time, warnings
+            import atexit, contextlib, json, os, sys, threading, time, warnings
             warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
             import _vorel_qon as m
             PARENT, HOME = os.getpid(), os.getcwd()
@@ -667,7 +757,10 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user,
                 os.dup2(err, 2)
                 os.close(err)
             def body():
-        """) + textwrap.indent(textwrap.dedent(body).strip(), " " * 4) + textwrap.dedent(f"""
+        """) + textwrap.indent(textwrap.dedent(body).strip(), " " * 4) + "\n" + textwrap.dedent(parent_before) + (
+            "def parent_end():\n" + textwrap.indent(textwrap.dedent(parent_end).strip(), " " * 4) + "\n"
+            "atexit.register(lambda: parent_end() if os.getpid() == PARENT else None)\n" if parent_end else ""
+        ) + textwrap.dedent(f"""
             children = [os.fork()]
             if children[0] == 0:
                 own_folder()
@@ -703,6 +796,11 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user,
         assert done.returncode == 0, err
         children = json.loads((tmp_path / "children.json").read_text())
         assert children["hung"] == 0, children
+        deadline = time.monotonic() + 30
+        for pid, name in ((pid, name) for pid in children["pids"] for name in awaited):
+            while not (tmp_path / str(pid) / name).exists():
+                assert time.monotonic() < deadline, (pid, name)
+                time.sleep(0.05)
         (script_child, *forked), statuses = children["pids"], children["statuses"]
         script_printed, script_files = what_the_child_left(tmp_path / str(script_child))
         assert statuses[0] == status, script_printed

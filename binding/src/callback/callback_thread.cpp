@@ -1,18 +1,15 @@
 #include "callback/callback_thread.hpp"
 
-#include <signal.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
 
+#include "callback/forked_child_end.hpp"
 #include "callback/push_record.hpp"
 #include "py_runtime/convert.hpp"
 #include "py_runtime/errors.hpp"
@@ -123,170 +120,6 @@ PreparedCall prepare(const CallbackSlots& slots, vorel::CallbackMessage& message
   return {};
 }
 
-// The status a script's SystemExit gives, as the interpreter works it out: None 0, an int itself,
-// anything else printed to sys.stderr and 1.
-int system_exit_status() {
-  PyObject *type, *value, *tb;
-  PyErr_Fetch(&type, &value, &tb);
-  or_stay_out([&] { PyErr_NormalizeException(&type, &value, &tb); });
-  Ref type_ref = Ref::steal(type), value_ref = Ref::steal(value), tb_ref = Ref::steal(tb);
-  if (!value || value == Py_None) return 0;
-  Ref code = Ref::steal(or_stay_out([&] { return PyObject_GetAttrString(value, "code"); }));
-  // Without a code the exception itself is printed.
-  if (!code) code = value_ref.new_ref();
-  clear_pending();
-  if (code.get() == Py_None) return 0;
-  if (PyLong_Check(code.get())) {
-    const int status = static_cast<int>(PyLong_AsLong(code.get()));
-    clear_pending();
-    return status;
-  }
-  PyObject* err = PySys_GetObject("stderr");  // borrowed
-  if (!err || err == Py_None || or_stay_out([&] { return PyFile_WriteObject(code.get(), err, Py_PRINT_RAW); }) < 0)
-    clear_pending();
-  or_stay_out([] { PySys_WriteStderr("\n"); });
-  return 1;
-}
-
-// The attribute, or null with nothing pending.
-Ref attribute(PyObject* owner, const char* name) {
-  Ref got = Ref::steal(or_stay_out([&] { return PyObject_GetAttrString(owner, name); }));
-  if (!got) clear_pending();
-  return got;
-}
-
-// Whether the file object says it is closed; one that cannot say is flushed all the same, as the
-// interpreter's end does.
-bool closed(PyObject* file) {
-  Ref flag = attribute(file, "closed");
-  if (!flag) return false;
-  const int truth = or_stay_out([&] { return PyObject_IsTrue(flag.get()); });
-  if (truth < 0) clear_pending();
-  return truth > 0;
-}
-
-// Flushes a file object that is still open; false if its flush failed, with that error pending.
-bool flush(PyObject* file) {
-  if (!file || file == Py_None || closed(file)) return true;
-  return static_cast<bool>(Ref::steal(or_stay_out([&] { return PyObject_CallMethod(file, "flush", nullptr); })));
-}
-
-// Under 3.9 to 3.12, a child forked on a thread that Python had named keeps that thread's dummy record as
-// its main thread, without the held lock that threading's end releases for the main thread (it asserts
-// it has one). It gets one, held, as 3.8 gives that record after the fork; 3.13 makes it a main thread's.
-void give_the_main_record_its_lock(PyObject* threading) {
-  Ref main = attribute(threading, "_main_thread");
-  if (!main) return;
-  Ref lock = attribute(main.get(), "_tstate_lock");
-  if (!lock || lock.get() != Py_None) return;
-  Ref stopped = attribute(main.get(), "_is_stopped");
-  if (!stopped || stopped.get() != Py_False) return;
-  Ref thread = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_thread"); }));
-  Ref held = thread
-                 ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(thread.get(), "allocate_lock", nullptr); }))
-                 : Ref();
-  Ref acquired =
-      held ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(held.get(), "acquire", nullptr); })) : Ref();
-  if (!acquired || or_stay_out([&] { return PyObject_SetAttrString(main.get(), "_tstate_lock", held.get()); }) < 0)
-    clear_pending();
-}
-
-// What the interpreter's end runs first: threading's own exit hooks, then the wait for every non-daemon
-// thread; nothing when the script never imported threading.
-void join_non_daemon_threads() {
-  Ref threading = Ref::borrow(PyDict_GetItemString(PyImport_GetModuleDict(), "threading"));
-  if (!threading) return;
-  give_the_main_record_its_lock(threading.get());
-  Ref done = Ref::steal(or_stay_out([&] { return PyObject_CallMethod(threading.get(), "_shutdown", nullptr); }));
-  if (!done) or_stay_out([&] { PyErr_WriteUnraisable(threading.get()); });
-}
-
-// The exit handlers. Under 3.8 and 3.9 the last handler's error is left pending (each was printed already
-// but a SystemExit), and the interpreter's end clears it; later versions print each one and leave nothing.
-void run_exit_handlers() {
-  Ref atexit = Ref::steal(or_stay_out([] { return PyImport_ImportModule("atexit"); }));
-  Ref done = atexit
-                 ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(atexit.get(), "_run_exitfuncs", nullptr); }))
-                 : Ref();
-  if (!done) clear_pending();
-}
-
-// The standard streams, as the interpreter's end flushes them: a failure of standard output is printed,
-// one of standard error is not; either makes the status 120. Then every other file object still open,
-// which the end's teardown would close: quietly, as a file object's finalizer does.
-bool flush_files() {
-  bool flushed = true;
-  PyObject* out = PySys_GetObject("stdout");  // borrowed
-  if (!flush(out)) {
-    or_stay_out([&] { PyErr_WriteUnraisable(out); });
-    flushed = false;
-  }
-  PyObject* err = PySys_GetObject("stderr");  // borrowed
-  if (!flush(err)) {
-    clear_pending();
-    flushed = false;
-  }
-  Ref io = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_io"); }));
-  Ref gc = Ref::steal(or_stay_out([] { return PyImport_ImportModule("gc"); }));
-  Ref base = io ? attribute(io.get(), "_IOBase") : Ref();
-  Ref objects =
-      gc ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(gc.get(), "get_objects", nullptr); })) : Ref();
-  if (!base || !PyType_Check(base.get()) || !objects || !PyList_Check(objects.get())) {
-    clear_pending();
-    return flushed;
-  }
-  auto* io_base = reinterpret_cast<PyTypeObject*>(base.get());
-  for (Py_ssize_t i = 0, n = PyList_Size(objects.get()); i < n; ++i) {
-    PyObject* object = PyList_GetItem(objects.get(), i);  // borrowed; the list holds it
-    if (object == out || object == err || !PyType_IsSubtype(Py_TYPE(object), io_base)) continue;
-    if (!flush(object)) clear_pending();
-  }
-  return flushed;
-}
-
-// As the interpreter ends a script that an uncaught KeyboardInterrupt ended: by SIGINT at its default
-// action, so that whoever waits for the process sees the interrupt; with 130 where the signal does not end
-// it.
-[[noreturn]] void end_interrupted() {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  sigemptyset(&default_action.sa_mask);
-  if (::sigaction(SIGINT, &default_action, nullptr) == 0) ::kill(::getpid(), SIGINT);
-  std::exit(128 + SIGINT);
-}
-
-void wait_for_closing_lines();
-
-// In a child that a callable forked, this thread is the interpreter's main thread and the process's only
-// thread; the queue, the line and every lock it would take next are the parent's, possibly held there at
-// the fork. So the child ends here, as a script whose main thread forked would, in its end's order:
-// SystemExit gives its status, any other exception is printed and gives 1, a return gives 0; the
-// non-daemon threads are joined; the exit handlers run; the files are flushed; the lines the child opened
-// send their close; an uncaught KeyboardInterrupt ends it by SIGINT. The interpreter is not finalized: from
-// a thread other than the one that started it, finalizing crashes some versions, and a forked child of a
-// script's other threads is not finalized either.
-[[noreturn]] void end_forked_child(PyObject* result) {
-  int status = 0;
-  bool interrupted = false;
-  if (result) {
-    Ref::steal(result).reset();
-  } else if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
-    status = system_exit_status();
-  } else {
-    // That class exactly, as the interpreter checks it.
-    interrupted = PyErr_Occurred() == PyExc_KeyboardInterrupt;
-    or_stay_out([] { PyErr_PrintEx(0); });
-    status = 1;
-  }
-  join_non_daemon_threads();
-  run_exit_handlers();
-  if (!flush_files()) status = 120;
-  // As the interpreter's last exit hook does, and before a signal, which skips the C library's exit handlers.
-  wait_for_closing_lines();
-  if (interrupted) end_interrupted();
-  std::exit(status);
-}
-
 // Calls the slot's object; whatever it raises is discarded. The callable may drop the interpreter lock and
 // meet the interpreter's end when it asks again: the thread then stays out right here.
 void dispatch(const CallbackSlots& slots, vorel::CallbackMessage&& message, const ProcessOwner& owner) {
@@ -366,6 +199,8 @@ PyObject* stop_all_callback_threads(PyObject*, PyObject*) {
 
 PyMethodDef stop_all_def = {"_stop_callback_threads", stop_all_callback_threads, METH_NOARGS, nullptr};
 
+}  // namespace
+
 // Runs once the interpreter is gone, after the sessions that finalization dropped have begun their
 // stops. Lines still open (their sessions outlived the interpreter: another thread was alive, say) are
 // stopped here, and each line sends its close before the process ends, within its own bound; the C
@@ -376,8 +211,6 @@ void wait_for_closing_lines() {
   mark_interpreter_gone();
   vorel::transport::closing_lines::stop_all_and_wait();
 }
-
-}  // namespace
 
 std::unique_ptr<CallbackThread> CallbackThread::start(Receiver<CallbackItem> receiver, Sender<CallbackItem> waker,
                                                       std::shared_ptr<CallbackSlots> slots,

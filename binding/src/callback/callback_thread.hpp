@@ -116,4 +116,8 @@ class CallbackThread {
 // bound (once per process). The caller holds the interpreter lock; throws PythonError.
 void install_exit_hook(PyObject* module);
 
+// Stops every line still open and waits, within each line's bound, for its close to go: the hook above
+// runs it once the interpreter is gone, and a child forked inside a callable as it ends.
+void wait_for_closing_lines();
+
 }  // namespace vorel::py

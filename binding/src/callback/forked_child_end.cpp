@@ -1,0 +1,262 @@
+#include "callback/forked_child_end.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "callback/callback_thread.hpp"
+#include "py_runtime/interpreter_lock.hpp"
+#include "py_runtime/ref.hpp"
+
+namespace vorel::py {
+
+namespace {
+
+// The status a script's SystemExit gives, as the interpreter works it out: None 0, an int itself,
+// anything else printed to sys.stderr and 1.
+int system_exit_status() {
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  or_stay_out([&] { PyErr_NormalizeException(&type, &value, &tb); });
+  Ref type_ref = Ref::steal(type), value_ref = Ref::steal(value), tb_ref = Ref::steal(tb);
+  if (!value || value == Py_None) return 0;
+  Ref code = Ref::steal(or_stay_out([&] { return PyObject_GetAttrString(value, "code"); }));
+  // Without a code the exception itself is printed.
+  if (!code) code = value_ref.new_ref();
+  clear_pending();
+  if (code.get() == Py_None) return 0;
+  if (PyLong_Check(code.get())) {
+    const int status = static_cast<int>(PyLong_AsLong(code.get()));
+    clear_pending();
+    return status;
+  }
+  PyObject* err = PySys_GetObject("stderr");  // borrowed
+  if (!err || err == Py_None || or_stay_out([&] { return PyFile_WriteObject(code.get(), err, Py_PRINT_RAW); }) < 0)
+    clear_pending();
+  or_stay_out([] { PySys_WriteStderr("\n"); });
+  return 1;
+}
+
+// The attribute, or null with nothing pending.
+Ref attribute(PyObject* owner, const char* name) {
+  Ref got = Ref::steal(or_stay_out([&] { return PyObject_GetAttrString(owner, name); }));
+  if (!got) clear_pending();
+  return got;
+}
+
+// Whether the file object says it is closed; one that cannot say is flushed all the same, as the
+// interpreter's end does.
+bool closed(PyObject* file) {
+  Ref flag = attribute(file, "closed");
+  if (!flag) return false;
+  const int truth = or_stay_out([&] { return PyObject_IsTrue(flag.get()); });
+  if (truth < 0) clear_pending();
+  return truth > 0;
+}
+
+// Flushes a file object that is still open; false if its flush failed, with that error pending.
+bool flush(PyObject* file) {
+  if (!file || file == Py_None || closed(file)) return true;
+  return static_cast<bool>(Ref::steal(or_stay_out([&] { return PyObject_CallMethod(file, "flush", nullptr); })));
+}
+
+// Under 3.9 to 3.12, a child forked on a thread that Python had named keeps that thread's dummy record as
+// its main thread, without the held lock that threading's end releases for the main thread (it asserts
+// it has one). It gets one, held, as 3.8 gives that record after the fork; 3.13 makes it a main thread's.
+void give_the_main_record_its_lock(PyObject* threading) {
+  Ref main = attribute(threading, "_main_thread");
+  if (!main) return;
+  Ref lock = attribute(main.get(), "_tstate_lock");
+  if (!lock || lock.get() != Py_None) return;
+  Ref stopped = attribute(main.get(), "_is_stopped");
+  if (!stopped || stopped.get() != Py_False) return;
+  Ref thread = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_thread"); }));
+  Ref held = thread
+                 ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(thread.get(), "allocate_lock", nullptr); }))
+                 : Ref();
+  Ref acquired =
+      held ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(held.get(), "acquire", nullptr); })) : Ref();
+  if (!acquired || or_stay_out([&] { return PyObject_SetAttrString(main.get(), "_tstate_lock", held.get()); }) < 0)
+    clear_pending();
+}
+
+// What the interpreter's end runs first: threading's own exit hooks, then the wait for every non-daemon
+// thread; nothing when the script never imported threading.
+void join_non_daemon_threads() {
+  Ref threading = Ref::borrow(PyDict_GetItemString(PyImport_GetModuleDict(), "threading"));
+  if (!threading) return;
+  give_the_main_record_its_lock(threading.get());
+  Ref done = Ref::steal(or_stay_out([&] { return PyObject_CallMethod(threading.get(), "_shutdown", nullptr); }));
+  if (!done) or_stay_out([&] { PyErr_WriteUnraisable(threading.get()); });
+}
+
+// The exit handlers. Under 3.8 and 3.9 the last handler's error is left pending (each was printed already
+// but a SystemExit), and the interpreter's end clears it; later versions print each one and leave nothing.
+void run_exit_handlers() {
+  Ref atexit = Ref::steal(or_stay_out([] { return PyImport_ImportModule("atexit"); }));
+  Ref done = atexit
+                 ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(atexit.get(), "_run_exitfuncs", nullptr); }))
+                 : Ref();
+  if (!done) clear_pending();
+}
+
+// How long the end waits for the flushes of the files beyond the standard streams, all of them together.
+// Generous, like the exit's other bounds, so that an ordinary flush (a pipe its reader drains slowly, say)
+// is not cut short: the flush of a file whose lock a thread of the parent held at the fork waits for ever,
+// and the limited API cannot tell that lock from a slow write.
+constexpr std::chrono::seconds kOtherFilesBound{5};
+
+// What the end shares with the thread that flushes the other files. Either may let it go last, without the
+// interpreter lock: it touches no Python object then, and the references still in it are leaked.
+struct OtherFiles {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;            // every file flushed, its reference let go
+  bool abandoned = false;       // the end went on without the files not yet flushed
+  std::vector<PyObject*> held;  // strong references, each let go right after its flush
+};
+
+// Each file in turn, its error dropped as a file object's finalizer drops it. This thread may have been
+// handed the identity of the parent's thread that held a file's lock: that flush fails as a reentrant
+// call, and the file stays unflushed. Once the end has gone on, the thread stays out of the interpreter for
+// good, leaving what it still holds (the process is ending, and the lock it may wait on is never
+// released).
+void flush_in_turn(std::shared_ptr<OtherFiles> files) {
+  PyGILState_STATE gil{};
+  // Gone only once the end has gone on without these files: they are left as they are.
+  if (!enter_interpreter([&] { gil = PyGILState_Ensure(); })) return;
+  bool abandoned = false;
+  for (PyObject*& file : files->held) {
+    {
+      std::lock_guard lock(files->mutex);
+      abandoned = files->abandoned;
+    }
+    if (abandoned) break;
+    if (!flush(file)) clear_pending();
+    Ref::steal(std::exchange(file, nullptr)).reset();
+  }
+  if (!abandoned) {
+    std::lock_guard lock(files->mutex);
+    abandoned = files->abandoned;
+    files->done = !abandoned;
+  }
+  if (abandoned) {
+    PyEval_SaveThread();
+    stay_out_of_interpreter();
+  }
+  files->finished.notify_all();
+  or_stay_out([gil] { PyGILState_Release(gil); });
+}
+
+// Flushes the files on a thread of their own, waiting for them all at most kOtherFilesBound; those not
+// flushed by then are left as they are, as a script's child leaves a file whose lock it never gets. No
+// thread starts when there is nothing to flush.
+void flush_within_the_bound(std::vector<PyObject*> held) {
+  if (held.empty()) return;
+  auto files = std::make_shared<OtherFiles>();
+  files->held = std::move(held);
+  bool failed = false;
+  try {
+    std::thread(flush_in_turn, files).detach();
+  } catch (const std::system_error&) {
+    failed = true;
+  }
+  if (failed) {
+    // Outside the handler, as letting a file go may run its finalizer; the files stay unflushed.
+    for (PyObject*& file : files->held) Ref::steal(std::exchange(file, nullptr)).reset();
+    return;
+  }
+  WithoutInterpreterLock unlocked;
+  std::unique_lock lock(files->mutex);
+  if (!files->finished.wait_for(lock, kOtherFilesBound, [&] { return files->done; })) files->abandoned = true;
+}
+
+// Every file object still open but the standard streams, which the end's teardown would close, as new
+// references; none when they cannot be found.
+std::vector<PyObject*> other_open_files(PyObject* out, PyObject* err) {
+  Ref io = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_io"); }));
+  Ref gc = Ref::steal(or_stay_out([] { return PyImport_ImportModule("gc"); }));
+  Ref base = io ? attribute(io.get(), "_IOBase") : Ref();
+  Ref objects =
+      gc ? Ref::steal(or_stay_out([&] { return PyObject_CallMethod(gc.get(), "get_objects", nullptr); })) : Ref();
+  std::vector<PyObject*> held;
+  if (!base || !PyType_Check(base.get()) || !objects || !PyList_Check(objects.get())) {
+    clear_pending();
+    return held;
+  }
+  auto* io_base = reinterpret_cast<PyTypeObject*>(base.get());
+  const Py_ssize_t n = PyList_Size(objects.get());
+  held.reserve(static_cast<std::size_t>(n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* object = PyList_GetItem(objects.get(), i);  // borrowed; the list holds it
+    if (object == out || object == err || !PyType_IsSubtype(Py_TYPE(object), io_base) || closed(object)) continue;
+    Py_INCREF(object);
+    held.push_back(object);
+  }
+  return held;
+}
+
+// The standard streams, as the interpreter's end flushes them: a failure of standard output is printed,
+// one of standard error is not; either makes the status 120. Then every other file object still open,
+// quietly, as a file object's finalizer does.
+bool flush_files() {
+  bool flushed = true;
+  PyObject* out = PySys_GetObject("stdout");  // borrowed
+  if (!flush(out)) {
+    or_stay_out([&] { PyErr_WriteUnraisable(out); });
+    flushed = false;
+  }
+  PyObject* err = PySys_GetObject("stderr");  // borrowed
+  if (!flush(err)) {
+    clear_pending();
+    flushed = false;
+  }
+  flush_within_the_bound(other_open_files(out, err));
+  return flushed;
+}
+
+// As the interpreter ends a script that an uncaught KeyboardInterrupt ended: by SIGINT at its default
+// action, so that whoever waits for the process sees the interrupt; with 130 where the signal does not end
+// it.
+[[noreturn]] void end_interrupted() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  if (::sigaction(SIGINT, &default_action, nullptr) == 0) ::kill(::getpid(), SIGINT);
+  std::exit(128 + SIGINT);
+}
+
+}  // namespace
+
+[[noreturn]] void end_forked_child(PyObject* result) {
+  int status = 0;
+  bool interrupted = false;
+  if (result) {
+    Ref::steal(result).reset();
+  } else if (PyErr_ExceptionMatches(PyExc_SystemExit)) {
+    status = system_exit_status();
+  } else {
+    // That class exactly, as the interpreter checks it.
+    interrupted = PyErr_Occurred() == PyExc_KeyboardInterrupt;
+    or_stay_out([] { PyErr_PrintEx(0); });
+    status = 1;
+  }
+  join_non_daemon_threads();
+  run_exit_handlers();
+  if (!flush_files()) status = 120;
+  // As the interpreter's last exit hook does, and before a signal, which skips the C library's exit handlers.
+  wait_for_closing_lines();
+  if (interrupted) end_interrupted();
+  std::exit(status);
+}
+
+}  // namespace vorel::py
