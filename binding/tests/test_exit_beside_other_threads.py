@@ -594,7 +594,8 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
 # in a child forked from the script's main thread, which must end the same way. Each row: the body, the
 # status the script's child ends with (a signal's number negated), what it prints (None: nothing), what the
 # parent runs before its first fork and at its end (an exit handler run in the parent alone), and the files
-# to wait for in each child's folder, left there by a process the child started, before comparing them.
+# to wait for in each child's folder, left there by a process the child started, before comparing them; each
+# says "whole" once what it watched arrived whole.
 # A child works in a folder of its own, its standard error there in "err".
 class Forked(NamedTuple):
     body: str
@@ -804,6 +805,7 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user,
         (script_child, *forked), statuses = children["pids"], children["statuses"]
         script_printed, script_files = what_the_child_left(tmp_path / str(script_child))
         assert statuses[0] == status, script_printed
+        assert all(script_files[name] == "whole" for name in awaited), script_files
         assert (printed in script_printed) if printed else (script_printed == ""), script_printed
         alike = sys.version_info[:2] < PRINTED_ALIKE_UNTIL.get(row, (99,))
         for pid, got in zip(forked, statuses[1:]):
