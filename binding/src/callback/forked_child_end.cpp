@@ -194,9 +194,7 @@ std::vector<PyObject*> other_open_files(PyObject* out, PyObject* err) {
     return held;
   }
   auto* io_base = reinterpret_cast<PyTypeObject*>(base.get());
-  const Py_ssize_t n = PyList_Size(objects.get());
-  held.reserve(static_cast<std::size_t>(n));
-  for (Py_ssize_t i = 0; i < n; ++i) {
+  for (Py_ssize_t i = 0, n = PyList_Size(objects.get()); i < n; ++i) {
     PyObject* object = PyList_GetItem(objects.get(), i);  // borrowed; the list holds it
     if (object == out || object == err || !PyType_IsSubtype(Py_TYPE(object), io_base) || closed(object)) continue;
     Py_INCREF(object);
