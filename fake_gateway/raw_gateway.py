@@ -9,7 +9,8 @@ It answers the handshake and the logins (with the product lists read after them)
   ping nor the close, until the client cuts the connection.
 - "answer": it answers every call at once, every ping, and the close with its own, as a sound gateway does.
 - "late": like "answer", but it holds its answer to every other call until the ping marked "stop", and
-  writes them just before that ping's pong.
+  writes them just before that ping's pong; or until the test releases them (`RawGateway.release()`),
+  on every connection at once.
 - "deaf": at the first call after the logins it stops reading for good, and keeps the connection open until
   the client cuts it ("deaf"); its small receive buffer and segments let the client's buffers fill soon.
 In every mode it reports each close frame it receives.
@@ -84,7 +85,8 @@ class Line:
     def __init__(self, sock: socket.socket) -> None:
         self.sock = sock
         self.buf = b""
-        self.held: list[bytes] = []  # answers that wait for the ping marked "stop"
+        self.held: list[bytes] = []  # answers that wait for the ping marked "stop", or a release
+        self._send_lock = threading.Lock()  # a release writes from another thread
         # The kernel stamps each read's bytes as they arrive: what the client did is timed by that, not by
         # when this process got a core to read it.
         sock.setsockopt(socket.SOL_SOCKET, SO_TIMESTAMPNS, 1)
@@ -147,7 +149,19 @@ class Line:
                 message, first = b"", 0
 
     def send(self, data: bytes) -> None:
-        self.sock.sendall(data)
+        with self._send_lock:
+            self.sock.sendall(data)
+
+    def hold(self, text: bytes) -> None:
+        with self._send_lock:
+            self.held.append(text)
+
+    def release_held(self) -> int:
+        """Writes the answers held until now; how many."""
+        with self._send_lock:
+            held, self.held = self.held, []
+            self.sock.sendall(b"".join(frame(TEXT, text) for text in held))
+        return len(held)
 
 
 class Gateway:
@@ -160,12 +174,16 @@ class Gateway:
         self.login = gl.MfaLogin(first=gl.login_body(PERSONAL_ID),
                                  second=gl.login_body(PERSONAL_ID, [gl.account_row(6460, ACCOUNT)]))
         self.symbols = gl.SymbolLists()
+        self.lines: list[Line] = []
+        self._lines_lock = threading.Lock()
 
     def serve(self, sock: socket.socket) -> None:
         report("connected")
         with self._accepted_lock:
             number, self._accepted = self._accepted, self._accepted + 1
         line = Line(sock)
+        with self._lines_lock:
+            self.lines.append(line)
         try:
             if number in self.stalled:
                 report("stalled")
@@ -191,10 +209,7 @@ class Gateway:
                 self._on_text(line, payload.decode("utf-8", "replace"))
             elif opcode == PING and self.mode in ("flood", "answer", "late"):
                 if payload == STOP_MARKER and self.mode != "flood":
-                    for text in line.held:
-                        line.send(frame(TEXT, text))
-                    report("stop", at=line.arrived, pushes=0, held=len(line.held))
-                    line.held.clear()
+                    report("stop", at=line.arrived, pushes=0, held=line.release_held())
                 line.send(frame(PONG, payload))
             elif opcode == PING and payload == STOP_MARKER:
                 line.send(fill_pushes(self.pushes))
@@ -221,7 +236,7 @@ class Gateway:
         elif self.mode == "answer":
             reply = FakeGateway.default_handler(call)
         elif self.mode == "late":
-            line.held.append(FakeGateway.reply_text(call, FakeGateway.default_handler(call)).encode())
+            line.hold(FakeGateway.reply_text(call, FakeGateway.default_handler(call)).encode())
             report("held", at=time.monotonic())
             return
         elif self.mode == "deaf":
@@ -231,6 +246,18 @@ class Gateway:
         else:
             return
         line.send(frame(TEXT, FakeGateway.reply_text(call, reply).encode()))
+
+    def release(self) -> int:
+        """Writes every connection's held answers; how many in all."""
+        with self._lines_lock:
+            lines = list(self.lines)
+        released = 0
+        for line in lines:
+            try:
+                released += line.release_held()
+            except OSError:
+                pass
+        return released
 
     def _flood(self, line: Line) -> None:
         block_pushes = 100
@@ -274,7 +301,17 @@ def main() -> None:
             threading.Thread(target=gateway.serve, args=(sock,), daemon=True).start()
 
     threading.Thread(target=accept, daemon=True).start()
-    select.select([sys.stdin], [], [], lifetime)
+    # Standard input carries the test's commands, one a line; its end ends this process.
+    deadline = time.monotonic() + lifetime
+    pending = b""
+    while select.select([sys.stdin], [], [], max(0.0, deadline - time.monotonic()))[0]:
+        chunk = os.read(sys.stdin.fileno(), 4096)
+        if not chunk:
+            break
+        *commands, pending = (pending + chunk).split(b"\n")
+        for command in commands:
+            if command.strip() == b"release":
+                report("released", at=time.monotonic(), held=gateway.release())
 
 
 class RawGateway:
@@ -312,6 +349,11 @@ class RawGateway:
                 raise TimeoutError(f"no {event!r} from the raw gateway within {timeout}s "
                                    f"(exited: {self._exited}); got {self.events}")
             return seen()[count - 1]
+
+    def release(self) -> None:
+        """Has the gateway write every answer it holds ("late"); reported as "released"."""
+        self.proc.stdin.write("release\n")
+        self.proc.stdin.flush()
 
     def close(self) -> None:
         self.proc.stdin.close()

@@ -2,9 +2,12 @@
 failure to a registered Python callable, a host that embeds Python). Whatever that Python code does with the
 module there works as it does anywhere: the rule that nothing asks for the interpreter inside a catch handler
 holds the module's own handlers only."""
+import contextlib
 import json
 import signal
 import textwrap
+import threading
+import time
 
 import pytest
 
@@ -107,3 +110,100 @@ def test_a_handler_of_the_modules_own_inside_another_librarys_still_ends_the_pro
     err = done.stderr.decode(errors="replace")
     assert done.returncode == -signal.SIGABRT and GUARD in err, err
     assert done.stdout == b""
+
+
+# Threads that wait on the gateway inside the other library's handler when the script ends: the gateway
+# holds its answers until the interpreter is finalizing, so each thread asks for the lock back only then and
+# the interpreter ends it there. Each script has `sdk`, then once `logged_in` is set its stock account `acc`
+# and `order`.
+WAITING_THREADS = """
+    def query():
+        logged_in.wait()
+        sdk.accounting.inventories(acc)
+    def place():
+        logged_in.wait()
+        sdk.stock.place_order(acc, order)
+    for call in [query, place] * 4:
+        threading.Thread(target=foreign.call_inside_a_handler, args=(call,), daemon=True).start()
+"""
+# The callback thread runs a push's callable (the login's event), which queries in a loop.
+QUERYING_CALLABLE = """
+    def query_in_a_loop():
+        logged_in.wait()
+        while True:
+            sdk.accounting.inventories(acc)
+    def on_event(code, text):
+        if code == "200":
+            foreign.call_inside_a_handler(query_in_a_loop)
+    sdk.set_on_event(on_event)
+"""
+# Each row: the threads, how many calls they leave waiting, how the script ends, and the status that gives.
+END_ROWS = {
+    "threads_waiting_when_the_script_exits": (WAITING_THREADS, 8, "sys.exit(3)", STATUS),
+    "threads_waiting_when_the_script_raises": (WAITING_THREADS, 8, "raise LookupError('the script failed')", 1),
+    "a_callable_querying_when_the_script_exits": (QUERYING_CALLABLE, 1, "sys.exit(3)", STATUS),
+}
+# Logged by a line's end once reading is over: before the process ends.
+LINE_ENDED = "Sending shutdown message to message handling loop"
+
+
+def end_script(gateway, user, threads, end):
+    """Starts `threads` once logged in, waits until the test makes "held", then ends by `end`. A module
+    that only sys.modules holds is torn down while the interpreter finalizes: it makes "finalizing", waits
+    for "released" (the gateway has written its answers), and keeps the interpreter finalizing a second
+    more, for the threads to come back meanwhile. It takes what it calls along: teardown may clear globals."""
+    return textwrap.dedent(f"""
+        import os, sys, threading, time, types
+        import _vorel_qon as m
+        import _vorel_foreign_handler as foreign
+        class Finalizing:
+            def __del__(self, os_open=os.open, os_close=os.close, flags=os.O_WRONLY | os.O_CREAT, access=os.access,
+                        exists=os.F_OK, sleep=time.sleep, monotonic=time.monotonic):
+                os_close(os_open("finalizing", flags))
+                deadline = monotonic() + 30
+                while not access("released", exists) and monotonic() < deadline:
+                    sleep(0.01)
+                sleep(1)
+        sys.modules["finalizing"] = types.ModuleType("finalizing")
+        sys.modules["finalizing"].hook = Finalizing()
+        logged_in = threading.Event()
+        sdk = m.CoreSDK(url={gateway.url!r})
+    """) + textwrap.dedent(threads) + textwrap.dedent(f"""
+        result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+        assert result.is_success, result.message
+        acc = result.data[0]
+        order = {ORDER}
+        logged_in.set()
+        deadline = time.monotonic() + 30
+        while not os.path.exists("held"):
+            assert time.monotonic() < deadline, "the calls never got to the gateway"
+            time.sleep(0.01)
+        {end}
+    """)
+
+
+@pytest.mark.parametrize("row", list(END_ROWS))
+def test_a_thread_the_interpreter_ends_inside_another_librarys_handler_stays_out(tmp_path, user, row):
+    # The thread parks where it asked for the lock, as it does outside any handler: the process ends with
+    # the script's status, and the line's close still goes.
+    threads, waiting, end, status = END_ROWS[row]
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="late") as gateway:
+        def relay():
+            with contextlib.suppress(TimeoutError):
+                gateway.wait_for("held", count=waiting, timeout=30)
+                (tmp_path / "held").touch()
+                deadline = time.monotonic() + 60
+                while not (tmp_path / "finalizing").exists() and time.monotonic() < deadline:
+                    time.sleep(0.01)
+                gateway.release()
+                gateway.wait_for("released", timeout=30)
+                (tmp_path / "released").touch()
+
+        threading.Thread(target=relay, daemon=True).start()
+        done = run_python(end_script(gateway, user, threads, end), tmp_path)
+        out, err = done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+        assert done.returncode == status and "terminate" not in err and GUARD not in err, err
+        assert gateway.wait_for("released")["held"] == waiting, gateway.events
+        assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
+        gateway.wait_for("gone")
+        assert [e["event"] for e in gateway.events].count("close") == 1, gateway.events

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "py_runtime/ref.hpp"
+#include "util/thread_end.hpp"
 
 namespace vorel::py {
 
@@ -73,9 +74,7 @@ Ret guarded(Ret failure, F&& f) noexcept {
   CalledFromPython entered;
   EntryFailure failed;
   try {
-    return f();
-  } catch (abi::__forced_unwind&) {
-    stay_out_of_interpreter();
+    return util::parking_on_thread_end<stay_out_of_interpreter>(f);
   } catch (const PythonError&) {
     failed.python_error();
   } catch (const std::bad_alloc&) {

@@ -7,27 +7,31 @@
 // may already be freed. So every place where one of our threads may ask (taking the lock back, and each
 // C API call that can run Python code, which may drop and retake it) runs inside or_stay_out: a thread
 // ended there parks right there until the process ends, holding no lock of ours, and runs no Python
-// again. The entry points' guard catches the same unwind as a backstop. Until that moment every thread
-// comes back as usual, whatever exit handler runs; nothing closes early, and nothing is left for a forked
-// child to inherit.
+// again. The entry points' guard parks one that unwinds that far all the same, as a backstop. Until that
+// moment every thread comes back as usual, whatever exit handler runs; nothing closes early, and nothing
+// is left for a forked child to inherit. Parking happens in a destructor, never in a catch clause: the
+// C++ runtime ends the process where a catch meets that unwind while an exception is being handled on
+// the thread, and the thread may well be inside another library's handler.
 //
-// The rule that makes parking possible: nothing that may ask for the lock runs while a C++ exception is
-// being handled, that is inside a catch handler or anything it calls (an exception thrown out of the
-// handler included, while it leaves). The C++ runtime cannot take the interpreter's unwind there and ends
-// the process instead. A handler keeps what it needs as a value and ends; setting the Python error,
-// chaining, printing and letting references go come after it. A destructor run by an exception in flight,
-// before any handler has caught it, may ask as usual. or_stay_out enforces the rule on every entry: entered
-// inside a handler of the module's own, it ends the process at once, naming the rule, so that an error
-// path breaking it fails every time it runs, not only at a rare exit. The handler that was running when
-// Python called in is not ours (another library reporting its failure to a Python callable, a host that
-// embeds Python) and is none of the module's business: every C function that Python calls notes it
-// (CalledFromPython), and only a handler opened since counts.
+// The module's own rule: nothing that may ask for the lock runs while a C++ exception of ours is being
+// handled, that is inside a catch handler of ours or anything it calls (an exception thrown out of the
+// handler included, while it leaves). A handler keeps what it needs as a value and ends; setting the
+// Python error, chaining, printing and letting references go come after it, so Python code never runs
+// on top of a C++ failure of ours. A destructor run by an exception in flight, before any handler has
+// caught it, may ask as usual. or_stay_out enforces the rule on every entry: entered inside a handler of
+// the module's own, it ends the process at once, naming the rule, so that an error path breaking it
+// fails every time it runs, not only at a rare exit. The handler that was running when Python called in
+// is not ours (another library reporting its failure to a Python callable, a host that embeds Python)
+// and is none of the module's business: every C function that Python calls notes it (CalledFromPython),
+// and only a handler opened since counts.
 #pragma once
 
 #include <Python.h>
 #include <cxxabi.h>
 
 #include <utility>
+
+#include "util/thread_end.hpp"
 
 namespace vorel::py {
 
@@ -68,17 +72,16 @@ class CalledFromPython {
 
 // Runs `f`, which may ask for the interpreter lock (taking it back, or a C API call that may run Python
 // code, which drops and retakes it); a thread that the finalizing interpreter ends meanwhile parks instead
-// of unwinding on. `f` must not throw: wrap the C API call alone, and check its result outside.
+// of unwinding on. It parks in a destructor, never in a catch clause: the thread may be ended inside
+// another library's handler (the one that was running when Python called in), where the C++ runtime
+// would end the process at any catch of that unwind. `f` must not throw: wrap the C API call alone, and
+// check its result outside.
 template <class F>
 decltype(auto) or_stay_out(F&& f) noexcept {
   // An exception being unwound before any handler has caught it is not handled yet: destructors pass.
   if (exception_being_handled() != handled_when_called) [[unlikely]]
     asked_inside_a_handler();
-  try {
-    return f();
-  } catch (abi::__forced_unwind&) {
-    stay_out_of_interpreter();
-  }
+  return util::parking_on_thread_end<stay_out_of_interpreter>(f);
 }
 
 // Takes the interpreter lock back by `take` (which must take it); false, with nothing taken, once the
