@@ -643,6 +643,26 @@ DRAINED_SLOWLY = """
     out = os.fdopen(w, "w", buffering=1 << 20)
     out.write(text)
 """
+# For each busy name, a binary file on a pipe that nobody reads, and a daemon thread of the parent blocked
+# writing more than the pipe holds to it, the file's lock held, at every fork; the thread's target is the
+# file's own method, so that no frame of the script keeps the script's globals in a child. Then, for each
+# late name, a free text file opened after them, which the body points at a file of its own folder and
+# writes to.
+def behind_blocked_writers(busy, late):
+    return Forked("\n".join(f"""
+        os.dup2(os.open("{name.lower()}.txt", os.O_WRONLY | os.O_CREAT), {name}.fileno())
+        {name}.write("written by the child to {name}")
+    """ for name in late), 0, parent_before="import fcntl, struct, termios\n" + "".join(textwrap.dedent(f"""
+        r, w = os.pipe()
+        {name} = os.fdopen(w, "wb")
+        threading.Thread(target={name}.write, args=(b"x" * (1 << 20),), daemon=True).start()
+        deadline = time.monotonic() + 30
+        while not struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, bytes(4)))[0]:
+            assert time.monotonic() < deadline, "the writer never wrote"
+            time.sleep(0.01)
+    """) for name in busy) + "".join(f"{name} = open('{name.lower()}.txt', 'w')\n" for name in late))
+
+
 FORKED_IN_A_CALLABLE_ROWS = {
     "exits_with_a_status": Forked("sys.exit(5)", 5),
     "returns": Forked("return", 0),
@@ -716,6 +736,10 @@ FORKED_IN_A_CALLABLE_ROWS = {
     """),
     # No lock is held, but the pipe is drained slowly: the end's flush takes its time and completes.
     "leaves_text_for_a_slow_reader": Forked(DRAINED_SLOWLY, 0, awaited=("received",)),
+    # A file whose flush never ends holds back none opened after it.
+    "writes_a_file_opened_after_one_a_parent_thread_holds": behind_blocked_writers(["BUSY"], ["LATE"]),
+    "writes_files_opened_after_two_that_parent_threads_hold": behind_blocked_writers(
+        ["BUSY", "ALSO_BUSY"], ["LATE", "LATER", "LAST"]),
 }
 # Rows whose text differs from this version on, their status and files still alike: the script's child
 # prints what a module cannot print as the interpreter does (3.13 names the failed flush in words of its
