@@ -643,6 +643,10 @@ DRAINED_SLOWLY = """
     out = os.fdopen(w, "w", buffering=1 << 20)
     out.write(text)
 """
+# The same through a binary file: no flush of a text file on it waits for its buffer's, so the files after
+# it are flushed meanwhile, and the end still waits for the text to go.
+DRAINED_SLOWLY_FROM_BYTES = DRAINED_SLOWLY.replace('"w", buffering', '"wb", buffering').replace(
+    "out.write(text)", "out.write(text.encode())")
 # For each busy name, a binary file on a pipe that nobody reads, and a daemon thread of the parent blocked
 # writing more than the pipe holds to it, the file's lock held, at every fork; the thread's target is the
 # file's own method, so that no frame of the script keeps the script's globals in a child. Then, for each
@@ -736,6 +740,7 @@ FORKED_IN_A_CALLABLE_ROWS = {
     """),
     # No lock is held, but the pipe is drained slowly: the end's flush takes its time and completes.
     "leaves_text_for_a_slow_reader": Forked(DRAINED_SLOWLY, 0, awaited=("received",)),
+    "leaves_bytes_for_a_slow_reader": Forked(DRAINED_SLOWLY_FROM_BYTES, 0, awaited=("received",)),
     # A file whose flush never ends holds back none opened after it.
     "writes_a_file_opened_after_one_a_parent_thread_holds": behind_blocked_writers(["BUSY"], ["LATE"]),
     "writes_files_opened_after_two_that_parent_threads_hold": behind_blocked_writers(
