@@ -595,7 +595,7 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
 # status the script's child ends with (a signal's number negated), what it prints (None: nothing), what the
 # parent runs before its first fork and at its end (an exit handler run in the parent alone), and the files
 # to wait for in each child's folder, left there by a process the child started, before comparing them; each
-# says "whole" once what it watched arrived whole.
+# says "whole" once what it watched arrived whole; and whether the script runs in development mode.
 # A child works in a folder of its own, its standard error there in "err".
 class Forked(NamedTuple):
     body: str
@@ -604,6 +604,7 @@ class Forked(NamedTuple):
     parent_before: str = ""
     parent_end: str = ""
     awaited: Tuple[str, ...] = ()
+    dev_mode: bool = False
 
 
 # A daemon thread of the parent writes the file `shared`, a global, in a loop that `stop_writing` ends:
@@ -667,6 +668,19 @@ def behind_blocked_writers(busy, late):
     """) for name in busy) + "".join(f"{name} = open('{name.lower()}.txt', 'w')\n" for name in late))
 
 
+# A global buffered file whose raw file refuses every write, with text in its buffer.
+REFUSED = """
+    global refused
+    import io
+    class Refusing(io.RawIOBase):
+        def writable(self):
+            return True
+        def write(self, data):
+            raise OSError("the raw write refuses")
+    refused = io.BufferedWriter(Refusing())
+    refused.write(b"left in the buffer")
+"""
+REFUSAL = "OSError: the raw write refuses"
 FORKED_IN_A_CALLABLE_ROWS = {
     "exits_with_a_status": Forked("sys.exit(5)", 5),
     "returns": Forked("return", 0),
@@ -745,6 +759,11 @@ FORKED_IN_A_CALLABLE_ROWS = {
     "writes_a_file_opened_after_one_a_parent_thread_holds": behind_blocked_writers(["BUSY"], ["LATE"]),
     "writes_files_opened_after_two_that_parent_threads_hold": behind_blocked_writers(
         ["BUSY", "ALSO_BUSY"], ["LATE", "LATER", "LAST"]),
+    # The buffered text cannot be written: from 3.13 on, and before in development mode, a script's child
+    # reports the failed flush as the file's teardown closes it; otherwise it is dropped quietly.
+    "leaves_text_in_a_file_whose_raw_write_raises": Forked(
+        REFUSED, 0, REFUSAL if sys.version_info >= (3, 13) else None),
+    "leaves_text_in_a_file_whose_raw_write_raises_in_development_mode": Forked(REFUSED, 0, REFUSAL, dev_mode=True),
 }
 # Rows whose text differs from this version on, their status and files still alike: the script's child
 # prints what a module cannot print as the interpreter does (3.13 names the failed flush in words of its
@@ -764,11 +783,15 @@ def what_the_child_left(folder):
 @forks_beside_allocating_threads
 @pytest.mark.parametrize("named", [True, False], ids=["thread_named", "thread_unnamed"])
 @pytest.mark.parametrize("row", list(FORKED_IN_A_CALLABLE_ROWS))
-def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user, row, named):
+def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monkeypatch, user, row, named):
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
     # from that call as the script's own child ends, whether Python had named the callable's thread or not,
     # and it never goes back for the pushes queued in its parent's channel.
-    body, status, printed, parent_before, parent_end, awaited = FORKED_IN_A_CALLABLE_ROWS[row]
+    body, status, printed, parent_before, parent_end, awaited, dev_mode = FORKED_IN_A_CALLABLE_ROWS[row]
+    if dev_mode:
+        if sys.version_info < (3, 9):
+            pytest.skip("under 3.8 a script's child crashes in development mode's memory checks")
+        monkeypatch.setenv("PYTHONDEVMODE", "1")
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
                     pushes=100_000) as gateway:
         script = textwrap.dedent(f"""

@@ -129,6 +129,8 @@ struct OtherFiles {
   std::condition_variable finished;
   bool done = false;            // every file taken, the last thread's flushes over
   bool abandoned = false;       // the end went on without the files not yet flushed
+  bool report = false;          // a flush's error is printed, as the interpreter's teardown prints it
+  bool reported = false;        // one was: standard error is flushed again once the files are
   std::vector<PyObject*> held;  // strong references, each let go right after its flush
   std::size_t next = 0;         // the first file that no thread has taken
   unsigned helper = 0;          // the thread that goes on; the others were left behind
@@ -140,34 +142,73 @@ struct OtherFiles {
   bool over() const { return done && behind == 0; }
 };
 
+// Whether the interpreter's teardown prints a file's failed flush: from 3.13 on a file object's finalizer
+// does, and before in development mode or a debug build.
+bool teardown_reports_flush_errors() {
+  PyObject* version = PySys_GetObject("hexversion");  // borrowed
+  if (version && PyLong_Check(version) && PyLong_AsLong(version) >= 0x030d0000) return true;
+  if (PySys_GetObject("gettotalrefcount")) return true;
+  PyObject* flags = PySys_GetObject("flags");  // borrowed
+  Ref dev_mode = flags ? attribute(flags, "dev_mode") : Ref();
+  return dev_mode && dev_mode.get() == Py_True;
+}
+
+// A flush refused as a reentrant call, its error pending: this thread was handed the identity of the
+// parent's thread that held the file's lock at the fork. Not the file's error: the file stays unflushed,
+// as one whose lock is held does, and quietly.
+bool refused_as_reentrant() {
+  if (!PyErr_ExceptionMatches(PyExc_RuntimeError)) return false;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  or_stay_out([&] { PyErr_NormalizeException(&type, &value, &tb); });
+  Ref text = Ref::steal(or_stay_out([&] { return PyObject_Str(value); }));
+  static constexpr char kReentrant[] = "reentrant call inside ";
+  Ref prefix = text ? Ref::steal(PyUnicode_FromStringAndSize(kReentrant, sizeof kReentrant - 1)) : Ref();
+  const bool reentrant = prefix && PyUnicode_Tailmatch(text.get(), prefix.get(), 0, PY_SSIZE_T_MAX, -1) == 1;
+  clear_pending();
+  PyErr_Restore(type, value, tb);
+  return reentrant;
+}
+
 // The files from the first that no thread has taken, in turn, each error dropped as a file object's
-// finalizer drops it. This thread may have been handed the identity of the parent's thread that held a
-// file's lock: that flush fails as a reentrant call, and the file stays unflushed.
+// finalizer drops it (or printed where the teardown prints it); then standard error again once something
+// was printed, still within the bound. This thread may have been handed the identity of the parent's
+// thread that held a file's lock: that flush fails as a reentrant call, and the file stays unflushed.
 // Once another thread has taken over or the end has gone on, it stays out of the interpreter for good,
 // leaving what it still holds (the process is ending, and the lock it may wait on is never released).
 void flush_in_turn(std::shared_ptr<OtherFiles> files, unsigned helper) {
   PyGILState_STATE gil{};
   // Gone only once the end has gone on without these files: they are left as they are.
   if (!enter_interpreter([&] { gil = PyGILState_Ensure(); })) return;
-  bool behind = false;
+  bool behind = false, reported = false;
   for (;;) {
     std::size_t taken = 0;
     {
       std::lock_guard lock(files->mutex);
       behind = files->left_behind(helper);
-      if (behind || files->next == files->held.size()) break;
+      if (behind || files->next == files->held.size()) {
+        reported = files->reported;
+        break;
+      }
       taken = files->next++;
       files->since = std::chrono::steady_clock::now();
     }
-    if (!flush(files->held[taken])) clear_pending();
+    PyObject* file = files->held[taken];
+    const bool failed = !flush(file) && !refused_as_reentrant();
     {
       std::lock_guard lock(files->mutex);
       // Taken over meanwhile: nothing more of this thread's runs, its file's reference included.
       behind = files->left_behind(helper);
       if (behind) break;
+      files->reported = files->reported || (failed && files->report);
     }
+    if (failed && files->report)
+      or_stay_out([file] { PyErr_WriteUnraisable(file); });
+    else
+      clear_pending();
     Ref::steal(std::exchange(files->held[taken], nullptr)).reset();
   }
+  if (!behind && reported && !flush(PySys_GetObject("stderr"))) clear_pending();
   {
     std::lock_guard lock(files->mutex);
     behind = files->left_behind(helper);
@@ -202,6 +243,7 @@ void flush_within_the_bound(std::vector<PyObject*> held) {
   if (held.empty()) return;
   auto files = std::make_shared<OtherFiles>();
   files->held = std::move(held);
+  files->report = teardown_reports_flush_errors();
   const auto bound = std::chrono::steady_clock::now() + kOtherFilesBound;
   files->since = std::chrono::steady_clock::now();
   if (!start_flushing(files, files->helper)) {
