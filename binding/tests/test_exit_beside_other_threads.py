@@ -595,7 +595,7 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
 # status the script's child ends with (a signal's number negated), what it prints (None: nothing), what the
 # parent runs before its first fork and at its end (an exit handler run in the parent alone), and the files
 # to wait for in each child's folder, left there by a process the child started, before comparing them; each
-# says "whole" once what it watched arrived whole.
+# says "whole" once what it watched arrived whole; and whether the script runs in development mode.
 # A child works in a folder of its own, its standard error there in "err".
 class Forked(NamedTuple):
     body: str
@@ -604,6 +604,7 @@ class Forked(NamedTuple):
     parent_before: str = ""
     parent_end: str = ""
     awaited: Tuple[str, ...] = ()
+    dev_mode: bool = False
 
 
 # A daemon thread of the parent writes the file `shared`, a global, in a loop that `stop_writing` ends:
@@ -643,6 +644,43 @@ DRAINED_SLOWLY = """
     out = os.fdopen(w, "w", buffering=1 << 20)
     out.write(text)
 """
+# The same through a binary file: no flush of a text file on it waits for its buffer's, so the files after
+# it are flushed meanwhile, and the end still waits for the text to go.
+DRAINED_SLOWLY_FROM_BYTES = DRAINED_SLOWLY.replace('"w", buffering', '"wb", buffering').replace(
+    "out.write(text)", "out.write(text.encode())")
+# For each busy name, a binary file on a pipe that nobody reads, and a daemon thread of the parent blocked
+# writing more than the pipe holds to it, the file's lock held, at every fork; the thread's target is the
+# file's own method, so that no frame of the script keeps the script's globals in a child. Then, for each
+# late name, a free text file opened after them, which the body points at a file of its own folder and
+# writes to.
+def behind_blocked_writers(busy, late):
+    return Forked("\n".join(f"""
+        os.dup2(os.open("{name.lower()}.txt", os.O_WRONLY | os.O_CREAT), {name}.fileno())
+        {name}.write("written by the child to {name}")
+    """ for name in late), 0, parent_before="import fcntl, struct, termios\n" + "".join(textwrap.dedent(f"""
+        r, w = os.pipe()
+        {name} = os.fdopen(w, "wb")
+        threading.Thread(target={name}.write, args=(b"x" * (1 << 20),), daemon=True).start()
+        deadline = time.monotonic() + 30
+        while not struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, bytes(4)))[0]:
+            assert time.monotonic() < deadline, "the writer never wrote"
+            time.sleep(0.01)
+    """) for name in busy) + "".join(f"{name} = open('{name.lower()}.txt', 'w')\n" for name in late))
+
+
+# A global buffered file whose raw file refuses every write, with text in its buffer.
+REFUSED = """
+    global refused
+    import io
+    class Refusing(io.RawIOBase):
+        def writable(self):
+            return True
+        def write(self, data):
+            raise OSError("the raw write refuses")
+    refused = io.BufferedWriter(Refusing())
+    refused.write(b"left in the buffer")
+"""
+REFUSAL = "OSError: the raw write refuses"
 FORKED_IN_A_CALLABLE_ROWS = {
     "exits_with_a_status": Forked("sys.exit(5)", 5),
     "returns": Forked("return", 0),
@@ -716,6 +754,16 @@ FORKED_IN_A_CALLABLE_ROWS = {
     """),
     # No lock is held, but the pipe is drained slowly: the end's flush takes its time and completes.
     "leaves_text_for_a_slow_reader": Forked(DRAINED_SLOWLY, 0, awaited=("received",)),
+    "leaves_bytes_for_a_slow_reader": Forked(DRAINED_SLOWLY_FROM_BYTES, 0, awaited=("received",)),
+    # A file whose flush never ends holds back none opened after it.
+    "writes_a_file_opened_after_one_a_parent_thread_holds": behind_blocked_writers(["BUSY"], ["LATE"]),
+    "writes_files_opened_after_two_that_parent_threads_hold": behind_blocked_writers(
+        ["BUSY", "ALSO_BUSY"], ["LATE", "LATER", "LAST"]),
+    # The buffered text cannot be written: from 3.13 on, and before in development mode, a script's child
+    # reports the failed flush as the file's teardown closes it; otherwise it is dropped quietly.
+    "leaves_text_in_a_file_whose_raw_write_raises": Forked(
+        REFUSED, 0, REFUSAL if sys.version_info >= (3, 13) else None),
+    "leaves_text_in_a_file_whose_raw_write_raises_in_development_mode": Forked(REFUSED, 0, REFUSAL, dev_mode=True),
 }
 # Rows whose text differs from this version on, their status and files still alike: the script's child
 # prints what a module cannot print as the interpreter does (3.13 names the failed flush in words of its
@@ -735,11 +783,15 @@ def what_the_child_left(folder):
 @forks_beside_allocating_threads
 @pytest.mark.parametrize("named", [True, False], ids=["thread_named", "thread_unnamed"])
 @pytest.mark.parametrize("row", list(FORKED_IN_A_CALLABLE_ROWS))
-def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, user, row, named):
+def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monkeypatch, user, row, named):
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
     # from that call as the script's own child ends, whether Python had named the callable's thread or not,
     # and it never goes back for the pushes queued in its parent's channel.
-    body, status, printed, parent_before, parent_end, awaited = FORKED_IN_A_CALLABLE_ROWS[row]
+    body, status, printed, parent_before, parent_end, awaited, dev_mode = FORKED_IN_A_CALLABLE_ROWS[row]
+    if dev_mode:
+        if sys.version_info < (3, 9):
+            pytest.skip("under 3.8 a script's child crashes in development mode's memory checks")
+        monkeypatch.setenv("PYTHONDEVMODE", "1")
     with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
                     pushes=100_000) as gateway:
         script = textwrap.dedent(f"""

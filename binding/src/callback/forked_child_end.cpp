@@ -3,8 +3,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -115,69 +117,159 @@ void run_exit_handlers() {
 // and the limited API cannot tell that lock from a slow write.
 constexpr std::chrono::seconds kOtherFilesBound{5};
 
-// What the end shares with the thread that flushes the other files. Either may let it go last, without the
-// interpreter lock: it touches no Python object then, and the references still in it are leaked.
+// How long one file's flush may hold back the files after it: as long as a script's end waits for a
+// file's lock before it gives the process up. A fresh thread goes on from the next file; the stuck flush
+// stays where it is, and may still finish within the bound (a slow reader's pipe).
+constexpr std::chrono::seconds kStuckFlush{1};
+
+// What the end shares with the threads that flush the other files. Any of them may let it go last, without
+// the interpreter lock: it touches no Python object then, and the references still in it are leaked.
 struct OtherFiles {
   std::mutex mutex;
   std::condition_variable finished;
-  bool done = false;            // every file flushed, its reference let go
+  bool done = false;            // every file taken, the last thread's flushes over
   bool abandoned = false;       // the end went on without the files not yet flushed
+  bool report = false;          // a flush's error is printed, as the interpreter's teardown prints it
+  bool reported = false;        // one was: standard error is flushed again once the files are
   std::vector<PyObject*> held;  // strong references, each let go right after its flush
+  std::size_t next = 0;         // the first file that no thread has taken
+  unsigned helper = 0;          // the thread that goes on; the others were left behind
+  unsigned behind = 0;          // threads left behind that have not come back
+  // When the thread that goes on took its file, or was started.
+  std::chrono::steady_clock::time_point since;
+
+  bool left_behind(unsigned who) const { return who != helper || abandoned; }
+  bool over() const { return done && behind == 0; }
 };
 
-// Each file in turn, its error dropped as a file object's finalizer drops it. This thread may have been
-// handed the identity of the parent's thread that held a file's lock: that flush fails as a reentrant
-// call, and the file stays unflushed. Once the end has gone on, the thread stays out of the interpreter for
-// good, leaving what it still holds (the process is ending, and the lock it may wait on is never
-// released).
-void flush_in_turn(std::shared_ptr<OtherFiles> files) {
+// Whether the interpreter's teardown prints a file's failed flush: from 3.13 on a file object's finalizer
+// does, and before in development mode or a debug build.
+bool teardown_reports_flush_errors() {
+  PyObject* version = PySys_GetObject("hexversion");  // borrowed
+  if (version && PyLong_Check(version) && PyLong_AsLong(version) >= 0x030d0000) return true;
+  if (PySys_GetObject("gettotalrefcount")) return true;
+  PyObject* flags = PySys_GetObject("flags");  // borrowed
+  Ref dev_mode = flags ? attribute(flags, "dev_mode") : Ref();
+  return dev_mode && dev_mode.get() == Py_True;
+}
+
+// A flush refused as a reentrant call, its error pending: this thread was handed the identity of the
+// parent's thread that held the file's lock at the fork. Not the file's error: the file stays unflushed,
+// as one whose lock is held does, and quietly.
+bool refused_as_reentrant() {
+  if (!PyErr_ExceptionMatches(PyExc_RuntimeError)) return false;
+  PyObject *type, *value, *tb;
+  PyErr_Fetch(&type, &value, &tb);
+  or_stay_out([&] { PyErr_NormalizeException(&type, &value, &tb); });
+  Ref text = Ref::steal(or_stay_out([&] { return PyObject_Str(value); }));
+  static constexpr char kReentrant[] = "reentrant call inside ";
+  Ref prefix = text ? Ref::steal(PyUnicode_FromStringAndSize(kReentrant, sizeof kReentrant - 1)) : Ref();
+  const bool reentrant = prefix && PyUnicode_Tailmatch(text.get(), prefix.get(), 0, PY_SSIZE_T_MAX, -1) == 1;
+  clear_pending();
+  PyErr_Restore(type, value, tb);
+  return reentrant;
+}
+
+// The files from the first that no thread has taken, in turn, each error dropped as a file object's
+// finalizer drops it (or printed where the teardown prints it); then standard error again once something
+// was printed, still within the bound. This thread may have been handed the identity of the parent's
+// thread that held a file's lock: that flush fails as a reentrant call, and the file stays unflushed.
+// Once another thread has taken over or the end has gone on, it stays out of the interpreter for good,
+// leaving what it still holds (the process is ending, and the lock it may wait on is never released).
+void flush_in_turn(std::shared_ptr<OtherFiles> files, unsigned helper) {
   PyGILState_STATE gil{};
   // Gone only once the end has gone on without these files: they are left as they are.
   if (!enter_interpreter([&] { gil = PyGILState_Ensure(); })) return;
-  bool abandoned = false;
-  for (PyObject*& file : files->held) {
+  bool behind = false, reported = false;
+  for (;;) {
+    std::size_t taken = 0;
     {
       std::lock_guard lock(files->mutex);
-      abandoned = files->abandoned;
+      behind = files->left_behind(helper);
+      if (behind || files->next == files->held.size()) {
+        reported = files->reported;
+        break;
+      }
+      taken = files->next++;
+      files->since = std::chrono::steady_clock::now();
     }
-    if (abandoned) break;
-    if (!flush(file)) clear_pending();
-    Ref::steal(std::exchange(file, nullptr)).reset();
+    PyObject* file = files->held[taken];
+    const bool failed = !flush(file) && !refused_as_reentrant();
+    {
+      std::lock_guard lock(files->mutex);
+      // Taken over meanwhile: nothing more of this thread's runs, its file's reference included.
+      behind = files->left_behind(helper);
+      if (behind) break;
+      files->reported = files->reported || (failed && files->report);
+    }
+    if (failed && files->report)
+      or_stay_out([file] { PyErr_WriteUnraisable(file); });
+    else
+      clear_pending();
+    Ref::steal(std::exchange(files->held[taken], nullptr)).reset();
   }
-  if (!abandoned) {
+  if (!behind && reported && !flush(PySys_GetObject("stderr"))) clear_pending();
+  {
     std::lock_guard lock(files->mutex);
-    abandoned = files->abandoned;
-    files->done = !abandoned;
+    behind = files->left_behind(helper);
+    if (helper != files->helper)
+      --files->behind;
+    else if (!behind)
+      files->done = true;
   }
-  if (abandoned) {
+  files->finished.notify_all();
+  if (behind) {
     PyEval_SaveThread();
     stay_out_of_interpreter();
   }
-  files->finished.notify_all();
   or_stay_out([gil] { PyGILState_Release(gil); });
 }
 
-// Flushes the files on a thread of their own, waiting for them all at most kOtherFilesBound; those not
-// flushed by then are left as they are, as a script's child leaves a file whose lock it never gets. No
-// thread starts when there is nothing to flush.
+// Starts a thread that flushes the files from the first not taken; false if none could start.
+bool start_flushing(const std::shared_ptr<OtherFiles>& files, unsigned helper) {
+  try {
+    std::thread(flush_in_turn, files, helper).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+// Flushes the files on threads of their own, waiting for them all at most kOtherFilesBound: a flush not
+// finished after kStuckFlush is left to finish if it can while a fresh thread goes on from the next file.
+// Those not flushed by the bound are left as they are, as a script's child leaves a file whose lock it
+// never gets. No thread starts when there is nothing to flush.
 void flush_within_the_bound(std::vector<PyObject*> held) {
   if (held.empty()) return;
   auto files = std::make_shared<OtherFiles>();
   files->held = std::move(held);
-  bool failed = false;
-  try {
-    std::thread(flush_in_turn, files).detach();
-  } catch (const std::system_error&) {
-    failed = true;
-  }
-  if (failed) {
-    // Outside the handler, as letting a file go may run its finalizer; the files stay unflushed.
+  files->report = teardown_reports_flush_errors();
+  const auto bound = std::chrono::steady_clock::now() + kOtherFilesBound;
+  files->since = std::chrono::steady_clock::now();
+  if (!start_flushing(files, files->helper)) {
+    // The files stay unflushed, let go outside the handler: letting one go may run its finalizer.
     for (PyObject*& file : files->held) Ref::steal(std::exchange(file, nullptr)).reset();
     return;
   }
   WithoutInterpreterLock unlocked;
   std::unique_lock lock(files->mutex);
-  if (!files->finished.wait_for(lock, kOtherFilesBound, [&] { return files->done; })) files->abandoned = true;
+  for (;;) {
+    // Only a flush with files after it is worth leaving behind.
+    const bool more = files->next < files->held.size();
+    const auto until = more ? std::min(bound, files->since + kStuckFlush) : bound;
+    if (files->finished.wait_until(lock, until, [&] { return files->over(); })) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= bound) break;
+    if (files->next == files->held.size() || now < files->since + kStuckFlush) continue;
+    const unsigned fresh = ++files->helper;
+    ++files->behind;
+    files->since = now;
+    lock.unlock();
+    const bool started = start_flushing(files, fresh);
+    lock.lock();
+    if (!started) break;
+  }
+  files->abandoned = true;
 }
 
 // Every file object still open but the standard streams, which the end's teardown would close, as new
