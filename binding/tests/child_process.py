@@ -57,6 +57,9 @@ EXIT_MARGIN = 0.6
 # What the sanitizer build adds: its finalizing and its threads' ends run instrumented.
 SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
 
+# Logged by a line's end once reading is over: before the process ends, for every line.
+LINE_ENDED = "Sending shutdown message to message handling loop"
+
 # The address sanitizer's allocator (either compiler's: neither runtime takes its locks across fork()) is
 # not made whole in a forked child: a child forked while another thread of its parent allocates may wait
 # for ever on its own first allocation. Tests whose child allocates so run in the plain pass only.

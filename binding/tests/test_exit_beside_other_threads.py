@@ -13,7 +13,7 @@ from typing import NamedTuple, Optional, Tuple
 
 import pytest
 
-from child_process import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN, SANITIZER_EXIT_SLACK,
+from child_process import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN, LINE_ENDED, SANITIZER_EXIT_SLACK,
                            forks_beside_allocating_threads, run_python)
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
@@ -23,8 +23,6 @@ from stock_session import PID, user  # noqa: F401  (fixture)
 EXIT_BOUND = CLOSE_BOUND + EXIT_BEYOND_THE_CLOSE_BOUND + EXIT_MARGIN + SANITIZER_EXIT_SLACK
 # The script's own exit status, which the process must end with.
 STATUS = 3
-# Logged by a line's end once reading is over: before the process ends, for every line.
-LINE_ENDED = "Sending shutdown message to message handling loop"
 
 POLL = """
         def poll():

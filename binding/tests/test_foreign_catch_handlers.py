@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from child_process import run_python
+from child_process import LINE_ENDED, run_python
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
 
@@ -143,8 +143,6 @@ END_ROWS = {
     "threads_waiting_when_the_script_raises": (WAITING_THREADS, 8, "raise LookupError('the script failed')", 1),
     "a_callable_querying_when_the_script_exits": (QUERYING_CALLABLE, 1, "sys.exit(3)", STATUS),
 }
-# Logged by a line's end once reading is over: before the process ends.
-LINE_ENDED = "Sending shutdown message to message handling loop"
 
 
 def end_script(gateway, user, threads, end):
