@@ -60,6 +60,21 @@ SANITIZER_EXIT_SLACK = 1.0 if UNDER_SANITIZER else 0.0
 # Logged by a line's end once reading is over: before the process ends, for every line.
 LINE_ENDED = "Sending shutdown message to message handling loop"
 
+# Script text (after `os`, `sys` and `time` are imported): finalizing takes a second. A module that only
+# sys.modules holds is torn down then, noting it in "notes" (with what it took along: the script's own
+# module may be torn down first).
+SLOW_TEARDOWN = """
+        import types
+        class SlowTeardown:
+            def __del__(self, os=os, sleep=time.sleep):
+                out = os.open("notes", os.O_WRONLY | os.O_APPEND | os.O_CREAT)
+                os.write(out, b"TORN DOWN\\n")
+                os.close(out)
+                sleep(1)
+        sys.modules["slow_teardown"] = types.ModuleType("slow_teardown")
+        sys.modules["slow_teardown"].slow = SlowTeardown()
+"""
+
 # The address sanitizer's allocator (either compiler's: neither runtime takes its locks across fork()) is
 # not made whole in a forked child: a child forked while another thread of its parent allocates may wait
 # for ever on its own first allocation. Tests whose child allocates so run in the plain pass only.

@@ -14,7 +14,7 @@ from typing import NamedTuple, Optional, Tuple
 import pytest
 
 from child_process import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN, LINE_ENDED, SANITIZER_EXIT_SLACK,
-                           forks_beside_allocating_threads, run_python)
+                           SLOW_TEARDOWN, forks_beside_allocating_threads, run_python)
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
 
@@ -29,20 +29,6 @@ POLL = """
             while True:
                 sdk.accounting.inventories(acc)
                 ready.set()
-"""
-
-# Finalizing takes a second: a module that only sys.modules holds is torn down then, noting it (with
-# what it took along: the script's own module may be torn down first).
-SLOW_TEARDOWN = """
-        import types
-        class SlowTeardown:
-            def __del__(self, os=os, sleep=time.sleep):
-                out = os.open("notes", os.O_WRONLY | os.O_APPEND | os.O_CREAT)
-                os.write(out, b"TORN DOWN\\n")
-                os.close(out)
-                sleep(1)
-        sys.modules["slow_teardown"] = types.ModuleType("slow_teardown")
-        sys.modules["slow_teardown"].slow = SlowTeardown()
 """
 
 # Large calls to a gateway that stopped reading ("deaf"), until the socket's buffers are full.

@@ -11,7 +11,7 @@ import time
 
 import pytest
 
-from child_process import LINE_ENDED, run_python
+from child_process import LINE_ENDED, SLOW_TEARDOWN, run_python
 from fake_gateway.raw_gateway import RawGateway
 from stock_session import PID, user  # noqa: F401  (fixture)
 
@@ -205,3 +205,58 @@ def test_a_thread_the_interpreter_ends_inside_another_librarys_handler_stays_out
         assert out.count(LINE_ENDED) == 1, "\n".join(line[:300] for line in out.splitlines()[-20:])
         gateway.wait_for("gone")
         assert [e["event"] for e in gateway.events].count("close") == 1, gateway.events
+
+
+# The other library calls Python inside a frame that passes on whatever unwinds it, in each of its two
+# ways, and says so on standard error.
+PASSING_ON = {
+    "passing_anything_on": "call_passing_anything_on",
+    "passing_a_thread_end_on": "call_passing_a_thread_end_on",
+}
+PASSED_ON = "_vorel_foreign_handler: passing an unwind on"
+# Python code that the module runs calls the other library, whose frame calls `sleep_until_ended`: the
+# interpreter, finalizing slowly, ends that thread as its sleep asks for the lock back, and the end passes
+# through the other library's frame on its way to the module's. Each row: what starts the thread.
+PASSED_ON_ROWS = {
+    # An argument's conversion runs its __index__, on a daemon thread.
+    "an_argument_converted": f"""
+        class Quantity:
+            def __index__(self):
+                return pass_on(sleep_until_ended)
+        threading.Thread(target=lambda: {ORDER.replace("1000", "Quantity()")}, daemon=True).start()
+    """,
+    # A push's callable, on the callback thread: the login's event.
+    "a_push_callable": """
+        sdk = m.CoreSDK(url=URL)
+        sdk.set_on_event(lambda code, text: pass_on(sleep_until_ended) if code == "200" else None)
+        result = sdk.login(PID, "pw", P12)
+        assert result.is_success, result.message
+    """,
+}
+
+
+@pytest.mark.parametrize("passing", list(PASSING_ON))
+@pytest.mark.parametrize("row", list(PASSED_ON_ROWS))
+def test_a_thread_end_that_another_library_passes_on_stays_out(tmp_path, user, row, passing):
+    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="answer") as gateway:
+        script = textwrap.dedent(f"""
+            import os, sys, threading, time
+            import _vorel_qon as m
+            import _vorel_foreign_handler as foreign
+            URL, PID, P12 = {gateway.url!r}, {PID!r}, {user.p12_path!r}
+            pass_on = foreign.{PASSING_ON[passing]}
+            inside = threading.Event()
+            def sleep_until_ended():
+                inside.set()
+                while True:
+                    time.sleep(0.01)
+        """) + textwrap.dedent(SLOW_TEARDOWN) + textwrap.dedent(PASSED_ON_ROWS[row]) + textwrap.dedent(f"""
+            assert inside.wait(30), "the other library was never called"
+            sys.exit({STATUS})
+        """)
+        done = run_python(script, tmp_path)
+    err = done.stderr.decode(errors="replace")
+    assert done.returncode == STATUS and "terminate" not in err and GUARD not in err, err
+    # The thread was ended inside the other library's frame, while the interpreter was still there.
+    assert err.count(PASSED_ON) == 1, err
+    assert "TORN DOWN" in (tmp_path / "notes").read_text()

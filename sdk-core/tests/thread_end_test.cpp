@@ -1,8 +1,10 @@
 // A thread ended by pthread_exit inside code run by parking_on_thread_end parks where that code was
-// called, whatever exception is being handled on the thread then; a C++ exception leaving that code is
-// no thread's end and passes on. Each end runs in a process of its own, which the faulty forms abort.
+// called, whatever exception is being handled on the thread then, and whatever frame between passed the
+// end on by a rethrow; a C++ exception leaving that code is no thread's end and passes on. Each end runs
+// in a process of its own, which the faulty forms abort.
 #include "util/thread_end.hpp"
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -27,11 +29,25 @@ void park() {
   for (;;) ::pause();
 }
 
-// As the interpreter lock's guard calls it: from a noexcept function, which ends the process if the
-// thread's end unwinds as far as it.
+// The two forms the binding runs code in. As the interpreter lock's guard calls it: from a noexcept
+// function, which ends the process if the thread's end unwinds as far as it.
 template <class F>
-decltype(auto) guarded(F&& f) noexcept {
+decltype(auto) stays_out(F&& f) noexcept {
   return vorel::util::parking_on_thread_end<park>(f);
+}
+
+// As an entry point from Python calls it: inside a try whose last clause takes anything, which would
+// swallow the thread's end (the C library aborts the process then).
+template <class F>
+bool entry_point(F&& f) noexcept {
+  try {
+    vorel::util::parking_on_thread_end<park>(f);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  } catch (...) {
+    return false;
+  }
 }
 
 // Notes being left by anything but a C++ exception.
@@ -42,18 +58,65 @@ struct NotesUnwinding {
   }
 };
 
-void end_the_thread() { ::pthread_exit(nullptr); }
+// Whether the thread really ends: always, but the optimiser must not know it, as it cannot know when the
+// interpreter ends one. An end it foresaw would let it drop the handlers that a return would need.
+volatile bool thread_ends = true;
+
+[[gnu::noinline]] void end_the_thread() {
+  if (thread_ends) ::pthread_exit(nullptr);
+}
+
+// How the end reaches the guard: directly, or through a frame of another library that passes it on.
+using End = void (*)();
+const std::pair<const char*, End> kDirectly{"directly", end_the_thread};
+const std::pair<const char*, End> kRethrown[] = {
+    {"passed on by catch (...) { throw; }",
+     [] {
+       try {
+         end_the_thread();
+       } catch (...) {
+         throw;
+       }
+     }},
+    {"passed on by catch (abi::__forced_unwind&) { throw; }",
+     [] {
+       try {
+         end_the_thread();
+       } catch (abi::__forced_unwind&) {
+         throw;
+       }
+     }},
+};
+
+// The thread currently run: how its end comes, and the form that guards it.
+End end = nullptr;
+bool as_an_entry_point = false;
 
 // Ends the thread inside the guard, with a frame of the caller's above it.
 void ended_inside_the_guard() {
   NotesUnwinding above;
-  guarded([] { end_the_thread(); });
+  if (as_an_entry_point)
+    entry_point([] { end(); });
+  else
+    stays_out([] { end(); });
 }
 
-// Each place the thread is ended from: the exceptions being handled or in flight then are another
-// library's.
-const std::pair<const char*, std::function<void()>> kPlaces[] = {
-    {"no handler", [] { ended_inside_the_guard(); }},
+using Place = std::pair<const char*, std::function<void()>>;
+
+// Where no handler is running: a frame can catch the end there, and rethrow it.
+const Place kNoHandler{"no handler", [] { ended_inside_the_guard(); }};
+const Place kInFlight{"a destructor run by an exception in flight", [] {
+                        struct EndsTheThread {
+                          ~EndsTheThread() { ended_inside_the_guard(); }
+                        };
+                        try {
+                          EndsTheThread on_the_way;
+                          throw std::runtime_error("in flight");
+                        } catch (...) {
+                        }
+                      }};
+// Inside another library's handlers, where a catch of the end ends the process whoever's it is.
+const Place kInsideHandlers[] = {
     {"a catch handler",
      [] {
        try {
@@ -86,43 +149,57 @@ const std::pair<const char*, std::function<void()>> kPlaces[] = {
          ended_inside_the_guard();
        }
      }},
-    {"a destructor run by an exception in flight",
-     [] {
-       struct EndsTheThread {
-         ~EndsTheThread() { ended_inside_the_guard(); }
-       };
-       try {
-         EndsTheThread on_the_way;
-         throw std::runtime_error("in flight");
-       } catch (...) {
-       }
-     }},
 };
 
-TEST(ThreadEnd, AThreadEndedInsideParksThereWhateverExceptionIsBeingHandled) {
-  for (const auto& [where, run] : kPlaces) {
-    SCOPED_TRACE(where);
-    EXPECT_EXIT(
-        {
-          ::alarm(30);  // a thread that neither parks nor ends fails the case
-          pthread_t thread;
-          auto body = +[](void* run) -> void* {
-            (*static_cast<const std::function<void()>*>(run))();
-            return nullptr;
-          };
-          if (::pthread_create(&thread, nullptr, body, const_cast<std::function<void()>*>(&run)) != 0) ::_exit(2);
-          // Until it parks, or ends having unwound all the way.
-          while (!parked.load() && ::pthread_tryjoin_np(thread, nullptr) == EBUSY) std::this_thread::sleep_for(1ms);
-          std::this_thread::sleep_for(20ms);  // a parked thread stays parked
-          if (!parked.load()) ::_exit(3);
-          if (unwound_past.load()) ::_exit(4);
-          ::_exit(::pthread_tryjoin_np(thread, nullptr) == EBUSY ? 0 : 5);  // parked for good
-        },
-        testing::ExitedWithCode(0), "");
+class ThreadEnd : public testing::Test {
+ protected:
+  // Each death test re-runs this one test alone: a thread of another test would make a fork unsafe.
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+  void TearDown() override { GTEST_FLAG_SET(death_test_style, style_); }
+
+  // The thread runs `place` with `how` the end comes, under each form: it must park for good, no frame
+  // above the guard unwound.
+  static void expect_parked(const Place& place, const std::pair<const char*, End>& how) {
+    for (const bool entry : {false, true}) {
+      SCOPED_TRACE(std::string(place.first) + ", " + how.first + (entry ? ", an entry point" : ", stays out"));
+      end = how.second;
+      as_an_entry_point = entry;
+      EXPECT_EXIT(
+          {
+            ::alarm(30);  // a thread that neither parks nor ends fails the case
+            pthread_t thread;
+            auto body = +[](void* run) -> void* {
+              (*static_cast<const std::function<void()>*>(run))();
+              return nullptr;
+            };
+            if (::pthread_create(&thread, nullptr, body, const_cast<std::function<void()>*>(&place.second)) != 0)
+              ::_exit(2);
+            // Until it parks, or ends having unwound all the way.
+            while (!parked.load() && ::pthread_tryjoin_np(thread, nullptr) == EBUSY) std::this_thread::sleep_for(1ms);
+            std::this_thread::sleep_for(20ms);  // a parked thread stays parked
+            if (!parked.load()) ::_exit(3);
+            if (unwound_past.load()) ::_exit(4);
+            ::_exit(::pthread_tryjoin_np(thread, nullptr) == EBUSY ? 0 : 5);  // parked for good
+          },
+          testing::ExitedWithCode(0), "");
+    }
   }
+
+ private:
+  std::string style_ = GTEST_FLAG_GET(death_test_style);
+};
+
+TEST_F(ThreadEnd, AThreadEndedInsideParksThereWhateverExceptionIsBeingHandled) {
+  for (const Place* place : {&kNoHandler, &kInFlight}) expect_parked(*place, kDirectly);
+  for (const Place& place : kInsideHandlers) expect_parked(place, kDirectly);
 }
 
-TEST(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
+TEST_F(ThreadEnd, AThreadEndThatAFrameInsidePassedOnParksThereToo) {
+  for (const Place* place : {&kNoHandler, &kInFlight})
+    for (const auto& how : kRethrown) expect_parked(*place, how);
+}
+
+TEST_F(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
   // To the caller, who may catch it.
   bool caught = false;
   try {
@@ -132,30 +209,41 @@ TEST(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
   }
   EXPECT_TRUE(caught);
   EXPECT_FALSE(parked.load());
+  // An entry point's own clauses take it.
+  EXPECT_FALSE(entry_point([] { throw std::runtime_error("a fault of the code's own"); }));
+  EXPECT_FALSE(parked.load());
   // Through the noexcept guard it ends the process, inside another library's handler as well: a breach of
-  // the code's contract is never taken for the thread's end.
-  EXPECT_DEATH(guarded([] { throw std::runtime_error("breach"); }), "breach");
+  // the code's contract is never taken for the thread's end (which would hang the case until the alarm).
+  // Optimised, the runtime may end it before the exception is caught, without naming it.
+  constexpr char kTerminated[] = "terminate called";
   EXPECT_DEATH(
       {
+        ::alarm(30);
+        stays_out([] { throw std::runtime_error("breach"); });
+      },
+      kTerminated);
+  EXPECT_DEATH(
+      {
+        ::alarm(30);
         try {
           throw 1;
         } catch (int) {
-          guarded([] { throw std::runtime_error("breach inside a handler"); });
+          stays_out([] { throw std::runtime_error("breach inside a handler"); });
         }
       },
-      "breach inside a handler");
+      kTerminated);
 }
 
-TEST(ThreadEnd, ResultsComeBackAsTheCodeGivesThem) {
+TEST_F(ThreadEnd, ResultsComeBackAsTheCodeGivesThem) {
   int value = 5;
-  int& same = guarded([&]() -> int& { return value; });
+  int& same = stays_out([&]() -> int& { return value; });
   EXPECT_EQ(&same, &value);
-  EXPECT_EQ(guarded([] { return std::string(100, 'x'); }), std::string(100, 'x'));
+  EXPECT_EQ(stays_out([] { return std::string(100, 'x'); }), std::string(100, 'x'));
   int moved_from = 0;
-  int&& rvalue = guarded([&]() -> int&& { return std::move(moved_from); });
+  int&& rvalue = stays_out([&]() -> int&& { return std::move(moved_from); });
   EXPECT_EQ(&rvalue, &moved_from);
   bool ran = false;
-  guarded([&] { ran = true; });
+  stays_out([&] { ran = true; });
   EXPECT_TRUE(ran);
   EXPECT_FALSE(parked.load());
 }

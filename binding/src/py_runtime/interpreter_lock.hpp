@@ -9,9 +9,11 @@
 // ended there parks right there until the process ends, holding no lock of ours, and runs no Python
 // again. The entry points' guard parks one that unwinds that far all the same, as a backstop. Until that
 // moment every thread comes back as usual, whatever exit handler runs; nothing closes early, and nothing
-// is left for a forked child to inherit. Parking happens in a destructor, never in a catch clause: the
+// is left for a forked child to inherit. Parking happens in a destructor, before any catch clause: the
 // C++ runtime ends the process where a catch meets that unwind while an exception is being handled on
-// the thread, and the thread may well be inside another library's handler.
+// the thread, and the thread may well be inside another library's handler. Only an end that a frame in
+// between caught and rethrew (another library passing it on) is parked by a catch behind the destructor:
+// that catch meets no running handler (util/thread_end.hpp).
 //
 // The module's own rule: nothing that may ask for the lock runs while a C++ exception of ours is being
 // handled, that is inside a catch handler of ours or anything it calls (an exception thrown out of the
@@ -72,7 +74,7 @@ class CalledFromPython {
 
 // Runs `f`, which may ask for the interpreter lock (taking it back, or a C API call that may run Python
 // code, which drops and retakes it); a thread that the finalizing interpreter ends meanwhile parks instead
-// of unwinding on. It parks in a destructor, never in a catch clause: the thread may be ended inside
+// of unwinding on. It parks in a destructor, before any catch clause: the thread may be ended inside
 // another library's handler (the one that was running when Python called in), where the C++ runtime
 // would end the process at any catch of that unwind. `f` must not throw: wrap the C API call alone, and
 // check its result outside.
