@@ -636,20 +636,37 @@ DRAINED_SLOWLY_FROM_BYTES = DRAINED_SLOWLY.replace('"w", buffering', '"wb", buff
 # writing more than the pipe holds to it, the file's lock held, at every fork; the thread's target is the
 # file's own method, so that no frame of the script keeps the script's globals in a child. Then, for each
 # late name, a free text file opened after them, which the body points at a file of its own folder and
-# writes to.
-def behind_blocked_writers(busy, late):
+# writes to. With `standard` ("stdout" or "stderr"), that stream of the script is first made such a file,
+# a text file: the child cannot flush it and ends with 120; the parent drains the pipe at its end, so
+# that the flush of its own end goes through.
+def behind_blocked_writers(busy, late, standard=None):
+    def blocked(target, mode, data):
+        return textwrap.dedent(f"""
+            r, w = os.pipe()
+            {target} = os.fdopen(w, "{mode}")
+            writing = threading.Thread(target={target}.write, args=({data} * (1 << 20),), daemon=True)
+            writing.start()
+            deadline = time.monotonic() + 30
+            while not struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, bytes(4)))[0]:
+                assert time.monotonic() < deadline, "the writer never wrote"
+                time.sleep(0.01)
+        """)
+    parent_before = "import fcntl, struct, termios\n"
+    if standard:
+        parent_before += blocked(f"sys.{standard}", "w", '"x"') + "standard_pipe = r, writing\n"
+    parent_before += "".join(blocked(name, "wb", 'b"x"') for name in busy)
+    parent_before += "".join(f"{name} = open('{name.lower()}.txt', 'w')\n" for name in late)
     return Forked("\n".join(f"""
         os.dup2(os.open("{name.lower()}.txt", os.O_WRONLY | os.O_CREAT), {name}.fileno())
         {name}.write("written by the child to {name}")
-    """ for name in late), 0, parent_before="import fcntl, struct, termios\n" + "".join(textwrap.dedent(f"""
-        r, w = os.pipe()
-        {name} = os.fdopen(w, "wb")
-        threading.Thread(target={name}.write, args=(b"x" * (1 << 20),), daemon=True).start()
-        deadline = time.monotonic() + 30
-        while not struct.unpack("i", fcntl.ioctl(r, termios.FIONREAD, bytes(4)))[0]:
-            assert time.monotonic() < deadline, "the writer never wrote"
-            time.sleep(0.01)
-    """) for name in busy) + "".join(f"{name} = open('{name.lower()}.txt', 'w')\n" for name in late))
+    """ for name in late), 120 if standard else 0, parent_before=parent_before, parent_end="""
+        reader, writing = standard_pipe
+        def drain():
+            while os.read(reader, 1 << 16):
+                pass
+        threading.Thread(target=drain, daemon=True).start()
+        writing.join()
+    """ if standard else "")
 
 
 # A global buffered file whose raw file refuses every write, with text in its buffer.
@@ -764,6 +781,81 @@ def what_the_child_left(folder):
     return re.sub(r"line \d+", "line …", err), left
 
 
+def forking_in_a_callable(gateway, user, forked, named, script_child=True):
+    """The script of the forked rows: a child forked from the script's main thread first (unless not
+    `script_child`), then FORKS children forked inside a push's callable, each running the row's body in a
+    folder of its own; the parent reaps them all (REAP_CHILDREN)."""
+    body, _, _, parent_before, parent_end, _, _ = forked
+    return textwrap.dedent(f"""
+        import atexit, contextlib, json, os, sys, threading, time, warnings
+        warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
+        import _vorel_qon as m
+        PARENT, HOME = os.getpid(), os.getcwd()
+        def note(*words):
+            with open(os.path.join(HOME, "notes"), "a") as out:
+                print(*words, file=out)
+        atexit.register(lambda: note("EXITED", os.getpid()) if os.getpid() != PARENT else None)
+        def own_folder():
+            os.mkdir(str(os.getpid()))
+            os.chdir(str(os.getpid()))
+            err = os.open("err", os.O_WRONLY | os.O_CREAT)
+            os.dup2(err, 2)
+            os.close(err)
+        def body():
+    """) + textwrap.indent(textwrap.dedent(body).strip(), " " * 4) + "\n" + textwrap.dedent(parent_before) + (
+        "def parent_end():\n" + textwrap.indent(textwrap.dedent(parent_end).strip(), " " * 4) + "\n"
+        "atexit.register(lambda: parent_end() if os.getpid() == PARENT else None)\n" if parent_end else ""
+    ) + textwrap.dedent(f"""
+        children = [os.fork()] if {script_child!r} else []
+        if children == [0]:
+            own_folder()
+            body()
+        else:
+            def on_filled(message, record):
+                if os.getpid() != PARENT:
+                    note("AGAIN", os.getpid())
+                    return
+                if len(children) >= {FORKS + script_child}:
+                    return
+                if {named!r}:
+                    threading.current_thread()  # named in Python, as logging names it
+                pid = os.fork()
+                if pid == 0:
+                    own_folder()
+                    note("FORKED", os.getpid())
+                    body()
+                    return
+                children.append(pid)
+            sdk = m.CoreSDK(url={gateway.url!r})
+            sdk.set_on_filled(on_filled)
+            result = sdk.login({PID!r}, "pw", {user.p12_path!r})
+            assert result.is_success, result.message
+            sdk.accounting.inventories(result.data[0])  # answered once the flood is over
+            deadline = time.monotonic() + 30
+            while len(children) < {FORKS + script_child}:
+                assert time.monotonic() < deadline, children
+                time.sleep(0.01)
+    """) + textwrap.indent(textwrap.dedent(REAP_CHILDREN), " " * 4)
+
+
+def flooding_gateway(tmp_path):
+    """Fills are pushed for two seconds once the script's query arrives: each may fork a child."""
+    return RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
+                      pushes=100_000)
+
+
+def forked_in_callables(tmp_path, children):
+    """The children forked inside a callable, once the script's run is checked: none hung, and each noted
+    its fork and its exit handlers, and never went back for another push."""
+    assert children["hung"] == 0, children
+    forked = children["pids"][-FORKS:]
+    lines = notes(tmp_path).split("\n")
+    for pid in forked:
+        assert f"FORKED {pid}" in lines and f"EXITED {pid}" in lines, lines
+    assert not any(line.startswith("AGAIN") for line in lines), lines
+    return forked
+
+
 @forks_beside_allocating_threads
 @pytest.mark.parametrize("named", [True, False], ids=["thread_named", "thread_unnamed"])
 @pytest.mark.parametrize("row", list(FORKED_IN_A_CALLABLE_ROWS))
@@ -771,74 +863,24 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monke
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
     # from that call as the script's own child ends, whether Python had named the callable's thread or not,
     # and it never goes back for the pushes queued in its parent's channel.
-    body, status, printed, parent_before, parent_end, awaited, dev_mode = FORKED_IN_A_CALLABLE_ROWS[row]
+    _, status, printed, _, _, awaited, dev_mode = FORKED_IN_A_CALLABLE_ROWS[row]
     if dev_mode:
         if sys.version_info < (3, 9):
             pytest.skip("under 3.8 a script's child crashes in development mode's memory checks")
         monkeypatch.setenv("PYTHONDEVMODE", "1")
-    with RawGateway(str(tmp_path / "raw_gateway.log"), mode="flood", trigger="WktXBFTXAcc", seconds=2.0,
-                    pushes=100_000) as gateway:
-        script = textwrap.dedent(f"""
-            import atexit, contextlib, json, os, sys, threading, time, warnings
-            warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
-            import _vorel_qon as m
-            PARENT, HOME = os.getpid(), os.getcwd()
-            def note(*words):
-                with open(os.path.join(HOME, "notes"), "a") as out:
-                    print(*words, file=out)
-            atexit.register(lambda: note("EXITED", os.getpid()) if os.getpid() != PARENT else None)
-            def own_folder():
-                os.mkdir(str(os.getpid()))
-                os.chdir(str(os.getpid()))
-                err = os.open("err", os.O_WRONLY | os.O_CREAT)
-                os.dup2(err, 2)
-                os.close(err)
-            def body():
-        """) + textwrap.indent(textwrap.dedent(body).strip(), " " * 4) + "\n" + textwrap.dedent(parent_before) + (
-            "def parent_end():\n" + textwrap.indent(textwrap.dedent(parent_end).strip(), " " * 4) + "\n"
-            "atexit.register(lambda: parent_end() if os.getpid() == PARENT else None)\n" if parent_end else ""
-        ) + textwrap.dedent(f"""
-            children = [os.fork()]
-            if children[0] == 0:
-                own_folder()
-                body()
-            else:
-                def on_filled(message, record):
-                    if os.getpid() != PARENT:
-                        note("AGAIN", os.getpid())
-                        return
-                    if len(children) > {FORKS}:
-                        return
-                    if {named!r}:
-                        threading.current_thread()  # named in Python, as logging names it
-                    pid = os.fork()
-                    if pid == 0:
-                        own_folder()
-                        note("FORKED", os.getpid())
-                        body()
-                        return
-                    children.append(pid)
-                sdk = m.CoreSDK(url={gateway.url!r})
-                sdk.set_on_filled(on_filled)
-                result = sdk.login({PID!r}, "pw", {user.p12_path!r})
-                assert result.is_success, result.message
-                sdk.accounting.inventories(result.data[0])  # answered once the flood is over
-                deadline = time.monotonic() + 30
-                while len(children) <= {FORKS}:
-                    assert time.monotonic() < deadline, children
-                    time.sleep(0.01)
-        """) + textwrap.indent(textwrap.dedent(REAP_CHILDREN), " " * 4)
+    with flooding_gateway(tmp_path) as gateway:
+        script = forking_in_a_callable(gateway, user, FORKED_IN_A_CALLABLE_ROWS[row], named)
         done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
         err = done.stderr.decode(errors="replace")
         assert done.returncode == 0, err
         children = json.loads((tmp_path / "children.json").read_text())
-        assert children["hung"] == 0, children
+        forked = forked_in_callables(tmp_path, children)
         deadline = time.monotonic() + 30
         for pid, name in ((pid, name) for pid in children["pids"] for name in awaited):
             while not (tmp_path / str(pid) / name).exists():
                 assert time.monotonic() < deadline, (pid, name)
                 time.sleep(0.05)
-        (script_child, *forked), statuses = children["pids"], children["statuses"]
+        script_child, statuses = children["pids"][0], children["statuses"]
         script_printed, script_files = what_the_child_left(tmp_path / str(script_child))
         assert statuses[0] == status, script_printed
         assert all(script_files[name] == "whole" for name in awaited), script_files
@@ -849,10 +891,32 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monke
             assert (got, files) == (status, script_files), printed_here
             if alike:
                 assert printed_here == script_printed
-        lines = notes(tmp_path).split("\n")
-        for pid in forked:
-            assert f"FORKED {pid}" in lines and f"EXITED {pid}" in lines, lines
-        assert not any(line.startswith("AGAIN") for line in lines), lines
+
+
+# A parent thread blocked writing a standard stream at the fork, free files beside. A script's child
+# aborts there (its end waits a second for the stream's lock, then gives the process up), so these rows
+# are held to their own outcome: the child leaves the stream as it is, quietly, writes its free files,
+# and ends by itself with 120 within the end's bound.
+STUCK_STANDARD_STREAM_ROWS = {
+    stream: behind_blocked_writers([], ["FREE", "ALSO_FREE"], standard=stream) for stream in ("stdout", "stderr")
+}
+
+
+@forks_beside_allocating_threads
+@pytest.mark.parametrize("named", [True, False], ids=["thread_named", "thread_unnamed"])
+@pytest.mark.parametrize("stream", list(STUCK_STANDARD_STREAM_ROWS))
+def test_a_child_forked_inside_a_callable_never_hangs_on_a_standard_stream(tmp_path, user, stream, named):
+    forked = STUCK_STANDARD_STREAM_ROWS[stream]
+    with flooding_gateway(tmp_path) as gateway:
+        done = run_python(forking_in_a_callable(gateway, user, forked, named, script_child=False), tmp_path,
+                          timeout=CHILD_HANG + 60)
+        assert done.returncode == 0, done.stderr.decode(errors="replace")
+        children = json.loads((tmp_path / "children.json").read_text())
+        for pid in forked_in_callables(tmp_path, children):
+            printed, files = what_the_child_left(tmp_path / str(pid))
+            assert (printed, files) == ("", {"free.txt": "written by the child to FREE",
+                                             "also_free.txt": "written by the child to ALSO_FREE"})
+        assert children["statuses"] == [forked.status] * FORKS, children
 
 
 @forks_beside_allocating_threads

@@ -111,27 +111,32 @@ void run_exit_handlers() {
   if (!done) clear_pending();
 }
 
-// How long the end waits for the flushes of the files beyond the standard streams, all of them together.
+// How long the end waits for the flushes of the files, the standard streams included, all of them together.
 // Generous, like the exit's other bounds, so that an ordinary flush (a pipe its reader drains slowly, say)
 // is not cut short: the flush of a file whose lock a thread of the parent held at the fork waits for ever,
 // and the limited API cannot tell that lock from a slow write.
-constexpr std::chrono::seconds kOtherFilesBound{5};
+constexpr std::chrono::seconds kFilesBound{5};
 
 // How long one file's flush may hold back the files after it: as long as a script's end waits for a
 // file's lock before it gives the process up. A fresh thread goes on from the next file; the stuck flush
 // stays where it is, and may still finish within the bound (a slow reader's pipe).
 constexpr std::chrono::seconds kStuckFlush{1};
 
-// What the end shares with the threads that flush the other files. Any of them may let it go last, without
-// the interpreter lock: it touches no Python object then, and the references still in it are leaked.
-struct OtherFiles {
+// The files the end flushes, in its order: standard output, standard error, then every other file object.
+constexpr std::size_t kStandardOutput = 0;
+constexpr std::size_t kStandardStreams = 2;
+
+// What the end shares with the threads that flush the files. Any of them may let it go last, without the
+// interpreter lock: it touches no Python object then, and the references still in it are leaked.
+struct EndFiles {
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;            // every file taken, the last thread's flushes over
   bool abandoned = false;       // the end went on without the files not yet flushed
-  bool report = false;          // a flush's error is printed, as the interpreter's teardown prints it
+  bool report = false;          // another file's failed flush is printed, as the interpreter's teardown prints it
   bool reported = false;        // one was: standard error is flushed again once the files are
-  std::vector<PyObject*> held;  // strong references, each let go right after its flush
+  bool standard_flushed[kStandardStreams] = {};  // each standard stream's flush finished well, in time
+  std::vector<PyObject*> held;  // strong references (null for a missing stream), each let go after its flush
   std::size_t next = 0;         // the first file that no thread has taken
   unsigned helper = 0;          // the thread that goes on; the others were left behind
   unsigned behind = 0;          // threads left behind that have not come back
@@ -170,13 +175,16 @@ bool refused_as_reentrant() {
   return reentrant;
 }
 
-// The files from the first that no thread has taken, in turn, each error dropped as a file object's
-// finalizer drops it (or printed where the teardown prints it); then standard error again once something
-// was printed, still within the bound. This thread may have been handed the identity of the parent's
-// thread that held a file's lock: that flush fails as a reentrant call, and the file stays unflushed.
-// Once another thread has taken over or the end has gone on, it stays out of the interpreter for good,
-// leaving what it still holds (the process is ending, and the lock it may wait on is never released).
-void flush_in_turn(std::shared_ptr<OtherFiles> files, unsigned helper) {
+// The files from the first that no thread has taken, in turn. A standard stream's failure is said as the
+// interpreter's end says it: standard output's printed, standard error's dropped. Another file's error is
+// dropped as a file object's finalizer drops it (or printed where the teardown prints it); then standard
+// error is flushed again once such an error was printed, still within the bound. This thread may have
+// been handed the identity of the parent's thread that held a file's lock: that flush fails as a
+// reentrant call, and the file stays unflushed, quietly. Once another thread has taken over or the end
+// has gone on, it stays out of the interpreter for good, leaving what it still holds (the process is
+// ending, and the lock it may wait on is never released); a standard stream whose flush it finished in
+// time still counts as flushed.
+void flush_in_turn(std::shared_ptr<EndFiles> files, unsigned helper) {
   PyGILState_STATE gil{};
   // Gone only once the end has gone on without these files: they are left as they are.
   if (!enter_interpreter([&] { gil = PyGILState_Ensure(); })) return;
@@ -194,15 +202,19 @@ void flush_in_turn(std::shared_ptr<OtherFiles> files, unsigned helper) {
       files->since = std::chrono::steady_clock::now();
     }
     PyObject* file = files->held[taken];
-    const bool failed = !flush(file) && !refused_as_reentrant();
+    const bool flushed = flush(file);
+    const bool failed = !flushed && !refused_as_reentrant();
+    const bool standard = taken < kStandardStreams;
+    const bool print = failed && (standard ? taken == kStandardOutput : files->report);
     {
       std::lock_guard lock(files->mutex);
+      if (standard && flushed && !files->abandoned) files->standard_flushed[taken] = true;
       // Taken over meanwhile: nothing more of this thread's runs, its file's reference included.
       behind = files->left_behind(helper);
       if (behind) break;
-      files->reported = files->reported || (failed && files->report);
+      files->reported = files->reported || (print && !standard);
     }
-    if (failed && files->report)
+    if (print)
       or_stay_out([file] { PyErr_WriteUnraisable(file); });
     else
       clear_pending();
@@ -226,7 +238,7 @@ void flush_in_turn(std::shared_ptr<OtherFiles> files, unsigned helper) {
 }
 
 // Starts a thread that flushes the files from the first not taken; false if none could start.
-bool start_flushing(const std::shared_ptr<OtherFiles>& files, unsigned helper) {
+bool start_flushing(const std::shared_ptr<EndFiles>& files, unsigned helper) {
   try {
     std::thread(flush_in_turn, files, helper).detach();
   } catch (const std::system_error&) {
@@ -235,21 +247,37 @@ bool start_flushing(const std::shared_ptr<OtherFiles>& files, unsigned helper) {
   return true;
 }
 
-// Flushes the files on threads of their own, waiting for them all at most kOtherFilesBound: a flush not
+// Flushes the standard streams here, as the interpreter's end would: only when no thread could start. The
+// other files stay unflushed, let go outside the handler: letting one go may run its finalizer.
+void flush_here(EndFiles& files) {
+  for (std::size_t i = 0; i < files.held.size(); ++i) {
+    Ref file = Ref::steal(std::exchange(files.held[i], nullptr));
+    if (i >= kStandardStreams) continue;
+    files.standard_flushed[i] = flush(file.get());
+    if (!files.standard_flushed[i] && !refused_as_reentrant() && i == kStandardOutput)
+      or_stay_out([&file] { PyErr_WriteUnraisable(file.get()); });
+    else
+      clear_pending();
+  }
+}
+
+// Flushes the files on threads of their own, waiting for them all at most kFilesBound: a flush not
 // finished after kStuckFlush is left to finish if it can while a fresh thread goes on from the next file.
 // Those not flushed by the bound are left as they are, as a script's child leaves a file whose lock it
-// never gets. No thread starts when there is nothing to flush.
-void flush_within_the_bound(std::vector<PyObject*> held) {
-  if (held.empty()) return;
-  auto files = std::make_shared<OtherFiles>();
+// never gets. Whether both standard streams were flushed, in time.
+bool flush_within_the_bound(std::vector<PyObject*> held) {
+  auto files = std::make_shared<EndFiles>();
   files->held = std::move(held);
   files->report = teardown_reports_flush_errors();
-  const auto bound = std::chrono::steady_clock::now() + kOtherFilesBound;
+  const auto bound = std::chrono::steady_clock::now() + kFilesBound;
   files->since = std::chrono::steady_clock::now();
+  const auto standard_flushed = [&files] {
+    return std::all_of(std::begin(files->standard_flushed), std::end(files->standard_flushed),
+                       [](bool flushed) { return flushed; });
+  };
   if (!start_flushing(files, files->helper)) {
-    // The files stay unflushed, let go outside the handler: letting one go may run its finalizer.
-    for (PyObject*& file : files->held) Ref::steal(std::exchange(file, nullptr)).reset();
-    return;
+    flush_here(*files);
+    return standard_flushed();
   }
   WithoutInterpreterLock unlocked;
   std::unique_lock lock(files->mutex);
@@ -257,7 +285,7 @@ void flush_within_the_bound(std::vector<PyObject*> held) {
     // Only a flush with files after it is worth leaving behind.
     const bool more = files->next < files->held.size();
     const auto until = more ? std::min(bound, files->since + kStuckFlush) : bound;
-    if (files->finished.wait_until(lock, until, [&] { return files->over(); })) return;
+    if (files->finished.wait_until(lock, until, [&] { return files->over(); })) return standard_flushed();
     const auto now = std::chrono::steady_clock::now();
     if (now >= bound) break;
     if (files->next == files->held.size() || now < files->since + kStuckFlush) continue;
@@ -270,10 +298,27 @@ void flush_within_the_bound(std::vector<PyObject*> held) {
     if (!started) break;
   }
   files->abandoned = true;
+  return standard_flushed();
 }
 
-// Every file object still open but the standard streams, which the end's teardown would close, as new
-// references; none when they cannot be found.
+// The standard streams and the files beneath them (a text file's buffer, a buffer's raw file), which
+// their flushes flush: the references keep each alive, so that its address names it.
+std::vector<Ref> standard_layers(PyObject* out, PyObject* err) {
+  std::vector<Ref> layers;
+  for (PyObject* stream : {out, err}) {
+    Ref layer = Ref::borrow(stream);
+    for (const char* beneath : {"buffer", "raw", ""}) {
+      if (!layer || layer.get() == Py_None) break;
+      PyObject* above = layer.get();
+      layers.push_back(std::move(layer));
+      if (*beneath) layer = attribute(above, beneath);
+    }
+  }
+  return layers;
+}
+
+// Every file object still open but the standard streams and what lies beneath them, which the end
+// flushes first, as new references; none when they cannot be found.
 std::vector<PyObject*> other_open_files(PyObject* out, PyObject* err) {
   Ref io = Ref::steal(or_stay_out([] { return PyImport_ImportModule("_io"); }));
   Ref gc = Ref::steal(or_stay_out([] { return PyImport_ImportModule("gc"); }));
@@ -286,32 +331,31 @@ std::vector<PyObject*> other_open_files(PyObject* out, PyObject* err) {
     return held;
   }
   auto* io_base = reinterpret_cast<PyTypeObject*>(base.get());
+  const std::vector<Ref> standard = standard_layers(out, err);
+  const auto is_standard = [&standard](PyObject* object) {
+    return std::any_of(standard.begin(), standard.end(), [object](const Ref& layer) { return layer.get() == object; });
+  };
   for (Py_ssize_t i = 0, n = PyList_Size(objects.get()); i < n; ++i) {
     PyObject* object = PyList_GetItem(objects.get(), i);  // borrowed; the list holds it
-    if (object == out || object == err || !PyType_IsSubtype(Py_TYPE(object), io_base) || closed(object)) continue;
+    if (!PyType_IsSubtype(Py_TYPE(object), io_base) || is_standard(object) || closed(object)) continue;
     Py_INCREF(object);
     held.push_back(object);
   }
   return held;
 }
 
-// The standard streams, as the interpreter's end flushes them: a failure of standard output is printed,
-// one of standard error is not; either makes the status 120. Then every other file object still open,
-// quietly, as a file object's finalizer does.
+// The standard streams, in the order of the interpreter's end: a failure of standard output is printed,
+// one of standard error is not, and either makes the status 120, as does a stream left unflushed (its
+// lock held at the fork by a parent thread, or a reader that stopped). Then every other file object still
+// open, quietly, as a file object's finalizer does. All within the one bound, on threads of their own,
+// so that a stuck stream holds back neither the other one nor the files: the child never hangs there,
+// where a script's child aborts or waits for its reader for good.
 bool flush_files() {
-  bool flushed = true;
   PyObject* out = PySys_GetObject("stdout");  // borrowed
-  if (!flush(out)) {
-    or_stay_out([&] { PyErr_WriteUnraisable(out); });
-    flushed = false;
-  }
   PyObject* err = PySys_GetObject("stderr");  // borrowed
-  if (!flush(err)) {
-    clear_pending();
-    flushed = false;
-  }
-  flush_within_the_bound(other_open_files(out, err));
-  return flushed;
+  std::vector<PyObject*> held{Ref::borrow(out).release(), Ref::borrow(err).release()};
+  for (PyObject* file : other_open_files(out, err)) held.push_back(file);
+  return flush_within_the_bound(std::move(held));
 }
 
 // As the interpreter ends a script that an uncaught KeyboardInterrupt ended: by SIGINT at its default
