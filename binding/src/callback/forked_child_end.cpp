@@ -133,15 +133,16 @@ struct EndFiles {
   std::condition_variable finished;
   bool done = false;            // every file taken, the last thread's flushes over
   bool abandoned = false;       // the end went on without the files not yet flushed
-  bool report = false;          // another file's failed flush is printed, as the interpreter's teardown prints it
+  bool report = false;          // another file's failed flush is printed, as the teardown prints it
   bool reported = false;        // one was: standard error is flushed again once the files are
-  bool standard_flushed[kStandardStreams] = {};  // each standard stream's flush finished well, in time
   std::vector<PyObject*> held;  // strong references (null for a missing stream), each let go after its flush
   std::size_t next = 0;         // the first file that no thread has taken
   unsigned helper = 0;          // the thread that goes on; the others were left behind
   unsigned behind = 0;          // threads left behind that have not come back
   // When the thread that goes on took its file, or was started.
   std::chrono::steady_clock::time_point since;
+  // Each standard stream's flush finished well before the end went on.
+  bool standard_flushed[kStandardStreams] = {};
 
   bool left_behind(unsigned who) const { return who != helper || abandoned; }
   bool over() const { return done && behind == 0; }
