@@ -1,7 +1,7 @@
 """How scripts end when a thread of theirs is inside an SDK call at the end, run after run: each must end
 with its own status, never with a signal, never hang.
 
-    python3 bench/exit_inside_a_call.py [--runs 10] [--children-runs 20]
+    python3 bench/exit_inside_a_call.py [--runs 10] [--children-runs 20] [--timing-runs 5]
 
 - python inside a call: a daemon thread calls `batch_place_order` with a list whose iterator sleeps
   before it yields; the script ends meanwhile (status 3), its finalization kept busy by a module that only
@@ -13,6 +13,10 @@ with its own status, never with a signal, never hang.
   parent reaps its children in the order they were forked, with one deadline for all of them 10 s after
   the reaping began: counts children not reaped by then (killed then) and those reaped with anything but
   exit status 10 + i (another status or a signal).
+- how fast a quiet child ends: the login's event callable forks five children in turn, each calling
+  `sys.exit(0)` at once, and reaps each before the next; prints the median time from fork to reaping of
+  each run's children, in milliseconds (`--timing-runs`; 0 skips it). To compare two builds, alternate
+  runs of `--runs 0 --children-runs 0 --timing-runs 1` between their PYTHONPATHs.
 
 Needs the module importable (installed, or its build folder on PYTHONPATH); runs the interpreter that
 runs it.
@@ -131,10 +135,48 @@ def children_forked_in_a_callable(p12, folder):
             return json.load(got)
 
 
+def quiet_child_end_times(p12, folder):
+    """Fork to reaping of five children forked inside a callable, in seconds."""
+    with RawGateway(os.path.join(folder, "gateway.log"), mode="answer") as gateway:
+        script = textwrap.dedent(f"""
+            import json, os, sys, threading, time, warnings
+            warnings.simplefilter("ignore", DeprecationWarning)
+            import _vorel_qon as m
+            took, done = [], threading.Event()
+            def on_event(code, text):
+                if code != "200" or done.is_set():
+                    return
+                for _ in range(5):
+                    forked = time.monotonic()
+                    pid = os.fork()
+                    if pid == 0:
+                        sys.exit(0)
+                    _, status = os.waitpid(pid, 0)
+                    took.append(time.monotonic() - forked if status == 0 else None)
+                done.set()
+            sdk = m.CoreSDK(url={gateway.url!r})
+            sdk.set_on_event(on_event)
+            result = sdk.login({PID!r}, "pw", {p12!r})
+            assert result.is_success, result.message
+            assert done.wait(60)
+            with open("took.json", "w") as out:
+                json.dump(took, out)
+        """)
+        status, err = run(script, folder, 90)
+        if status != 0:
+            raise SystemExit(f"the timing script failed ({status}): {err[-2000:].decode(errors='replace')}")
+        with open(os.path.join(folder, "took.json")) as got:
+            took = json.load(got)
+        if None in took:
+            raise SystemExit(f"a quiet child ended with another status than 0: {took}")
+        return took
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=10)
     parser.add_argument("--children-runs", type=int, default=20)
+    parser.add_argument("--timing-runs", type=int, default=5)
     args = parser.parse_args()
     print(f"Python {sys.version.split()[0]}")
     with tempfile.TemporaryDirectory() as folder:
@@ -149,16 +191,22 @@ def main():
             else:
                 otherwise += 1
                 print(f"  ended with {status}: {err[-300:].decode(errors='replace')}")
-        print(f"python inside a call: {ended} of {args.runs} ended with their status, {otherwise} otherwise, "
-              f"{hung} hung")
+        if args.runs:
+            print(f"python inside a call: {ended} of {args.runs} ended with their status, {otherwise} otherwise, "
+                  f"{hung} hung")
         children = alive = wrong = 0
         for _ in range(args.children_runs):
             got = children_forked_in_a_callable(p12, folder)
             children += got["children"]
             alive += got["alive"]
             wrong += got["wrong"]
-        print(f"children forked in a callable: {alive} of {children} still alive after 10 s, "
-              f"{wrong} ended with another status than their own")
+        if args.children_runs:
+            print(f"children forked in a callable: {alive} of {children} still alive after 10 s, "
+                  f"{wrong} ended with another status than their own")
+        for _ in range(args.timing_runs):
+            took = sorted(quiet_child_end_times(p12, folder))
+            print(f"a quiet child, fork to reaping: median {took[len(took) // 2] * 1000:.2f} ms "
+                  f"({took[0] * 1000:.2f}-{took[-1] * 1000:.2f})")
 
 
 if __name__ == "__main__":
