@@ -248,20 +248,6 @@ bool start_flushing(const std::shared_ptr<EndFiles>& files, unsigned helper) {
   return true;
 }
 
-// Flushes the standard streams here, as the interpreter's end would: only when no thread could start. The
-// other files stay unflushed, let go outside the handler: letting one go may run its finalizer.
-void flush_here(EndFiles& files) {
-  for (std::size_t i = 0; i < files.held.size(); ++i) {
-    Ref file = Ref::steal(std::exchange(files.held[i], nullptr));
-    if (i >= kStandardStreams) continue;
-    files.standard_flushed[i] = flush(file.get());
-    if (!files.standard_flushed[i] && !refused_as_reentrant() && i == kStandardOutput)
-      or_stay_out([&file] { PyErr_WriteUnraisable(file.get()); });
-    else
-      clear_pending();
-  }
-}
-
 // Flushes the files on threads of their own, waiting for them all at most kFilesBound: a flush not
 // finished after kStuckFlush is left to finish if it can while a fresh thread goes on from the next file.
 // Those not flushed by the bound are left as they are, as a script's child leaves a file whose lock it
@@ -277,8 +263,10 @@ bool flush_within_the_bound(std::vector<PyObject*> held) {
                        [](bool flushed) { return flushed; });
   };
   if (!start_flushing(files, files->helper)) {
-    flush_here(*files);
-    return standard_flushed();
+    // As if the bound had passed with nothing flushed: a flush here could wait for good on a lock that a
+    // parent thread held at the fork. The references go outside the handler: one may run a finalizer.
+    for (PyObject*& file : files->held) Ref::steal(std::exchange(file, nullptr)).reset();
+    return false;
   }
   WithoutInterpreterLock unlocked;
   std::unique_lock lock(files->mutex);
