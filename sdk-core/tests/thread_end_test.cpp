@@ -1,7 +1,8 @@
 // A thread ended by pthread_exit inside code run by parking_on_thread_end parks where that code was
 // called, whatever exception is being handled on the thread then, and whatever frame between passed the
 // end on by a rethrow; a C++ exception leaving that code is no thread's end and passes on. Each end runs
-// in a process of its own, which the faulty forms abort.
+// in a process of its own, which the faulty forms abort; code that must come back runs on a thread of its
+// own, which a faulty guard parks instead of the test's.
 #include "util/thread_end.hpp"
 
 #include <cxxabi.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -20,6 +22,11 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Far beyond what parking or coming back takes, even instrumented on a busy machine, and short enough that
+// a guard that misjudges fails each case within seconds instead of holding the run.
+constexpr auto kBound = 10s;
+constexpr unsigned kAlarm = 10;  // the same, for a death test's process
 
 std::atomic<bool> parked{false};
 std::atomic<bool> unwound_past{false};  // a frame above the parking one was unwound
@@ -166,7 +173,7 @@ class ThreadEnd : public testing::Test {
       as_an_entry_point = entry;
       EXPECT_EXIT(
           {
-            ::alarm(30);  // a thread that neither parks nor ends fails the case
+            ::alarm(kAlarm);  // a thread that neither parks nor ends fails the case
             pthread_t thread;
             auto body = +[](void* run) -> void* {
               (*static_cast<const std::function<void()>*>(run))();
@@ -199,18 +206,58 @@ TEST_F(ThreadEnd, AThreadEndThatAFrameInsidePassedOnParksThereToo) {
     for (const auto& how : kRethrown) expect_parked(*place, how);
 }
 
-TEST_F(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
-  // To the caller, who may catch it.
-  bool caught = false;
-  try {
-    vorel::util::parking_on_thread_end<park>([]() -> int { throw std::runtime_error("a fault of the code's own"); });
-  } catch (const std::runtime_error&) {
-    caught = true;
+// Runs `f` on a thread of its own: true once it has come back, false once it parked, or had not come back
+// within a bound that no sound guard comes near. A guard that takes a return or a C++ exception for the
+// thread's end so parks that thread, never the test's own, and the case fails naming it. What `f` uses
+// must outlive a thread left behind: it is kept in `f`, which is never let go then.
+bool comes_back(std::function<void()> f) {
+  struct Run {
+    std::function<void()> f;
+    std::atomic<bool> done{false};
+  };
+  parked = false;  // a thread an earlier case left parked is not this one
+  auto* run = new Run{std::move(f)};
+  auto body = +[](void* arg) -> void* {
+    auto* r = static_cast<Run*>(arg);
+    r->f();
+    r->done = true;
+    return nullptr;
+  };
+  pthread_t thread;
+  if (::pthread_create(&thread, nullptr, body, run) != 0) {
+    delete run;
+    return false;
   }
-  EXPECT_TRUE(caught);
-  EXPECT_FALSE(parked.load());
-  // An entry point's own clauses take it.
-  EXPECT_FALSE(entry_point([] { throw std::runtime_error("a fault of the code's own"); }));
+  const auto deadline = std::chrono::steady_clock::now() + kBound;
+  while (!run->done.load() && !parked.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  if (!run->done.load()) {
+    ::pthread_detach(thread);
+    return false;
+  }
+  ::pthread_join(thread, nullptr);
+  delete run;
+  return true;
+}
+
+TEST_F(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
+  struct Outcome {
+    bool caught = false;
+    bool entry_point_failed = false;
+  };
+  auto got = std::make_shared<Outcome>();
+  ASSERT_TRUE(comes_back([got] {
+    // To the caller, who may catch it.
+    try {
+      vorel::util::parking_on_thread_end<park>([]() -> int { throw std::runtime_error("a fault of the code's own"); });
+    } catch (const std::runtime_error&) {
+      got->caught = true;
+    }
+    // An entry point's own clauses take it.
+    got->entry_point_failed = !entry_point([] { throw std::runtime_error("a fault of the code's own"); });
+  })) << "a C++ exception was taken for the thread's end";
+  EXPECT_TRUE(got->caught);
+  EXPECT_TRUE(got->entry_point_failed);
   EXPECT_FALSE(parked.load());
   // Through the noexcept guard it ends the process, inside another library's handler as well: a breach of
   // the code's contract is never taken for the thread's end (which would hang the case until the alarm).
@@ -218,13 +265,13 @@ TEST_F(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
   constexpr char kTerminated[] = "terminate called";
   EXPECT_DEATH(
       {
-        ::alarm(30);
+        ::alarm(kAlarm);
         stays_out([] { throw std::runtime_error("breach"); });
       },
       kTerminated);
   EXPECT_DEATH(
       {
-        ::alarm(30);
+        ::alarm(kAlarm);
         try {
           throw 1;
         } catch (int) {
@@ -235,16 +282,27 @@ TEST_F(ThreadEnd, ACppExceptionLeavingTheCodePassesOn) {
 }
 
 TEST_F(ThreadEnd, ResultsComeBackAsTheCodeGivesThem) {
-  int value = 5;
-  int& same = stays_out([&]() -> int& { return value; });
-  EXPECT_EQ(&same, &value);
-  EXPECT_EQ(stays_out([] { return std::string(100, 'x'); }), std::string(100, 'x'));
-  int moved_from = 0;
-  int&& rvalue = stays_out([&]() -> int&& { return std::move(moved_from); });
-  EXPECT_EQ(&rvalue, &moved_from);
-  bool ran = false;
-  stays_out([&] { ran = true; });
-  EXPECT_TRUE(ran);
+  struct Outcome {
+    int value = 5;
+    int moved_from = 0;
+    bool same_reference = false;
+    bool same_rvalue = false;
+    std::string text;
+    bool ran = false;
+  };
+  auto got = std::make_shared<Outcome>();
+  ASSERT_TRUE(comes_back([got] {
+    int& same = stays_out([&]() -> int& { return got->value; });
+    got->same_reference = &same == &got->value;
+    got->text = stays_out([] { return std::string(100, 'x'); });
+    int&& rvalue = stays_out([&]() -> int&& { return std::move(got->moved_from); });
+    got->same_rvalue = &rvalue == &got->moved_from;
+    stays_out([&] { got->ran = true; });
+  })) << "a return was taken for the thread's end";
+  EXPECT_TRUE(got->same_reference);
+  EXPECT_EQ(got->text, std::string(100, 'x'));
+  EXPECT_TRUE(got->same_rvalue);
+  EXPECT_TRUE(got->ran);
   EXPECT_FALSE(parked.load());
 }
 
