@@ -3,6 +3,7 @@ status, never aborts, and each open line still sends the gateway its close (wher
 reads), within the close's bound; every line's thread has let go before the process ends."""
 import contextlib
 import json
+import os
 import re
 import signal
 import sys
@@ -11,6 +12,7 @@ import threading
 import time
 from typing import NamedTuple, Optional, Tuple
 
+import _vorel_testkit
 import pytest
 
 from child_process import (CLOSE_BOUND, EXIT_BEYOND_THE_CLOSE_BOUND, EXIT_MARGIN, LINE_ENDED, SANITIZER_EXIT_SLACK,
@@ -579,7 +581,8 @@ def test_python_code_run_inside_the_sdk_meets_the_interpreters_end(tmp_path, use
 # status the script's child ends with (a signal's number negated), what it prints (None: nothing), what the
 # parent runs before its first fork and at its end (an exit handler run in the parent alone), and the files
 # to wait for in each child's folder, left there by a process the child started, before comparing them; each
-# says "whole" once what it watched arrived whole; and whether the script runs in development mode.
+# says "whole" once what it watched arrived whole; whether the script runs in development mode; and
+# whether no thread can start in the processes it forks (THREADLESS_FORK preloaded into the script).
 # A child works in a folder of its own, its standard error there in "err".
 class Forked(NamedTuple):
     body: str
@@ -589,6 +592,22 @@ class Forked(NamedTuple):
     parent_end: str = ""
     awaited: Tuple[str, ...] = ()
     dev_mode: bool = False
+    threadless: bool = False
+
+
+# Makes pthread_create fail in every process forked from the script, as at a task limit that the fork
+# reached: a child forked inside a callable then flushes its files on its own thread.
+THREADLESS_FORK = os.path.join(os.path.dirname(_vorel_testkit.__file__), "libvorel_threadless_fork.so")
+
+
+def preload_for(forked, monkeypatch):
+    """Sets the script's environment up for the row: development mode, the threadless forks."""
+    if forked.dev_mode:
+        if sys.version_info < (3, 9):
+            pytest.skip("under 3.8 a script's child crashes in development mode's memory checks")
+        monkeypatch.setenv("PYTHONDEVMODE", "1")
+    if forked.threadless:
+        monkeypatch.setenv("LD_PRELOAD", " ".join(filter(None, [os.environ.get("LD_PRELOAD"), THREADLESS_FORK])))
 
 
 # A daemon thread of the parent writes the file `shared`, a global, in a loop that `stop_writing` ends:
@@ -682,6 +701,19 @@ REFUSED = """
     refused.write(b"left in the buffer")
 """
 REFUSAL = "OSError: the raw write refuses"
+# Standard output a wrapper whose flush fails after more than a second: a fresh thread has gone on to the
+# files after it by then, and the failure is still printed.
+SLOWLY_FAILING_STANDARD_OUTPUT = """
+    class SlowlyFailing:
+        def __init__(self, stream):
+            self.stream = stream
+        def write(self, text):
+            return self.stream.write(text)
+        def flush(self):
+            time.sleep(1.5)
+            raise OSError("standard output went away")
+    sys.stdout = SlowlyFailing(sys.stdout)
+"""
 FORKED_IN_A_CALLABLE_ROWS = {
     "exits_with_a_status": Forked("sys.exit(5)", 5),
     "returns": Forked("return", 0),
@@ -717,6 +749,17 @@ FORKED_IN_A_CALLABLE_ROWS = {
         print("lost")
         sys.exit(5)
     """, 120, "OSError: [Errno 28]"),
+    "cannot_flush_its_standard_output_after_a_second": Forked(
+        SLOWLY_FAILING_STANDARD_OUTPUT, 120, "OSError: standard output went away"),
+    # No thread can start in the child: its files are flushed on the callable's thread, in the same order.
+    "leaves_text_without_a_newline_where_no_thread_can_start": Forked("""
+        os.dup2(os.open("out", os.O_WRONLY | os.O_CREAT), 1)
+        print("out partial", end="")
+        sys.stderr.write("err partial")
+    """, 0, "err partial", threadless=True),
+    "exits_with_a_status_where_no_thread_can_start": Forked("sys.exit(5)", 5, threadless=True),
+    "is_interrupted_where_no_thread_can_start": Forked(
+        "raise KeyboardInterrupt", -signal.SIGINT, "KeyboardInterrupt", threadless=True),
     # At each fork the parent's writer is inside a write of a large chunk to a regular file, or waits for
     # the interpreter lock to finish it, holding the file's own lock, which nobody releases in the child.
     "beside_a_parent_thread_writing_a_regular_file": Forked("return", 0, parent_before=textwrap.dedent("""
@@ -769,7 +812,8 @@ FORKED_IN_A_CALLABLE_ROWS = {
 # Rows whose text differs from this version on, their status and files still alike: the script's child
 # prints what a module cannot print as the interpreter does (3.13 names the failed flush in words of its
 # own, and the file's teardown reports the failure again).
-PRINTED_ALIKE_UNTIL = {"cannot_flush_its_standard_output": (3, 13)}
+PRINTED_ALIKE_UNTIL = {"cannot_flush_its_standard_output": (3, 13),
+                       "cannot_flush_its_standard_output_after_a_second": (3, 13)}
 
 
 def what_the_child_left(folder):
@@ -785,7 +829,7 @@ def forking_in_a_callable(gateway, user, forked, named, script_child=True):
     """The script of the forked rows: a child forked from the script's main thread first (unless not
     `script_child`), then FORKS children forked inside a push's callable, each running the row's body in a
     folder of its own; the parent reaps them all (REAP_CHILDREN)."""
-    body, _, _, parent_before, parent_end, _, _ = forked
+    body, parent_before, parent_end = forked.body, forked.parent_before, forked.parent_end
     return textwrap.dedent(f"""
         import atexit, contextlib, json, os, sys, threading, time, warnings
         warnings.simplefilter("ignore", DeprecationWarning)  # fork() beside threads, on 3.12 and later
@@ -863,11 +907,8 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monke
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
     # from that call as the script's own child ends, whether Python had named the callable's thread or not,
     # and it never goes back for the pushes queued in its parent's channel.
-    _, status, printed, _, _, awaited, dev_mode = FORKED_IN_A_CALLABLE_ROWS[row]
-    if dev_mode:
-        if sys.version_info < (3, 9):
-            pytest.skip("under 3.8 a script's child crashes in development mode's memory checks")
-        monkeypatch.setenv("PYTHONDEVMODE", "1")
+    _, status, printed, _, _, awaited, _, _ = FORKED_IN_A_CALLABLE_ROWS[row]
+    preload_for(FORKED_IN_A_CALLABLE_ROWS[row], monkeypatch)
     with flooding_gateway(tmp_path) as gateway:
         script = forking_in_a_callable(gateway, user, FORKED_IN_A_CALLABLE_ROWS[row], named)
         done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
@@ -891,22 +932,32 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monke
             assert (got, files) == (status, script_files), printed_here
             if alike:
                 assert printed_here == script_printed
+            elif printed:
+                assert printed in printed_here, printed_here
 
 
 # A parent thread blocked writing a standard stream at the fork, free files beside. A script's child
 # aborts there (its end waits a second for the stream's lock, then gives the process up), so these rows
 # are held to their own outcome: the child leaves the stream as it is, quietly, writes its free files,
-# and ends by itself with 120 within the end's bound.
+# and ends by itself with 120 within the end's bound. Where no thread can start, the stuck stream holds
+# the free files back until the bound, which ends the child all the same.
 STUCK_STANDARD_STREAM_ROWS = {
     stream: behind_blocked_writers([], ["FREE", "ALSO_FREE"], standard=stream) for stream in ("stdout", "stderr")
 }
+STUCK_STANDARD_STREAM_ROWS["stdout_where_no_thread_can_start"] = STUCK_STANDARD_STREAM_ROWS["stdout"]._replace(
+    threadless=True)
 
 
 @forks_beside_allocating_threads
 @pytest.mark.parametrize("named", [True, False], ids=["thread_named", "thread_unnamed"])
 @pytest.mark.parametrize("stream", list(STUCK_STANDARD_STREAM_ROWS))
-def test_a_child_forked_inside_a_callable_never_hangs_on_a_standard_stream(tmp_path, user, stream, named):
+def test_a_child_forked_inside_a_callable_never_hangs_on_a_standard_stream(tmp_path, monkeypatch, user, stream,
+                                                                          named):
     forked = STUCK_STANDARD_STREAM_ROWS[stream]
+    preload_for(forked, monkeypatch)
+    free = {"free.txt": "written by the child to FREE", "also_free.txt": "written by the child to ALSO_FREE"}
+    if forked.threadless:
+        free = dict.fromkeys(free, "")
     with flooding_gateway(tmp_path) as gateway:
         done = run_python(forking_in_a_callable(gateway, user, forked, named, script_child=False), tmp_path,
                           timeout=CHILD_HANG + 60)
@@ -914,8 +965,7 @@ def test_a_child_forked_inside_a_callable_never_hangs_on_a_standard_stream(tmp_p
         children = json.loads((tmp_path / "children.json").read_text())
         for pid in forked_in_callables(tmp_path, children):
             printed, files = what_the_child_left(tmp_path / str(pid))
-            assert (printed, files) == ("", {"free.txt": "written by the child to FREE",
-                                             "also_free.txt": "written by the child to ALSO_FREE"})
+            assert (printed, files) == ("", free)
         assert children["statuses"] == [forked.status] * FORKS, children
 
 

@@ -1,6 +1,7 @@
 #include "callback/forked_child_end.hpp"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -141,7 +143,7 @@ struct EndFiles {
   unsigned behind = 0;          // threads left behind that have not come back
   // When the thread that goes on took its file, or was started.
   std::chrono::steady_clock::time_point since;
-  // Each standard stream's flush finished well before the end went on.
+  // Each standard stream's flush went through before the end went on.
   bool standard_flushed[kStandardStreams] = {};
 
   bool left_behind(unsigned who) const { return who != helper || abandoned; }
@@ -176,6 +178,30 @@ bool refused_as_reentrant() {
   return reentrant;
 }
 
+// What became of one file's flush.
+struct Flushed {
+  bool flushed;  // it went through
+  bool print;    // its failure is printed, as the interpreter's end or the file's teardown prints it
+};
+
+// Flushes the file `taken`; its error, if any, is left pending. A flush refused as a reentrant call is no
+// failure to print.
+Flushed flush_taken(const EndFiles& files, std::size_t taken) {
+  PyObject* file = files.held[taken];
+  const bool flushed = flush(file);
+  const bool failed = !flushed && !refused_as_reentrant();
+  const bool standard = taken < kStandardStreams;
+  return {flushed, failed && (standard ? taken == kStandardOutput : files.report)};
+}
+
+// Prints the pending failure of the file's flush, or drops it.
+void say_failure(PyObject* file, bool print) {
+  if (print)
+    or_stay_out([file] { PyErr_WriteUnraisable(file); });
+  else
+    clear_pending();
+}
+
 // The files from the first that no thread has taken, in turn. A standard stream's failure is said as the
 // interpreter's end says it: standard output's printed, standard error's dropped. Another file's error is
 // dropped as a file object's finalizer drops it (or printed where the teardown prints it); then standard
@@ -184,7 +210,8 @@ bool refused_as_reentrant() {
 // reentrant call, and the file stays unflushed, quietly. Once another thread has taken over or the end
 // has gone on, it stays out of the interpreter for good, leaving what it still holds (the process is
 // ending, and the lock it may wait on is never released); a standard stream whose flush it finished in
-// time still counts as flushed.
+// time still counts as flushed, and standard output's failure is still printed then, as the interpreter's
+// end prints it, with standard error flushed again after it, while the end has not gone on.
 void flush_in_turn(std::shared_ptr<EndFiles> files, unsigned helper) {
   PyGILState_STATE gil{};
   // Gone only once the end has gone on without these files: they are left as they are.
@@ -203,22 +230,30 @@ void flush_in_turn(std::shared_ptr<EndFiles> files, unsigned helper) {
       files->since = std::chrono::steady_clock::now();
     }
     PyObject* file = files->held[taken];
-    const bool flushed = flush(file);
-    const bool failed = !flushed && !refused_as_reentrant();
+    const auto [flushed, print] = flush_taken(*files, taken);
     const bool standard = taken < kStandardStreams;
-    const bool print = failed && (standard ? taken == kStandardOutput : files->report);
+    bool late_report = false;
     {
       std::lock_guard lock(files->mutex);
       if (standard && flushed && !files->abandoned) files->standard_flushed[taken] = true;
-      // Taken over meanwhile: nothing more of this thread's runs, its file's reference included.
+      // Taken over meanwhile: nothing more of this thread's runs, its file's reference included, but
+      // standard output's failure while the end still waits.
       behind = files->left_behind(helper);
-      if (behind) break;
+      late_report = behind && print && taken == kStandardOutput && !files->abandoned;
+      if (behind && !late_report) break;
       files->reported = files->reported || (print && !standard);
     }
-    if (print)
-      or_stay_out([file] { PyErr_WriteUnraisable(file); });
-    else
-      clear_pending();
+    say_failure(file, print);
+    if (late_report) {
+      bool in_time = false;
+      {
+        std::lock_guard lock(files->mutex);
+        in_time = !files->abandoned;
+      }
+      // So that the report is not left in standard error's buffer.
+      if (in_time && !flush(PySys_GetObject("stderr"))) clear_pending();
+      break;
+    }
     Ref::steal(std::exchange(files->held[taken], nullptr)).reset();
   }
   if (!behind && reported && !flush(PySys_GetObject("stderr"))) clear_pending();
@@ -248,11 +283,157 @@ bool start_flushing(const std::shared_ptr<EndFiles>& files, unsigned helper) {
   return true;
 }
 
+// How the process ends when the flushes on the ending thread have not come back by the bound; read by the
+// bound's signal handler, so only what a handler may read.
+volatile sig_atomic_t bound_status = 120;  // the status, until both standard streams went through
+volatile sig_atomic_t bound_interrupted = 0;
+
+// At the bound, as the threads' path ends there, without what would follow the flushes (the C library's
+// exit handlers, the wait for closing lines): this thread may be stuck on a lock it will never get, holding
+// the interpreter's. Only async-signal-safe calls.
+extern "C" void end_at_the_bound(int) {
+  if (bound_interrupted) {
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    if (::sigaction(SIGINT, &default_action, nullptr) == 0 &&
+        ::pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr) == 0)
+      ::raise(SIGINT);
+    ::_exit(128 + SIGINT);
+  }
+  ::_exit(bound_status);
+}
+
+// Ends the process at the bound unless disarmed first, starting no thread: a POSIX timer whose expiry
+// sends a real-time signal that nothing in the process handles (the script's own SIGALRM and timers stay
+// its own), taken by end_at_the_bound on this thread, where that signal is unblocked for it (or on a thread
+// the child started before it could start no more, where the handler ends the process all the same).
+// Disarmed, the signal's handling and this thread's mask are as they were.
+class BoundTimer {
+ public:
+  BoundTimer() = default;
+  BoundTimer(const BoundTimer&) = delete;
+  BoundTimer& operator=(const BoundTimer&) = delete;
+  ~BoundTimer() { disarm(); }
+
+  // False, with nothing changed, when no signal is free or no timer can be made.
+  bool arm(std::chrono::steady_clock::time_point bound) {
+    signal_ = free_real_time_signal();
+    if (signal_ == 0) return false;
+    sigemptyset(&only_);
+    sigaddset(&only_, signal_);
+    if (::pthread_sigmask(SIG_BLOCK, &only_, &previous_mask_) != 0) return false;
+    struct sigaction action {};
+    action.sa_handler = end_at_the_bound;
+    sigfillset(&action.sa_mask);
+    if (::sigaction(signal_, &action, &previous_action_) != 0) {
+      ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+      return false;
+    }
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = signal_;
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer_) != 0) {
+      restore();
+      return false;
+    }
+    // One sent before this path began would end the process at once.
+    drain();
+    const auto left = std::max(bound - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration(1));
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(seconds.count());
+    when.it_value.tv_nsec = static_cast<long>(std::chrono::nanoseconds(left - seconds).count());
+    if (::timer_settime(timer_, 0, &when, nullptr) != 0) {
+      ::timer_delete(timer_);
+      restore();
+      return false;
+    }
+    armed_ = true;
+    ::pthread_sigmask(SIG_UNBLOCK, &only_, nullptr);
+    return true;
+  }
+
+  void disarm() {
+    if (!armed_) return;
+    armed_ = false;
+    ::pthread_sigmask(SIG_BLOCK, &only_, nullptr);
+    ::timer_delete(timer_);
+    drain();
+    restore();
+  }
+
+ private:
+  // The first real-time signal at its default action, which therefore nothing of the script's awaits.
+  static int free_real_time_signal() {
+    for (int candidate = SIGRTMIN; candidate <= SIGRTMAX; ++candidate) {
+      struct sigaction current {};
+      if (::sigaction(candidate, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+          current.sa_handler == SIG_DFL)
+        return candidate;
+    }
+    return 0;
+  }
+  void drain() {
+    const timespec now{};
+    while (::sigtimedwait(&only_, nullptr, &now) == signal_) {
+    }
+  }
+  void restore() {
+    ::sigaction(signal_, &previous_action_, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &previous_mask_, nullptr);
+  }
+
+  int signal_ = 0;
+  sigset_t only_{};
+  sigset_t previous_mask_{};
+  struct sigaction previous_action_ {};
+  timer_t timer_{};
+  bool armed_ = false;
+};
+
+// How the child ends, for the bound's handler to end it so: its own status, and whether an uncaught
+// KeyboardInterrupt ended it.
+struct ChildEnd {
+  int status;
+  bool interrupted;
+};
+
+// When no thread can start: the files are flushed here, in the end's order, as the interpreter's end
+// flushes them on its own thread, a timer ending the process at the bound if a flush has not come back by
+// then. A stuck file holds back those after it until the bound. Whether both standard streams went
+// through; nullopt, with nothing flushed, when the timer cannot be armed.
+std::optional<bool> flush_here(EndFiles& files, std::chrono::steady_clock::time_point bound, ChildEnd end) {
+  bound_interrupted = end.interrupted ? 1 : 0;
+  bound_status = 120;
+  BoundTimer timer;
+  if (!timer.arm(bound)) return std::nullopt;
+  bool reported = false;
+  for (std::size_t taken = 0; taken < files.held.size(); ++taken) {
+    const auto [flushed, print] = flush_taken(files, taken);
+    const bool standard = taken < kStandardStreams;
+    if (standard) files.standard_flushed[taken] = flushed;
+    if (taken + 1 == kStandardStreams && files.standard_flushed[0] && files.standard_flushed[1])
+      bound_status = end.status;
+    reported = reported || (print && !standard);
+    say_failure(files.held[taken], print);
+    // Letting a file go may run its finalizer: within the bound too.
+    Ref::steal(std::exchange(files.held[taken], nullptr)).reset();
+  }
+  if (reported && !flush(PySys_GetObject("stderr"))) clear_pending();
+  timer.disarm();
+  return files.standard_flushed[0] && files.standard_flushed[1];
+}
+
 // Flushes the files on threads of their own, waiting for them all at most kFilesBound: a flush not
 // finished after kStuckFlush is left to finish if it can while a fresh thread goes on from the next file.
 // Those not flushed by the bound are left as they are, as a script's child leaves a file whose lock it
-// never gets. Whether both standard streams were flushed, in time.
-bool flush_within_the_bound(std::vector<PyObject*> held) {
+// never gets. Whether both standard streams were flushed, in time. When no thread can start, they are
+// flushed here within the same bound (flush_here).
+bool flush_within_the_bound(std::vector<PyObject*> held, ChildEnd end) {
   auto files = std::make_shared<EndFiles>();
   files->held = std::move(held);
   files->report = teardown_reports_flush_errors();
@@ -263,8 +444,10 @@ bool flush_within_the_bound(std::vector<PyObject*> held) {
                        [](bool flushed) { return flushed; });
   };
   if (!start_flushing(files, files->helper)) {
-    // As if the bound had passed with nothing flushed: a flush here could wait for good on a lock that a
-    // parent thread held at the fork. The references go outside the handler: one may run a finalizer.
+    if (const auto flushed = flush_here(*files, bound, end)) return *flushed;
+    // Nothing can bound a flush here: as if the bound had passed with nothing flushed, since a flush could
+    // wait for good on a lock that a parent thread held at the fork. The references go outside the
+    // handler: one may run a finalizer.
     for (PyObject*& file : files->held) Ref::steal(std::exchange(file, nullptr)).reset();
     return false;
   }
@@ -338,13 +521,14 @@ std::vector<PyObject*> other_open_files(PyObject* out, PyObject* err) {
 // lock held at the fork by a parent thread, or a reader that stopped). Then every other file object still
 // open, quietly, as a file object's finalizer does. All within the one bound, on threads of their own,
 // so that a stuck stream holds back neither the other one nor the files: the child never hangs there,
-// where a script's child aborts or waits for its reader for good.
-bool flush_files() {
+// where a script's child aborts or waits for its reader for good. `end` is how the child ends should the
+// bound pass while no thread could start.
+bool flush_files(ChildEnd end) {
   PyObject* out = PySys_GetObject("stdout");  // borrowed
   PyObject* err = PySys_GetObject("stderr");  // borrowed
   std::vector<PyObject*> held{Ref::borrow(out).release(), Ref::borrow(err).release()};
   for (PyObject* file : other_open_files(out, err)) held.push_back(file);
-  return flush_within_the_bound(std::move(held));
+  return flush_within_the_bound(std::move(held), end);
 }
 
 // As the interpreter ends a script that an uncaught KeyboardInterrupt ended: by SIGINT at its default
@@ -375,7 +559,7 @@ bool flush_files() {
   }
   join_non_daemon_threads();
   run_exit_handlers();
-  if (!flush_files()) status = 120;
+  if (!flush_files({status, interrupted})) status = 120;
   // As the interpreter's last exit hook does, and before a signal, which skips the C library's exit handlers.
   wait_for_closing_lines();
   if (interrupted) end_interrupted();
