@@ -907,10 +907,11 @@ def test_a_child_forked_inside_a_callable_ends_as_a_script_would(tmp_path, monke
     # In the child the callback thread is the interpreter's main thread and the only thread: the child ends
     # from that call as the script's own child ends, whether Python had named the callable's thread or not,
     # and it never goes back for the pushes queued in its parent's channel.
-    _, status, printed, _, _, awaited, _, _ = FORKED_IN_A_CALLABLE_ROWS[row]
-    preload_for(FORKED_IN_A_CALLABLE_ROWS[row], monkeypatch)
+    the_row = FORKED_IN_A_CALLABLE_ROWS[row]
+    status, printed, awaited = the_row.status, the_row.printed, the_row.awaited
+    preload_for(the_row, monkeypatch)
     with flooding_gateway(tmp_path) as gateway:
-        script = forking_in_a_callable(gateway, user, FORKED_IN_A_CALLABLE_ROWS[row], named)
+        script = forking_in_a_callable(gateway, user, the_row, named)
         done = run_python(script, tmp_path, timeout=CHILD_HANG + 60)
         err = done.stderr.decode(errors="replace")
         assert done.returncode == 0, err

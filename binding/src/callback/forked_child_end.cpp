@@ -147,6 +147,9 @@ struct EndFiles {
   bool standard_flushed[kStandardStreams] = {};
 
   bool left_behind(unsigned who) const { return who != helper || abandoned; }
+  bool standard_streams_flushed() const {
+    return std::all_of(std::begin(standard_flushed), std::end(standard_flushed), [](bool flushed) { return flushed; });
+  }
   bool over() const { return done && behind == 0; }
 };
 
@@ -299,8 +302,7 @@ extern "C" void end_at_the_bound(int) {
     sigset_t interrupt;
     sigemptyset(&interrupt);
     sigaddset(&interrupt, SIGINT);
-    if (::sigaction(SIGINT, &default_action, nullptr) == 0 &&
-        ::pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr) == 0)
+    if (::sigaction(SIGINT, &default_action, nullptr) == 0 && ::pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr) == 0)
       ::raise(SIGINT);
     ::_exit(128 + SIGINT);
   }
@@ -416,8 +418,7 @@ std::optional<bool> flush_here(EndFiles& files, std::chrono::steady_clock::time_
     const auto [flushed, print] = flush_taken(files, taken);
     const bool standard = taken < kStandardStreams;
     if (standard) files.standard_flushed[taken] = flushed;
-    if (taken + 1 == kStandardStreams && files.standard_flushed[0] && files.standard_flushed[1])
-      bound_status = end.status;
+    if (taken + 1 == kStandardStreams && files.standard_streams_flushed()) bound_status = end.status;
     reported = reported || (print && !standard);
     say_failure(files.held[taken], print);
     // Letting a file go may run its finalizer: within the bound too.
@@ -425,7 +426,7 @@ std::optional<bool> flush_here(EndFiles& files, std::chrono::steady_clock::time_
   }
   if (reported && !flush(PySys_GetObject("stderr"))) clear_pending();
   timer.disarm();
-  return files.standard_flushed[0] && files.standard_flushed[1];
+  return files.standard_streams_flushed();
 }
 
 // Flushes the files on threads of their own, waiting for them all at most kFilesBound: a flush not
@@ -439,10 +440,6 @@ bool flush_within_the_bound(std::vector<PyObject*> held, ChildEnd end) {
   files->report = teardown_reports_flush_errors();
   const auto bound = std::chrono::steady_clock::now() + kFilesBound;
   files->since = std::chrono::steady_clock::now();
-  const auto standard_flushed = [&files] {
-    return std::all_of(std::begin(files->standard_flushed), std::end(files->standard_flushed),
-                       [](bool flushed) { return flushed; });
-  };
   if (!start_flushing(files, files->helper)) {
     if (const auto flushed = flush_here(*files, bound, end)) return *flushed;
     // Nothing can bound a flush here: as if the bound had passed with nothing flushed, since a flush could
@@ -457,7 +454,8 @@ bool flush_within_the_bound(std::vector<PyObject*> held, ChildEnd end) {
     // Only a flush with files after it is worth leaving behind.
     const bool more = files->next < files->held.size();
     const auto until = more ? std::min(bound, files->since + kStuckFlush) : bound;
-    if (files->finished.wait_until(lock, until, [&] { return files->over(); })) return standard_flushed();
+    if (files->finished.wait_until(lock, until, [&] { return files->over(); }))
+      return files->standard_streams_flushed();
     const auto now = std::chrono::steady_clock::now();
     if (now >= bound) break;
     if (files->next == files->held.size() || now < files->since + kStuckFlush) continue;
@@ -470,7 +468,7 @@ bool flush_within_the_bound(std::vector<PyObject*> held, ChildEnd end) {
     if (!started) break;
   }
   files->abandoned = true;
-  return standard_flushed();
+  return files->standard_streams_flushed();
 }
 
 // The standard streams and the files beneath them (a text file's buffer, a buffer's raw file), which

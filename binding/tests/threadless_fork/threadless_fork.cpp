@@ -17,7 +17,7 @@ __attribute__((constructor)) void note_forks() {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int pthread_create(pthread_t* thread, const pthread_attr_t* attr,
-                                                                    void* (*start)(void*), void* arg) noexcept {
+                                                                     void* (*start)(void*), void* arg) noexcept {
   using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
   if (forked) return EAGAIN;
   static const auto next = reinterpret_cast<Create>(::dlsym(RTLD_NEXT, "pthread_create"));
